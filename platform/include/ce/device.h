@@ -1,0 +1,73 @@
+// The device: which configuration runs, where its folder is, and the
+// controls that the hosts and the tests have over it. This is the host side
+// of the platform; the item never includes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ce/types.h"
+
+namespace ce::device {
+
+enum class Kind { Simulated, Real };
+
+struct Options {
+  Kind kind = Kind::Simulated;
+  // Host folder that holds the phone's file system and the registry hives.
+  // Created when missing.
+  std::string root;
+  // Real device: copy the debug output to standard error.
+  bool debugToStderr = false;
+};
+
+// Starts the device: makes the folder, loads the registry hives. On a damaged
+// hive it fails with a message naming the file and line, and keeps the file.
+bool Boot(const Options& options, std::string* error);
+// Stops the device: closes every handle; the hives are already on disk.
+void Shutdown();
+bool Booted();
+Kind CurrentKind();
+const std::string& Root();
+
+// Maps a phone path ("\windows\nv.need") to its host path beneath Root().
+// False for a path that would leave the device folder.
+bool MapPath(const std::u16string& phonePath, std::string* hostPath);
+
+}  // namespace ce::device
+
+// Controls of the simulated device, for scenarios and tests.
+namespace ce::sim {
+
+// The virtual clock: local date and time and the millisecond counter move
+// only when the simulation advances.
+void SetLocalTime(const SYSTEMTIME& time);
+uint64_t NowMs();                 // virtual milliseconds since boot
+void AdvanceClock(uint64_t ms);   // moves the clock only (the scheduler runs timers)
+
+struct MessageBoxCall {
+  HWND owner;
+  std::u16string text;
+  std::u16string caption;
+  UINT type;
+  int answer;
+};
+// Every MessageBoxW call so far, in order.
+const std::vector<MessageBoxCall>& MessageBoxes();
+void ClearMessageBoxes();
+// Answers for the next boxes, in order; when the queue is empty a box answers
+// IDOK (IDNO for a Yes/No box).
+void QueueMessageBoxAnswer(int answer);
+
+// Every OutputDebugStringW text so far, in order.
+const std::vector<std::u16string>& DebugOutput();
+void ClearDebugOutput();
+
+// Registry fault injection: the next `count` opens (RegOpenKeyExW) or creates
+// (RegCreateKeyExW) fail with `error`; count -1 fails from then on; 0 stops.
+void FailRegistryOpen(int count, LONG error = ERROR_ACCESS_DENIED);
+void FailRegistryCreate(int count, LONG error = ERROR_ACCESS_DENIED);
+
+}  // namespace ce::sim

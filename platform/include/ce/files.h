@@ -1,0 +1,56 @@
+// The device's file system. Paths are phone paths ("\windows\nv.need",
+// "\My Documents\gprs.log"), mapped beneath the device folder; a path that
+// would leave it is refused like a missing folder (ERROR_PATH_NOT_FOUND).
+#pragma once
+
+#include "ce/types.h"
+
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x1
+#define FILE_SHARE_WRITE 0x2
+
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+#define FILE_ATTRIBUTE_NORMAL 0x80
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+
+#define MOVEFILE_REPLACE_EXISTING 0x1
+#define MOVEFILE_WRITE_THROUGH 0x8
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead, void* lpOverlapped);
+BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, DWORD* lpNumberOfBytesWritten,
+               void* lpOverlapped);
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod);
+// Makes what was written durable (fsync). FALSE when the device could not.
+BOOL FlushFileBuffers(HANDLE hFile);
+BOOL CloseHandle(HANDLE hObject);
+BOOL DeleteFileW(LPCWSTR lpFileName);
+// With MOVEFILE_REPLACE_EXISTING the target is replaced atomically; with
+// MOVEFILE_WRITE_THROUGH the rename is made durable (folder fsync) first.
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+BOOL CreateDirectoryW(LPCWSTR lpPathName, void* lpSecurityAttributes);
+
+// Text streams over the same files: a small wide-character stdio.
+struct CEFILE;
+// Modes "r", "w", "a", each optionally with "t" (text) or "b"; null on failure.
+CEFILE* _wfopen(LPCWSTR path, LPCWSTR mode);
+// Formatted output with the semantics of _snwprintf (ce/format.h). Returns
+// the characters written, or a negative number on failure.
+int fwprintf(CEFILE* stream, LPCWSTR format, ...);
+// Formatted input: whitespace, literal characters, %d (into int32_t*) and
+// %ld; returns the number of fields assigned, or -1 (EOF) when input ended
+// before the first conversion.
+int fwscanf(CEFILE* stream, LPCWSTR format, ...);
+int fflush(CEFILE* stream);   // 0, or -1 when the data could not be written
+int fclose(CEFILE* stream);   // 0, or -1 when the final flush failed
