@@ -190,6 +190,43 @@ TEST(UserPaint, ScreenStacksTopLevelWindowsInZOrder) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST(UserPaint, ClassBrushErasesTheBackground) {
+  MsgTrace trace;
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"Green";
+  wc.hbrBackground = green;
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND a = CreateWindowExW(0, u"Green", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, 0, 0, 0, nullptr);
+  ce::sim::RunPending();
+  const ce::gdi::Surface* s = ce::sim::WindowSurface(a);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pixels[0] & 0xFFFFFFu, 0x00FF00u);
+  DestroyWindow(a);
+  DeleteObject(green);
+}
+
+TEST(UserPaint, PresenterGetsAFrameWhenTheLoopIsIdleAfterPainting) {
+  MsgTrace trace;
+  int frames = 0;
+  int width = 0;
+  ce::sim::SetPresenter([&](const ce::gdi::Surface& screen) {
+    frames++;
+    width = screen.width;
+  });
+  HWND a = trace.Create("a", WS_POPUP | WS_VISIBLE, kScreen);
+  ce::sim::RunPending();
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(width, 240);
+  ce::sim::RunPending();  // nothing new painted: no frame
+  EXPECT_EQ(frames, 1);
+  InvalidateRect(a, nullptr, FALSE);
+  ce::sim::RunPending();
+  EXPECT_EQ(frames, 2);
+  ce::sim::SetPresenter(nullptr);
+}
+
 TEST(UserPaint, GetDcDrawsOutsidePaintAndCountsNoLeftovers) {
   MsgTrace trace;
   size_t objects = ce::gdi::LiveObjectCount();
