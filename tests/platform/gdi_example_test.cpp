@@ -81,7 +81,7 @@ void DrawExample(int width, const char* name) {
   // Dialog-like text in the system font, italic and underlined, and a framed box.
   SetTextColor(mem, RGB(0, 0, 0));
   RECT body{4 * s, 2 * item + 12 * s, width - 4 * s, height - 22 * s};
-  DrawTextW(mem, u"System font: &Settings, Tariff, Limits. Word-broken text wraps at spaces.",
+  DrawTextW(mem, u"System font: &Settings, Tariff, Limits. Text wraps at spaces.",
             -1, &body, DT_WORDBREAK);
   HFONT italic = MakeFont(14 * s, false, true, true);
   HGDIOBJ oldFont = SelectObject(mem, italic);
