@@ -22,7 +22,7 @@ using ce::net::LineStep;
 
 constexpr DWORD kInvalidArg = static_cast<DWORD>(E_INVALIDARG);
 
-class Scripted : public ::testing::Test {
+class net_scripted : public ::testing::Test {
  protected:
   void TearDown() override { ce::net::UninstallNetwork(); }
 
@@ -56,7 +56,7 @@ DWORD ListEntries(std::vector<std::u16string>* names, DWORD* firstAnswer) {
   return r;
 }
 
-TEST_F(Scripted, PhonebookTwoCallProtocol) {
+TEST_F(net_scripted, PhonebookTwoCallProtocol) {
   net.AddEntry(u"GPRS");
   net.AddEntry(u"GPRS 2");
   DWORD cb = 0, count = 0;
@@ -73,7 +73,7 @@ TEST_F(Scripted, PhonebookTwoCallProtocol) {
 
 // An empty phonebook still asks for one record, so that the caller never
 // allocates a zero-byte buffer and then writes its size field.
-TEST_F(Scripted, EmptyPhonebookAsksForOneRecordAndListsNone) {
+TEST_F(net_scripted, EmptyPhonebookAsksForOneRecordAndListsNone) {
   std::vector<std::u16string> names;
   DWORD first = 0;
   EXPECT_EQ(ListEntries(&names, &first), 0u);
@@ -82,7 +82,7 @@ TEST_F(Scripted, EmptyPhonebookAsksForOneRecordAndListsNone) {
   EXPECT_EQ(net.Calls("RasEnumEntries")[0].args[0], 0u);
 }
 
-TEST_F(Scripted, PhonebookFailures) {
+TEST_F(net_scripted, PhonebookFailures) {
   struct Case {
     EntriesCall call;
     DWORD result;
@@ -110,7 +110,7 @@ TEST_F(Scripted, PhonebookFailures) {
 
 // --- Connections -------------------------------------------------------------
 
-TEST_F(Scripted, EnumerationListsInOrderUpToTwentyThenBufferTooSmall) {
+TEST_F(net_scripted, EnumerationListsInOrderUpToTwentyThenBufferTooSmall) {
   std::vector<HRASCONN> added;
   for (int i = 0; i < 20; ++i) added.push_back(net.AddConnection(i % 2 ? u"GPRS" : u"WLAN"));
   std::vector<RASCONN> list;
@@ -128,7 +128,7 @@ TEST_F(Scripted, EnumerationListsInOrderUpToTwentyThenBufferTooSmall) {
   EXPECT_EQ(Enumerate(&list), 0u);
 }
 
-TEST_F(Scripted, EnumerationNoneAndScriptedFailure) {
+TEST_F(net_scripted, EnumerationNoneAndScriptedFailure) {
   std::vector<RASCONN> list;
   EXPECT_EQ(Enumerate(&list), 0u);
   EXPECT_TRUE(list.empty());
@@ -140,7 +140,7 @@ TEST_F(Scripted, EnumerationNoneAndScriptedFailure) {
   EXPECT_EQ(list.size(), 1u);
 }
 
-TEST_F(Scripted, ConnectStatusPerConnection) {
+TEST_F(net_scripted, ConnectStatusPerConnection) {
   HRASCONN up = net.AddConnection(u"GPRS");
   HRASCONN dialling = net.AddConnection(u"Other", RASCS_Authenticate);
   net.SetConnectStatus(up, RASCS_Disconnected, 629);
@@ -167,7 +167,7 @@ TEST_F(Scripted, ConnectStatusPerConnection) {
   EXPECT_FALSE(net.SetConnectStatus(0xDEAD, 0));
 }
 
-TEST_F(Scripted, LinkStatisticsAndTheirFailures) {
+TEST_F(net_scripted, LinkStatisticsAndTheirFailures) {
   HRASCONN h = net.AddConnection(u"GPRS");
   net.SetLinkStats(h, {314 * 1024, 1485 * 1024, 57600, 1200000});
   RAS_STATS s{};
@@ -189,7 +189,7 @@ TEST_F(Scripted, LinkStatisticsAndTheirFailures) {
   EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0);
 }
 
-TEST_F(Scripted, HangUpIsRecordedAndRemovesAsScripted) {
+TEST_F(net_scripted, HangUpIsRecordedAndRemovesAsScripted) {
   HRASCONN gone = net.AddConnection(u"GPRS");
   HRASCONN lingers = net.AddConnection(u"GPRS");
   HRASCONN refuses = net.AddConnection(u"GPRS");
@@ -223,7 +223,7 @@ HANDLE Establish() {
   return h;
 }
 
-TEST_F(Scripted, ConnMgrWaitsThenConnectsAndMakesTheEntryAppear) {
+TEST_F(net_scripted, ConnMgrWaitsThenConnectsAndMakesTheEntryAppear) {
   net.SetConnMgrScript({{S_OK, CONNMGR_STATUS_WAITINGCONNECTION, 3},
                         {S_OK, CONNMGR_STATUS_CONNECTED, 1}});
   net.OnConnected(u"GPRS");
@@ -250,7 +250,7 @@ TEST_F(Scripted, ConnMgrWaitsThenConnectsAndMakesTheEntryAppear) {
   EXPECT_EQ(net.Calls("MapUrlToDestination")[0].text, u"http://www.example.org/");
 }
 
-TEST_F(Scripted, ConnMgrScriptsOfFailure) {
+TEST_F(net_scripted, ConnMgrScriptsOfFailure) {
   struct Case {
     std::vector<ConnMgrStep> script;
     std::vector<HRESULT> results;  // of the first polls
@@ -279,7 +279,7 @@ TEST_F(Scripted, ConnMgrScriptsOfFailure) {
   EXPECT_TRUE(net.Connections().empty());  // OnConnected not set: nothing appears
 }
 
-TEST_F(Scripted, MapAndEstablishFailures) {
+TEST_F(net_scripted, MapAndEstablishFailures) {
   net.SetMapUrlResult(E_FAIL);
   GUID dest{};
   DWORD index = 0;
@@ -295,7 +295,7 @@ TEST_F(Scripted, MapAndEstablishFailures) {
   EXPECT_TRUE(net.LiveConnMgrHandles().empty());
 }
 
-TEST_F(Scripted, ReleasedAndNullRequestsFailAndDoubleReleasesAreCounted) {
+TEST_F(net_scripted, ReleasedAndNullRequestsFailAndDoubleReleasesAreCounted) {
   HANDLE h = Establish();
   DWORD status = 0;
   EXPECT_LT(GetConnectionStatus(0, &status), 0);
@@ -312,7 +312,7 @@ TEST_F(Scripted, ReleasedAndNullRequestsFailAndDoubleReleasesAreCounted) {
   EXPECT_EQ(releases[2].outcome, ce::net::ReleaseOutcome::Unknown);
 }
 
-TEST_F(Scripted, RefusedReleaseKeepsTheRequestForALaterOne) {
+TEST_F(net_scripted, RefusedReleaseKeepsTheRequestForALaterOne) {
   net.OnConnected(u"GPRS", /*dropOnRelease=*/true);
   HANDLE h = Establish();
   DWORD status = 0;
@@ -365,7 +365,7 @@ int64_t ReadLevel() {
   return level;
 }
 
-TEST_F(Scripted, TelephonyStepsInOrder) {
+TEST_F(net_scripted, TelephonyStepsInOrder) {
   net.AddLine(u"Modem", 100);
   net.AddLine(u"CELLULAR LINE", 40000);
   net.AddLine(u"Cellular Line", 20000);
@@ -385,7 +385,7 @@ TEST_F(Scripted, TelephonyStepsInOrder) {
   EXPECT_EQ(net.OpenLines(), 0u);
 }
 
-TEST_F(Scripted, TelephonyFailuresMoveOnOrEndTheReading) {
+TEST_F(net_scripted, TelephonyFailuresMoveOnOrEndTheReading) {
   struct Case {
     LineStep step;
     DWORD device;
@@ -413,7 +413,7 @@ TEST_F(Scripted, TelephonyFailuresMoveOnOrEndTheReading) {
   EXPECT_EQ(ReadLevel(), 10000);
 }
 
-TEST_F(Scripted, TelephonyHandlesAndVersions) {
+TEST_F(net_scripted, TelephonyHandlesAndVersions) {
   net.AddLine(u"Cellular Line", 65535);
   HLINEAPP app = 0;
   DWORD devices = 0, api = 0x30000;
@@ -454,7 +454,7 @@ TEST_F(Scripted, TelephonyHandlesAndVersions) {
 // The connect worker polls the connection manager on its own thread while
 // the user-interface thread enumerates, reads states and changes the
 // script; every answer stays consistent and the run is race-free.
-TEST_F(Scripted, WorkerPollsWhileTheUserInterfaceEnumerates) {
+TEST_F(net_scripted, WorkerPollsWhileTheUserInterfaceEnumerates) {
   constexpr DWORD kWaits = 300;
   net.SetConnMgrScript({{S_OK, CONNMGR_STATUS_WAITINGCONNECTION, kWaits},
                         {S_OK, CONNMGR_STATUS_CONNECTED, 1}});

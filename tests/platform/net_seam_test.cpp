@@ -30,12 +30,12 @@ std::u16string TextAt(const void* record, size_t offset, size_t maxChars) {
   return s;
 }
 
-class NetSeam : public ::testing::Test {
+class net_seam : public ::testing::Test {
  protected:
   void TearDown() override { ce::net::UninstallNetwork(); }
 };
 
-TEST_F(NetSeam, RecordsReadByByteOffsetAsTheItemDoes) {
+TEST_F(net_seam, RecordsReadByByteOffsetAsTheItemDoes) {
   auto net = ce::net::InstallScripted();
   HRASCONN h = net.AddConnection(u"GPRS");
   net.SetLinkStats(h, {1000, 2000000, 115200, 61500});
@@ -89,7 +89,7 @@ TEST_F(NetSeam, RecordsReadByByteOffsetAsTheItemDoes) {
   EXPECT_EQ(lineShutdown(app), 0);
 }
 
-TEST_F(NetSeam, ConnectionRequestRecordReachesTheServiceByteForByte) {
+TEST_F(net_seam, ConnectionRequestRecordReachesTheServiceByteForByte) {
   auto net = ce::net::InstallScripted();
   CONNMGR_CONNECTIONINFO info{};
   info.cbSize = sizeof info;
@@ -110,7 +110,7 @@ TEST_F(NetSeam, ConnectionRequestRecordReachesTheServiceByteForByte) {
   EXPECT_EQ(calls[0].out, h);
 }
 
-TEST_F(NetSeam, WithoutABackendEveryCallFailsClearly) {
+TEST_F(net_seam, WithoutABackendEveryCallFailsClearly) {
   ce::net::UninstallNetwork();
   RASCONN conns[20] = {};
   conns[0].dwSize = sizeof(RASCONN);
@@ -148,7 +148,7 @@ TEST_F(NetSeam, WithoutABackendEveryCallFailsClearly) {
 
 // Arguments that would make a backend write out of bounds are refused
 // before any backend sees them.
-TEST_F(NetSeam, ArgumentChecks) {
+TEST_F(net_seam, ArgumentChecks) {
   auto net = ce::net::InstallScripted();
   HRASCONN h = net.AddConnection(u"GPRS");
   RASCONN conns[2] = {};
@@ -196,7 +196,7 @@ TEST_F(NetSeam, ArgumentChecks) {
   EXPECT_TRUE(net.Calls().empty());
 }
 
-TEST_F(NetSeam, LongNamesAreCutToTheRecordAndTerminated) {
+TEST_F(net_seam, LongNamesAreCutToTheRecordAndTerminated) {
   auto net = ce::net::InstallScripted();
   const std::u16string longName = u"A connection name far longer than twenty";
   net.AddConnection(longName);
