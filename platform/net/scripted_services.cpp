@@ -209,7 +209,7 @@ class ScriptedServices final : public Services {
     if (*lpdwAPIVersion > kApiHigh) *lpdwAPIVersion = kApiHigh;
     params->dwNeededSize = sizeof(LINEINITIALIZEEXPARAMS);
     params->dwUsedSize = sizeof(LINEINITIALIZEEXPARAMS);
-    params->hEvent = app;  // the substitute raises no events; any non-null handle will do
+    params->hEvent = 0;  // the substitute raises no line events
     return static_cast<LONG>(s_->Log("lineInitializeEx", args, app, 0, name));
   }
 

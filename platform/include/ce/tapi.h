@@ -50,7 +50,7 @@ struct LINEINITIALIZEEXPARAMS {
   DWORD dwNeededSize;
   DWORD dwUsedSize;
   DWORD dwOptions;        // byte 12: LINEINITIALIZEEXOPTION_*
-  HANDLE hEvent;          // byte 16: out, the event of the event mode
+  HANDLE hEvent;          // byte 16: out, the event of the event mode (0: no events raised)
   DWORD dwCompletionKey;  // byte 20
 };
 
