@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/limits.h"
-#include "support/meter_reset.h"
+#include "support/meter_state_reset.h"
 
 namespace {
 
