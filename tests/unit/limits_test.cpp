@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/limits.h"
+#include "core/meter_state.h"
 #include "support/meter_state_reset.h"
 
 namespace {
