@@ -98,10 +98,12 @@ BOOL CloseHandle(HANDLE hObject) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  DWORD before = GetLastError();
   SetLastError(ERROR_SUCCESS);
   if (!ReleaseHandle(hObject, kind)) {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  SetLastError(before);  // success leaves the last error alone
   return TRUE;
 }
