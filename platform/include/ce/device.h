@@ -70,4 +70,16 @@ void ClearDebugOutput();
 void FailRegistryOpen(int count, LONG error = ERROR_ACCESS_DENIED);
 void FailRegistryCreate(int count, LONG error = ERROR_ACCESS_DENIED);
 
+// File-layer fault injection. Every file operation of the platform is
+// counted by kind; an armed fault makes the nth operation of a kind (1 = the
+// next one), counted from the call, fail with `error` (EIO, ENOSPC, EROFS,
+// EACCES, ...), and with `persist` every later one of that kind as well.
+// One fault is armed at a time; arming replaces it. A failing close still
+// releases the descriptor.
+enum class FileOp { Any, Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink, MakeDir, Stat };
+void FailFileOp(FileOp op, uint64_t nth, int error, bool persist = false);
+void ClearFileFaults();
+// Operations done since boot, of one kind (or of every kind).
+uint64_t FileOpCount(FileOp op = FileOp::Any);
+
 }  // namespace ce::sim

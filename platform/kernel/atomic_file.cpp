@@ -1,0 +1,64 @@
+// Atomic replacement and whole reads of small files beneath the device
+// folder, through the counted file layer.
+#include "kernel/atomic_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "device/device_internal.h"
+#include "kernel/fileio.h"
+
+namespace ce::kernel {
+
+namespace fio = fileio;
+
+int ReplaceFileAtomically(const std::string& folder, const std::string& name, const std::string& bytes,
+                          bool* replaced) {
+  *replaced = false;
+  int root = ce::device::internal::RootFd();
+  if (root < 0) return EBADF;
+  int dir = fio::OpenBeneath(root, folder, O_RDONLY | O_DIRECTORY);
+  if (dir < 0) return errno;
+  std::string temp = name + ".tmp";
+  int err = 0;
+  int fd = fio::Open(dir, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    err = errno;
+  } else {
+    if (fio::Write(fd, bytes.data(), bytes.size()) < 0 || fio::Fsync(fd) != 0) err = errno;
+    if (fio::Close(fd) != 0 && !err) err = errno;
+    if (!err && fio::Rename(dir, temp.c_str(), dir, name.c_str(), false) != 0) err = errno;
+    if (err) {
+      fio::Unlink(dir, temp.c_str());
+    } else {
+      *replaced = true;
+      if (fio::FsyncDir(dir) != 0) err = errno;
+    }
+  }
+  fio::Close(dir);
+  return err;
+}
+
+int ReadWholeFile(const std::string& rel, std::string* bytes) {
+  int root = ce::device::internal::RootFd();
+  if (root < 0) return EBADF;
+  int fd = fio::OpenBeneath(root, rel, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st{};
+  int err = 0;
+  if (fio::Stat(fd, "", &st, AT_EMPTY_PATH) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = EINVAL;
+  bytes->clear();
+  char chunk[8192];
+  while (!err) {
+    ssize_t n = fio::Read(fd, chunk, sizeof chunk);
+    if (n < 0) err = errno;
+    else if (n == 0) break;
+    else bytes->append(chunk, size_t(n));
+  }
+  fio::Close(fd);
+  return err;
+}
+
+}  // namespace ce::kernel

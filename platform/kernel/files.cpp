@@ -1,0 +1,245 @@
+// The device's files: phone paths opened beneath the device folder (never
+// through a symlink or ".." that leads out), regular files only, as handles
+// of the shared table. Every operation goes through the counted file layer
+// and leaves a Windows error in GetLastError when it fails.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "ce/files.h"
+#include "device/device_internal.h"
+#include "kernel/fileio.h"
+#include "kernel/handles.h"
+
+namespace ce::kernel {
+namespace {
+
+namespace fio = fileio;
+
+struct FileObject : HandleObject {
+  std::mutex mutex;
+  int fd;
+  bool canRead, canWrite;
+  FileObject(int f, bool r, bool w) : fd(f), canRead(r), canWrite(w) {}
+  bool Close() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (fd < 0) return true;
+    int r = fio::Close(fd);
+    fd = -1;
+    if (r != 0) SetLastError(fio::ErrorFromErrno(errno, true));
+    return r == 0;
+  }
+};
+
+// An error for a failed open of a folder on the way: a missing or refused
+// folder is ERROR_PATH_NOT_FOUND.
+DWORD FolderError(int err) {
+  DWORD e = fio::ErrorFromErrno(err, false);
+  return e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e;
+}
+
+// Resolves a phone path to its relative host path and opens its folder.
+// Answers ERROR_SUCCESS or the error to report.
+DWORD OpenParent(LPCWSTR path, std::string* rel, std::string* name, int* dirfd) {
+  if (!path) return ERROR_INVALID_PARAMETER;
+  int root = ce::device::internal::RootFd();
+  if (root < 0 || !ce::device::internal::ResolvePhonePath(path, rel)) return ERROR_PATH_NOT_FOUND;
+  if (rel->empty()) return ERROR_ACCESS_DENIED;  // the root folder itself
+  std::string folder;
+  ce::device::internal::SplitLast(*rel, &folder, name);
+  *dirfd = fio::OpenBeneath(root, folder, O_RDONLY | O_DIRECTORY);
+  return *dirfd < 0 ? FolderError(errno) : ERROR_SUCCESS;
+}
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+std::shared_ptr<FileObject> FileOf(HANDLE h) { return LookupHandleAs<FileObject>(h, HandleKind::File); }
+
+}  // namespace
+}  // namespace ce::kernel
+
+using namespace ce::kernel;
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWORD dwCreationDisposition, DWORD,
+                   HANDLE) {
+  bool read = dwDesiredAccess & GENERIC_READ, write = dwDesiredAccess & GENERIC_WRITE;
+  int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  int create = 0;
+  switch (dwCreationDisposition) {
+    case CREATE_NEW: create = O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: create = O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: create = O_CREAT; break;
+    case TRUNCATE_EXISTING:
+      if (!write) return Fail(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
+      create = O_TRUNC;
+      break;
+    default: return Fail(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
+  }
+  std::string rel, name;
+  int dir = -1;
+  if (DWORD e = OpenParent(lpFileName, &rel, &name, &dir); e != ERROR_SUCCESS) return Fail(e), INVALID_HANDLE_VALUE;
+  fio::Close(dir);
+  int root = ce::device::internal::RootFd();
+  // O_NONBLOCK: opening a FIFO must not wait for its other end.
+  int base = flags | O_NONBLOCK;
+  bool existed = false;
+  int fd;
+  if (create & O_CREAT && !(create & O_EXCL)) {
+    // Tells an existing file (ERROR_ALREADY_EXISTS) from a new one.
+    fd = fio::OpenBeneath(root, rel, base | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 && errno == EEXIST) {
+      existed = true;
+      fd = fio::OpenBeneath(root, rel, base | (create & O_TRUNC));
+    }
+  } else {
+    fd = fio::OpenBeneath(root, rel, base | create, 0644);
+  }
+  if (fd < 0) {
+    int err = errno;
+    if (err == EEXIST) return Fail(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE;
+    return Fail(fio::ErrorFromErrno(err, write)), INVALID_HANDLE_VALUE;
+  }
+  struct stat st{};
+  if (fio::Stat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISREG(st.st_mode)) {
+    DWORD error = S_ISREG(st.st_mode) || st.st_mode == 0 ? fio::ErrorFromErrno(errno, false) : ERROR_ACCESS_DENIED;
+    fio::Close(fd);
+    return Fail(error), INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  HANDLE h = NewHandle(HandleKind::File, std::make_shared<FileObject>(fd, read, write));
+  if (!h) {
+    fio::Close(fd);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY), INVALID_HANDLE_VALUE;
+  }
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE hFile, void* lpBuffer, DWORD nNumberOfBytesToRead, DWORD* lpNumberOfBytesRead, void*) {
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  auto file = FileOf(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!lpBuffer && nNumberOfBytesToRead) return Fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(file->mutex);
+  if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->canRead) return Fail(ERROR_ACCESS_DENIED);
+  ssize_t n = fio::Read(file->fd, lpBuffer, nNumberOfBytesToRead);
+  if (n < 0) return Fail(fio::ErrorFromErrno(errno, false));
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = DWORD(n);
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, DWORD* lpNumberOfBytesWritten,
+               void*) {
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  auto file = FileOf(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!lpBuffer && nNumberOfBytesToWrite) return Fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> lock(file->mutex);
+  if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (fio::Write(file->fd, lpBuffer, nNumberOfBytesToWrite) < 0) return Fail(fio::ErrorFromErrno(errno, true));
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  auto file = FileOf(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE), INVALID_SET_FILE_POINTER;
+  int whence = dwMoveMethod == FILE_BEGIN ? SEEK_SET : dwMoveMethod == FILE_CURRENT ? SEEK_CUR
+               : dwMoveMethod == FILE_END ? SEEK_END : -1;
+  if (whence < 0) return Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER;
+  // Without a high part the distance is a signed 32-bit number.
+  int64_t distance = lpDistanceToMoveHigh
+                         ? int64_t((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) | uint32_t(lDistanceToMove))
+                         : int64_t(lDistanceToMove);
+  std::lock_guard<std::mutex> lock(file->mutex);
+  if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE), INVALID_SET_FILE_POINTER;
+  off_t base = fio::Seek(file->fd, 0, whence == SEEK_SET ? SEEK_CUR : whence);
+  if (whence == SEEK_SET) base = 0;
+  if (base < 0) return Fail(fio::ErrorFromErrno(errno, false)), INVALID_SET_FILE_POINTER;
+  // Formed without overflow: base is at most 2^63 - 1 and |distance| < 2^63.
+  if ((distance < 0 && uint64_t(-(distance + 1)) + 1 > uint64_t(base)) ||
+      (distance > 0 && uint64_t(distance) > uint64_t(INT64_MAX) - uint64_t(base)))
+    return Fail(ERROR_NEGATIVE_SEEK), INVALID_SET_FILE_POINTER;
+  int64_t target = int64_t(base) + distance;
+  if (!lpDistanceToMoveHigh && target > 0xFFFFFFFELL) return Fail(ERROR_INVALID_PARAMETER), INVALID_SET_FILE_POINTER;
+  off_t pos = fio::Seek(file->fd, off_t(target), SEEK_SET);
+  if (pos < 0) return Fail(fio::ErrorFromErrno(errno, false)), INVALID_SET_FILE_POINTER;
+  if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = LONG(uint32_t(uint64_t(pos) >> 32));
+  SetLastError(ERROR_SUCCESS);
+  return DWORD(uint64_t(pos));
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+  auto file = FileOf(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  std::lock_guard<std::mutex> lock(file->mutex);
+  if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE);
+  if (fio::Fsync(file->fd) != 0) return Fail(fio::ErrorFromErrno(errno, true));
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR lpFileName) {
+  std::string rel, name;
+  int dir = -1;
+  if (DWORD e = OpenParent(lpFileName, &rel, &name, &dir); e != ERROR_SUCCESS) return Fail(e);
+  struct stat st{};
+  DWORD error = ERROR_SUCCESS;
+  if (fio::Stat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = fio::ErrorFromErrno(errno, false);
+  else if (S_ISDIR(st.st_mode)) error = ERROR_ACCESS_DENIED;
+  else if (fio::Unlink(dir, name.c_str()) != 0) error = fio::ErrorFromErrno(errno, true);
+  fio::Close(dir);
+  return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  std::string oldRel, oldName, newRel, newName;
+  int oldDir = -1, newDir = -1;
+  if (DWORD e = OpenParent(lpExistingFileName, &oldRel, &oldName, &oldDir); e != ERROR_SUCCESS) return Fail(e);
+  if (DWORD e = OpenParent(lpNewFileName, &newRel, &newName, &newDir); e != ERROR_SUCCESS) {
+    fio::Close(oldDir);
+    return Fail(e);
+  }
+  bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
+  DWORD error = ERROR_SUCCESS;
+  if (fio::Rename(oldDir, oldName.c_str(), newDir, newName.c_str(), !replace) != 0) {
+    int err = errno;
+    if (err == EINVAL && !replace) {
+      // The file system lacks RENAME_NOREPLACE: check, then rename.
+      struct stat st{};
+      if (fio::Stat(newDir, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) err = EEXIST;
+      else if (fio::Rename(oldDir, oldName.c_str(), newDir, newName.c_str(), false) == 0) err = 0;
+      else err = errno;
+    }
+    if (err == EEXIST || err == ENOTEMPTY) error = ERROR_ALREADY_EXISTS;
+    else if (err) error = fio::ErrorFromErrno(err, true);
+  }
+  if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH)) {
+    // Both folders change; one sync when they are the same.
+    std::string oldFolder, newFolder, ignored;
+    ce::device::internal::SplitLast(oldRel, &oldFolder, &ignored);
+    ce::device::internal::SplitLast(newRel, &newFolder, &ignored);
+    if (fio::FsyncDir(newDir) != 0 || (oldFolder != newFolder && fio::FsyncDir(oldDir) != 0))
+      error = fio::ErrorFromErrno(errno, true);
+  }
+  fio::Close(oldDir);
+  fio::Close(newDir);
+  return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+BOOL CreateDirectoryW(LPCWSTR lpPathName, void*) {
+  std::string rel, name;
+  int dir = -1;
+  if (DWORD e = OpenParent(lpPathName, &rel, &name, &dir); e != ERROR_SUCCESS)
+    return Fail(e == ERROR_ACCESS_DENIED ? ERROR_ALREADY_EXISTS : e);
+  DWORD error = ERROR_SUCCESS;
+  if (fio::MakeDir(dir, name.c_str(), 0755) != 0) error = fio::ErrorFromErrno(errno, true);
+  fio::Close(dir);
+  return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}

@@ -1,0 +1,369 @@
+// The device's registry: three hives in memory, each written through to its
+// ".reg" file under <root>/registry/ on every change, with an atomic
+// replace. A change whose save fails is undone and reported, so memory and
+// file agree. A hand edit of a file is picked up when its signature (inode,
+// size, modification time) changes; a damaged edit is never overwritten:
+// reads go on from memory and writes are refused with ERROR_BADDB until the
+// file is mended.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "ce/device.h"
+#include "ce/registry.h"
+#include "device/device_internal.h"
+#include "kernel/atomic_file.h"
+#include "kernel/fileio.h"
+#include "kernel/handles.h"
+#include "kernel/reg_file.h"
+
+namespace ce::kernel {
+namespace {
+
+struct Signature {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+  bool operator==(const Signature&) const = default;
+};
+
+struct HiveSlot {
+  const char* name;
+  HKEY root;
+  Hive hive;
+  Signature seen;   // of the file as last read or written
+  bool damaged = false;
+};
+
+std::mutex g_mutex;
+HiveSlot g_hives[] = {
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, {}, {}, false},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, {}, {}, false},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, {}, {}, false},
+};
+bool g_loaded = false;
+
+struct Fault {
+  int count = 0;
+  LONG error = ERROR_ACCESS_DENIED;
+};
+Fault g_failOpen, g_failCreate;
+
+struct KeyObject : HandleObject {
+  size_t hive;
+  std::u16string folded;
+  KeyObject(size_t h, std::u16string f) : hive(h), folded(std::move(f)) {}
+};
+
+std::string FileOf(const HiveSlot& slot) { return std::string("registry/") + slot.name + ".reg"; }
+
+// The file's signature; false when it could not be read (a missing file is
+// a signature too).
+bool SignatureOf(const HiveSlot& slot, Signature* out) {
+  Signature& s = *out;
+  s = Signature{};
+  struct stat st{};
+  int root = ce::device::internal::RootFd();
+  if (root < 0) return false;
+  if (fileio::Stat(root, FileOf(slot).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  s.exists = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+// Reads a hive's file into *hive (an empty hive for a missing file).
+// *damaged tells a file that was read but does not parse.
+bool ReadHiveFile(const HiveSlot& slot, Hive* hive, std::string* error, bool* damaged = nullptr) {
+  if (damaged) *damaged = false;
+  std::string bytes;
+  int err = ReadWholeFile(FileOf(slot), &bytes);
+  if (err == ENOENT) {
+    hive->keys.clear();
+    AddKey(hive, u"");
+    return true;
+  }
+  std::string path = ce::device::Root() + "/" + FileOf(slot);
+  if (err) {
+    *error = path + ": cannot read the hive: " + (err == EINVAL ? "not a regular file" : std::strerror(err));
+    return false;
+  }
+  std::string why;
+  if (!ParseHive(bytes, slot.name, hive, &why)) {
+    if (damaged) *damaged = true;
+    *error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+// Picks up a hand edit made since the file was last read or written. A
+// file that cannot be read just now is tried again at the next call.
+void Refresh(HiveSlot& slot) {
+  Signature now;
+  if (!SignatureOf(slot, &now) || now == slot.seen) return;
+  Hive fresh;
+  std::string error;
+  bool damaged = false;
+  if (ReadHiveFile(slot, &fresh, &error, &damaged)) {
+    slot.hive = std::move(fresh);
+    slot.damaged = false;
+  } else if (damaged) {
+    slot.damaged = true;
+  } else {
+    return;
+  }
+  slot.seen = now;
+}
+
+// Writes the hive through. On failure answers the Windows error; *kept says
+// whether the file nonetheless holds the new hive.
+LONG Persist(HiveSlot& slot, bool* kept) {
+  bool replaced = false;
+  int err = ReplaceFileAtomically("registry", std::string(slot.name) + ".reg", FormatHive(slot.name, slot.hive),
+                                  &replaced);
+  *kept = replaced;
+  if (replaced && !SignatureOf(slot, &slot.seen)) slot.seen = Signature{};
+  return err ? LONG(fileio::ErrorFromErrno(err, true)) : ERROR_SUCCESS;
+}
+
+// Applies `change` to a hive and saves it; a failed save undoes the change
+// unless the file already holds it.
+template <class Change>
+LONG Modify(HiveSlot& slot, Change change) {
+  if (slot.damaged) return ERROR_BADDB;
+  Hive before = slot.hive;
+  LONG result = change(slot.hive);
+  if (result != ERROR_SUCCESS) return result;
+  bool kept = false;
+  result = Persist(slot, &kept);
+  if (result != ERROR_SUCCESS && !kept) slot.hive = std::move(before);
+  return result;
+}
+
+std::u16string Normalise(LPCWSTR sub) {
+  std::u16string out, part;
+  if (!sub) return out;
+  for (const WCHAR* p = sub;; ++p) {
+    if (*p == 0 || *p == u'\\') {
+      if (!part.empty()) out += (out.empty() ? u"" : u"\\") + part;
+      part.clear();
+      if (*p == 0) break;
+    } else {
+      part.push_back(*p);
+    }
+  }
+  return out;
+}
+
+// The hive and path (case kept) that hKey plus sub name. False for a bad
+// handle.
+bool Resolve(HKEY hKey, LPCWSTR sub, size_t* hive, std::u16string* path) {
+  std::u16string base;
+  bool found = false;
+  for (size_t i = 0; i < std::size(g_hives); ++i)
+    if (g_hives[i].root == hKey) *hive = i, found = true;
+  if (!found) {
+    auto key = LookupHandleAs<KeyObject>(hKey, HandleKind::RegistryKey);
+    if (!key) return false;
+    *hive = key->hive;
+    auto it = g_hives[*hive].hive.keys.find(key->folded);
+    base = it != g_hives[*hive].hive.keys.end() ? it->second.path : key->folded;
+  }
+  std::u16string rest = Normalise(sub);
+  *path = base.empty() ? rest : rest.empty() ? base : base + u"\\" + rest;
+  return true;
+}
+
+// The key behind an open handle (or a hive root).
+LONG KeyOf(HKEY hKey, size_t* hive, RegKey** key) {
+  std::u16string path;
+  if (!g_loaded || !Resolve(hKey, nullptr, hive, &path)) return ERROR_INVALID_HANDLE;
+  HiveSlot& slot = g_hives[*hive];
+  Refresh(slot);
+  auto it = slot.hive.keys.find(FoldCase(path));
+  if (it == slot.hive.keys.end()) return ERROR_KEY_DELETED;
+  *key = &it->second;
+  return ERROR_SUCCESS;
+}
+
+bool TakeFault(Fault& f, LONG* error) {
+  if (f.count == 0) return false;
+  if (f.count > 0) --f.count;
+  *error = f.error;
+  return true;
+}
+
+HKEY NewKeyHandle(size_t hive, const std::u16string& path) {
+  return NewHandle(HandleKind::RegistryKey, std::make_shared<KeyObject>(hive, FoldCase(path)));
+}
+
+}  // namespace
+
+bool LoadRegistry(std::string* error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Hive loaded[std::size(g_hives)];
+  for (size_t i = 0; i < std::size(g_hives); ++i)
+    if (!ReadHiveFile(g_hives[i], &loaded[i], error)) return false;
+  for (size_t i = 0; i < std::size(g_hives); ++i) {
+    g_hives[i].hive = std::move(loaded[i]);
+    SignatureOf(g_hives[i], &g_hives[i].seen);
+    g_hives[i].damaged = false;
+  }
+  g_loaded = true;
+  return true;
+}
+
+void UnloadRegistry() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (auto& slot : g_hives) {
+    slot.hive = Hive{};
+    slot.seen = Signature{};
+    slot.damaged = false;
+  }
+  g_loaded = false;
+}
+
+void ResetRegistryFaults() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_failOpen = Fault{};
+  g_failCreate = Fault{};
+}
+
+}  // namespace ce::kernel
+
+using namespace ce::kernel;
+
+LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, HKEY* phkResult) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  LONG error;
+  if (TakeFault(g_failOpen, &error)) return error;
+  size_t hive;
+  std::u16string path;
+  if (!g_loaded || !Resolve(hKey, lpSubKey, &hive, &path)) return ERROR_INVALID_HANDLE;
+  Refresh(g_hives[hive]);
+  auto& keys = g_hives[hive].hive.keys;
+  auto it = keys.find(FoldCase(path));
+  if (it == keys.end()) return ERROR_FILE_NOT_FOUND;
+  HKEY h = NewKeyHandle(hive, it->second.path);
+  if (!h) return ERROR_NOT_ENOUGH_MEMORY;
+  *phkResult = h;
+  return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, void*, HKEY* phkResult,
+                     DWORD* lpdwDisposition) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  LONG error;
+  if (TakeFault(g_failCreate, &error)) return error;
+  size_t hive;
+  std::u16string path;
+  if (!g_loaded || !Resolve(hKey, lpSubKey, &hive, &path)) return ERROR_INVALID_HANDLE;
+  if (!NameIsStorable(path)) return ERROR_INVALID_PARAMETER;
+  HiveSlot& slot = g_hives[hive];
+  Refresh(slot);
+  auto it = slot.hive.keys.find(FoldCase(path));
+  DWORD disposition = REG_OPENED_EXISTING_KEY;
+  if (it == slot.hive.keys.end()) {
+    LONG result = Modify(slot, [&](Hive& h) {
+      AddKey(&h, path);
+      return ERROR_SUCCESS;
+    });
+    if (result != ERROR_SUCCESS) return result;
+    disposition = REG_CREATED_NEW_KEY;
+    it = slot.hive.keys.find(FoldCase(path));
+  }
+  HKEY h = NewKeyHandle(hive, it->second.path);
+  if (!h) return ERROR_NOT_ENOUGH_MEMORY;
+  *phkResult = h;
+  if (lpdwDisposition) *lpdwDisposition = disposition;
+  return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD*, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
+  if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  size_t hive;
+  RegKey* key;
+  if (LONG r = KeyOf(hKey, &hive, &key); r != ERROR_SUCCESS) return r;
+  RegValue* v = FindValue(key, lpValueName ? std::u16string(lpValueName) : std::u16string());
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  if (lpType) *lpType = v->type;
+  if (!lpcbData) return ERROR_SUCCESS;
+  DWORD size = DWORD(v->data.size());
+  if (lpData && size > *lpcbData) {
+    *lpcbData = size;
+    return ERROR_MORE_DATA;
+  }
+  if (lpData && size) std::memcpy(lpData, v->data.data(), size);
+  *lpcbData = size;
+  return ERROR_SUCCESS;
+}
+
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+  if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+  std::u16string name = lpValueName ? lpValueName : u"";
+  if (!NameIsStorable(name)) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  size_t hive;
+  RegKey* key;
+  if (LONG r = KeyOf(hKey, &hive, &key); r != ERROR_SUCCESS) return r;
+  std::u16string folded = FoldCase(key->path);
+  return Modify(g_hives[hive], [&](Hive& h) {
+    RegKey& k = h.keys[folded];
+    RegValue* v = FindValue(&k, name);
+    if (!v) {
+      k.values.push_back(RegValue{name, 0, {}});
+      v = &k.values.back();
+    }
+    v->type = dwType;
+    v->data.assign(lpData, lpData + cbData);
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  std::u16string name = lpValueName ? lpValueName : u"";
+  std::lock_guard<std::mutex> lock(g_mutex);
+  size_t hive;
+  RegKey* key;
+  if (LONG r = KeyOf(hKey, &hive, &key); r != ERROR_SUCCESS) return r;
+  if (!FindValue(key, name)) return ERROR_FILE_NOT_FOUND;
+  std::u16string folded = FoldCase(key->path);
+  return Modify(g_hives[hive], [&](Hive& h) {
+    RegKey& k = h.keys[folded];
+    std::u16string n = FoldCase(name);
+    std::erase_if(k.values, [&](const RegValue& v) { return FoldCase(v.name) == n; });
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegCloseKey(HKEY hKey) {
+  for (const auto& slot : g_hives)
+    if (slot.root == hKey) return ERROR_SUCCESS;
+  return ReleaseHandle(hKey, HandleKind::RegistryKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+namespace ce::sim {
+
+void FailRegistryOpen(int count, LONG error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_failOpen = {count, error};
+}
+
+void FailRegistryCreate(int count, LONG error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_failCreate = {count, error};
+}
+
+}  // namespace ce::sim

@@ -1,0 +1,83 @@
+// UTF-16 <-> UTF-8 conversion: well-formed input only, or U+FFFD in place
+// of a lone surrogate for texts that are only shown.
+#include "kernel/utf.h"
+
+namespace ce::kernel {
+namespace {
+
+void Put(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(char(c));
+  } else if (c < 0x800) {
+    out->push_back(char(0xC0 | (c >> 6)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(char(0xE0 | (c >> 12)));
+    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(char(0xF0 | (c >> 18)));
+    out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+bool Convert(const std::u16string& in, std::string* out, bool lossy) {
+  out->clear();
+  for (size_t i = 0; i < in.size(); ++i) {
+    char32_t c = in[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (!lossy) return false;
+      c = 0xFFFD;
+    }
+    Put(c, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Utf16ToUtf8(const std::u16string& in, std::string* out) { return Convert(in, out, false); }
+
+std::string Utf16ToUtf8Lossy(const std::u16string& in) {
+  std::string out;
+  Convert(in, &out, true);
+  return out;
+}
+
+bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
+  out->clear();
+  const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+  size_t n = in.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char b = s[i];
+    char32_t c;
+    size_t len;
+    if (b < 0x80) { c = b; len = 1; }
+    else if (b >= 0xC2 && b <= 0xDF) { c = b & 0x1F; len = 2; }
+    else if (b >= 0xE0 && b <= 0xEF) { c = b & 0x0F; len = 3; }
+    else if (b >= 0xF0 && b <= 0xF4) { c = b & 0x07; len = 4; }
+    else return false;
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
+    if (c >= 0x10000) {
+      out->push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+      out->push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out->push_back(char16_t(c));
+    }
+    i += len;
+  }
+  return true;
+}
+
+}  // namespace ce::kernel

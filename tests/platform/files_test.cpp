@@ -1,0 +1,212 @@
+// Files on the device: path mapping, refusal of escapes and non-files,
+// the calls' results and errors, atomic replace and injected failures.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "ce/device.h"
+#include "ce/files.h"
+#include "support/device_fixture.h"
+
+namespace {
+
+class Files : public SimDeviceTest {};
+
+HANDLE Open(LPCWSTR path, DWORD access, DWORD disposition) {
+  return CreateFileW(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, 0);
+}
+
+bool WriteAll(HANDLE h, const std::string& bytes) {
+  DWORD written = 0;
+  return WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+}
+
+TEST_F(Files, BootMakesTheDeviceFolders) {
+  for (const char* sub : {"windows", "My Documents", "registry"})
+    EXPECT_TRUE(std::filesystem::is_directory(device.Host(sub))) << sub;
+}
+
+TEST_F(Files, PhonePathsMapBeneathTheFolder) {
+  struct Case { std::u16string phone; const char* host; };
+  const Case ok[] = {
+      {u"\\windows\\nv.need", "windows/nv.need"},
+      {u"windows\\nv.need", "windows/nv.need"},
+      {u"\\My Documents\\gprs.log", "My Documents/gprs.log"},
+      {u"\\Windows\\\\.\\NV.need", "Windows/NV.need"},  // case as given
+      {u"\\Program Files\\caf\u00e9.txt", "Program Files/caf\xC3\xA9.txt"},
+  };
+  for (const Case& c : ok) {
+    std::string host;
+    ASSERT_TRUE(ce::device::MapPath(c.phone, &host));
+    EXPECT_EQ(host, device.Host(c.host));
+  }
+  std::filesystem::create_directory_symlink("/tmp", device.Host("out"));
+  std::filesystem::create_directory_symlink(device.Host("windows"), device.Host("in"));
+  const std::u16string refused[] = {u"\\..\\x", u"\\windows\\..\\..\\etc\\passwd", u"/etc/passwd",
+                                    u"C:\\x", u"\\out\\x", u"\\out", u"\\windows/../../x", u"\\x\xD800"};
+  for (const auto& p : refused) EXPECT_FALSE(ce::device::MapPath(p, nullptr));
+  std::string host;
+  EXPECT_TRUE(ce::device::MapPath(u"\\in\\x", &host));  // a symlink that stays inside
+}
+
+TEST_F(Files, EscapesAndNonFilesAreRefused) {
+  std::filesystem::create_directory_symlink("/tmp", device.Host("out"));
+  WriteHostFile("/tmp/norvane-outside-probe", "secret");
+  std::filesystem::create_symlink("/tmp/norvane-outside-probe", device.Host("windows/link"));
+  ASSERT_EQ(mkfifo(device.Host("windows/fifo").c_str(), 0644), 0);
+  struct Case { std::u16string path; DWORD error; };
+  const Case cases[] = {
+      {u"\\out\\norvane-outside-probe", ERROR_PATH_NOT_FOUND},
+      {u"\\windows\\link", ERROR_PATH_NOT_FOUND},
+      {u"\\..\\x", ERROR_PATH_NOT_FOUND},
+      {u"\\windows\\fifo", ERROR_ACCESS_DENIED},
+      {u"\\windows", ERROR_ACCESS_DENIED},
+      {u"\\", ERROR_ACCESS_DENIED},
+      {u"\\windows\\missing", ERROR_FILE_NOT_FOUND},
+      {u"\\nofolder\\missing", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    for (DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS)}) {
+      if (disposition == OPEN_ALWAYS && c.error == ERROR_FILE_NOT_FOUND) continue;
+      SetLastError(0);
+      EXPECT_EQ(Open(c.path.c_str(), GENERIC_READ | GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+  EXPECT_EQ(ReadHostFile("/tmp/norvane-outside-probe"), "secret");
+  std::filesystem::remove("/tmp/norvane-outside-probe");
+  EXPECT_FALSE(DeleteFileW(u"\\out\\x"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(DeleteFileW(u"\\windows"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(Files, WriteSeekReadAndDispositions) {
+  HANDLE h = Open(u"\\windows\\f.bin", GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(WriteAll(h, "hello world"));
+  EXPECT_EQ(SetFilePointer(h, -5, nullptr, FILE_END), 6u);
+  char buf[16] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &got, nullptr));
+  EXPECT_EQ(std::string(buf, got), "world");
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &got, nullptr));
+  EXPECT_EQ(got, 0u);  // end of file
+  EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NEGATIVE_SEEK));
+  LONG high = 0;
+  EXPECT_EQ(SetFilePointer(h, 2, &high, FILE_BEGIN), 2u);
+  EXPECT_EQ(high, 0);
+  EXPECT_TRUE(FlushFileBuffers(h));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(ReadFile(h, buf, 1, &got, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+
+  EXPECT_EQ(Open(u"\\windows\\f.bin", GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
+  h = Open(u"\\windows\\f.bin", GENERIC_WRITE, OPEN_ALWAYS);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(ReadFile(h, buf, 1, &got, nullptr));  // opened for writing only
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_END), 11u);  // append, as the session log does
+  EXPECT_TRUE(WriteAll(h, "!"));
+  CloseHandle(h);
+  EXPECT_EQ(ReadHostFile(device.Host("windows/f.bin")), "hello world!");
+  h = Open(u"\\windows\\f.bin", GENERIC_WRITE, CREATE_ALWAYS);
+  CloseHandle(h);
+  EXPECT_EQ(ReadHostFile(device.Host("windows/f.bin")), "");
+  EXPECT_TRUE(DeleteFileW(u"\\windows\\f.bin"));
+  EXPECT_FALSE(DeleteFileW(u"\\windows\\f.bin"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Files, FoldersAndMoves) {
+  EXPECT_TRUE(CreateDirectoryW(u"\\My Documents\\logs", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(u"\\My Documents\\logs", nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectoryW(u"\\none\\logs", nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+
+  WriteHostFile(device.Host("windows/a"), "new");
+  WriteHostFile(device.Host("My Documents/logs/b"), "old");
+  EXPECT_FALSE(MoveFileExW(u"\\windows\\a", u"\\My Documents\\logs\\b", 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(MoveFileExW(u"\\windows\\a", u"\\My Documents\\logs\\b",
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadHostFile(device.Host("My Documents/logs/b")), "new");
+  EXPECT_FALSE(std::filesystem::exists(device.Host("windows/a")));
+  EXPECT_FALSE(MoveFileExW(u"\\windows\\a", u"\\windows\\c", 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+// The way a durable replace is done on the device: temp file, flush, move.
+// A failure at any step leaves the old file whole.
+TEST_F(Files, AtomicReplaceSurvivesEveryFailure) {
+  WriteHostFile(device.Host("windows/nv.need"), "old");
+  auto replace = [] {
+    HANDLE h = Open(u"\\windows\\nv.tmp", GENERIC_WRITE, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = WriteAll(h, "new counters") && FlushFileBuffers(h);
+    ok = CloseHandle(h) && ok;
+    if (ok) ok = MoveFileExW(u"\\windows\\nv.tmp", u"\\windows\\nv.need",
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+      DWORD error = GetLastError();
+      DeleteFileW(u"\\windows\\nv.tmp");
+      SetLastError(error);
+    }
+    return ok;
+  };
+  uint64_t start = ce::sim::FileOpCount();
+  ASSERT_TRUE(replace());
+  uint64_t ops = ce::sim::FileOpCount() - start;
+  for (uint64_t n = 1; n <= ops; ++n) {
+    WriteHostFile(device.Host("windows/nv.need"), "old");
+    ce::sim::FailFileOp(ce::sim::FileOp::Any, n, ENOSPC);
+    bool ok = replace();
+    ce::sim::ClearFileFaults();
+    std::string now = ReadHostFile(device.Host("windows/nv.need"));
+    EXPECT_TRUE(now == "old" || now == "new counters") << "operation " << n;
+    if (!ok) {
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL)) << "operation " << n;
+    }
+  }
+}
+
+TEST_F(Files, InjectedErrorsMapToWindowsErrors) {
+  struct Case { ce::sim::FileOp op; int err; DWORD error; };
+  const Case cases[] = {
+      {ce::sim::FileOp::Write, ENOSPC, ERROR_DISK_FULL},   {ce::sim::FileOp::Write, EIO, ERROR_WRITE_FAULT},
+      {ce::sim::FileOp::Write, EROFS, ERROR_ACCESS_DENIED}, {ce::sim::FileOp::Fsync, EIO, ERROR_WRITE_FAULT},
+      {ce::sim::FileOp::Read, EIO, ERROR_READ_FAULT},      {ce::sim::FileOp::Open, EACCES, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    WriteHostFile(device.Host("windows/x"), "abc");
+    ce::sim::FailFileOp(c.op, 1, c.err, /*persist=*/true);
+    HANDLE h = Open(u"\\windows\\x", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    bool ok = h != INVALID_HANDLE_VALUE;
+    char buf[4];
+    DWORD got;
+    if (ok && c.op == ce::sim::FileOp::Write) ok = WriteAll(h, "z");
+    if (ok && c.op == ce::sim::FileOp::Fsync) ok = FlushFileBuffers(h);
+    if (ok && c.op == ce::sim::FileOp::Read) ok = ReadFile(h, buf, 3, &got, nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(GetLastError(), c.error);
+    ce::sim::ClearFileFaults();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+}
+
+TEST_F(Files, ShutdownClosesOpenFiles) {
+  HANDLE h = Open(u"\\windows\\x", GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(device.Reboot());
+  EXPECT_FALSE(WriteAll(h, "late"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+}  // namespace

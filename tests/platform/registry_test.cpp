@@ -1,0 +1,264 @@
+// The registry: values through the hive file, names without regard to case,
+// sizes, damaged files, hand edits and failures of the save.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "ce/device.h"
+#include "ce/registry.h"
+#include "support/device_fixture.h"
+
+namespace {
+
+constexpr const char* kUserHive = "registry/HKEY_CURRENT_USER.reg";
+
+HKEY Create(HKEY root, LPCWSTR path, DWORD* disposition = nullptr) {
+  HKEY key = 0;
+  EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                            disposition),
+            ERROR_SUCCESS);
+  return key;
+}
+
+LONG SetDword(HKEY key, LPCWSTR name, DWORD value) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+}
+
+LONG GetDword(HKEY key, LPCWSTR name, DWORD* value, DWORD* type = nullptr) {
+  DWORD size = 4;
+  return RegQueryValueExW(key, name, nullptr, type, reinterpret_cast<BYTE*>(value), &size);
+}
+
+std::vector<BYTE> Utf16Field(const std::u16string& text, size_t chars) {
+  std::vector<BYTE> bytes(chars * 2, 0);
+  for (size_t i = 0; i < text.size(); ++i) bytes[2 * i] = BYTE(text[i]), bytes[2 * i + 1] = BYTE(text[i] >> 8);
+  return bytes;
+}
+
+class Registry : public SimDeviceTest {};
+
+TEST_F(Registry, ValuesSurviveARebootThroughAReadableFile) {
+  DWORD disposition = 0;
+  HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", &disposition);
+  EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+  EXPECT_EQ(SetDword(key, u"DayLimit", 500), ERROR_SUCCESS);
+  auto usd = Utf16Field(u"USD", 6);
+  EXPECT_EQ(RegSetValueExW(key, u"currency", 0, REG_BINARY, usd.data(), DWORD(usd.size())), ERROR_SUCCESS);
+  const char16_t sz[] = u"say \"hi\" \\ there";
+  EXPECT_EQ(RegSetValueExW(key, u"x", 0, REG_SZ, reinterpret_cast<const BYTE*>(sz), sizeof sz), ERROR_SUCCESS);
+  BYTE multi[] = {'A', 0, 0, 0, 0, 0};
+  EXPECT_EQ(RegSetValueExW(key, u"m", 0, 7, multi, sizeof multi), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+  EXPECT_EQ(ReadHostFile(device.Host(kUserHive)),
+            "Windows Registry Editor Version 5.00\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\SOFTWARE]\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"
+            "\"DayLimit\"=dword:000001f4\n"
+            "\"currency\"=hex:55,00,53,00,44,00,00,00,00,00,00,00\n"
+            "\"x\"=\"say \\\"hi\\\" \\\\ there\"\n"
+            "\"m\"=hex(7):41,00,00,00,00,00\n");
+
+  ASSERT_TRUE(device.Reboot());
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\NORVANE", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD value = 0, type = 0;
+  EXPECT_EQ(GetDword(key, u"daylimit", &value, &type), ERROR_SUCCESS);
+  EXPECT_EQ(value, 500u);
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  BYTE buffer[64];
+  DWORD size = sizeof buffer;
+  EXPECT_EQ(RegQueryValueExW(key, u"currency", nullptr, &type, buffer, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_BINARY));
+  EXPECT_EQ(std::vector<BYTE>(buffer, buffer + size), usd);
+  size = sizeof buffer;
+  EXPECT_EQ(RegQueryValueExW(key, u"X", nullptr, &type, buffer, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_SZ));
+  ASSERT_EQ(size, sizeof sz);
+  EXPECT_EQ(std::memcmp(buffer, sz, size), 0);
+  size = sizeof buffer;
+  EXPECT_EQ(RegQueryValueExW(key, u"m", nullptr, &type, buffer, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, 7u);
+  EXPECT_EQ(size, sizeof multi);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, OddTextsAndLongBinariesKeepTheirExactBytes) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"A");
+  std::vector<BYTE> odd = {'a', 0, 0, 0, 'b', 0};  // REG_SZ with a zero inside and no terminator
+  std::vector<BYTE> big(300);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i);
+  ASSERT_EQ(RegSetValueExW(key, u"odd", 0, REG_SZ, odd.data(), DWORD(odd.size())), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"big", 0, REG_BINARY, big.data(), DWORD(big.size())), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_DWORD, big.data(), 2), ERROR_SUCCESS);  // a short dword
+  RegCloseKey(key);
+  ASSERT_TRUE(device.Reboot());
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"a", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (auto [name, want, type] : {std::tuple{u"odd", odd, DWORD(REG_SZ)}, std::tuple{u"big", big, DWORD(REG_BINARY)},
+                                  std::tuple{u"", std::vector<BYTE>{0, 1}, DWORD(REG_DWORD)}}) {
+    BYTE buffer[400];
+    DWORD size = sizeof buffer, got = 0;
+    EXPECT_EQ(RegQueryValueExW(key, name, nullptr, &got, buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::vector<BYTE>(buffer, buffer + size), want);
+    EXPECT_EQ(got, type);
+  }
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, ValueNamesMatchWithoutCaseAndKeepTheirFirstCase) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
+  auto text = Utf16Field(u"%TT", 100);
+  ASSERT_EQ(RegSetValueExW(key, u"online1", 0, REG_BINARY, text.data(), DWORD(text.size())), ERROR_SUCCESS);
+  BYTE buffer[200];
+  DWORD size = sizeof buffer;
+  EXPECT_EQ(RegQueryValueExW(key, u"Online1", nullptr, nullptr, buffer, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 200u);
+  EXPECT_EQ(SetDword(key, u"ONLINE1", 7), ERROR_SUCCESS);  // replaces, name stays "online1"
+  EXPECT_NE(ReadHostFile(device.Host(kUserHive)).find("\"online1\"=dword:00000007"), std::string::npos);
+  EXPECT_EQ(RegDeleteValueW(key, u"OnLine1"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, u"online1", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteValueW(key, u"online1"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, SizesAndMoreData) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"K");
+  auto text = Utf16Field(u"abc", 60);
+  ASSERT_EQ(RegSetValueExW(key, u"logpath", 0, REG_BINARY, text.data(), 120), ERROR_SUCCESS);
+  DWORD size = 0, type = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"logpath", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 120u);
+  BYTE small[12] = {0xEE};
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExW(key, u"logpath", nullptr, &type, small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 120u);
+  EXPECT_EQ(small[0], 0xEE);  // nothing copied
+  EXPECT_EQ(RegQueryValueExW(key, u"logpath", nullptr, &type, small, nullptr), ERROR_INVALID_PARAMETER);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, MissingKeysAndBadHandles) {
+  HKEY key = 0;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Nothing", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key, 0u);
+  DWORD value;
+  EXPECT_EQ(GetDword(0x1234, u"x", &value), ERROR_INVALID_HANDLE);
+  HKEY parent = Create(HKEY_CURRENT_USER, u"A\\B");
+  HKEY child = Create(parent, u"C");  // relative to an open key
+  EXPECT_EQ(SetDword(child, u"v", 1), ERROR_SUCCESS);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"a\\b\\c", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(GetDword(key, u"V", &value), ERROR_SUCCESS);
+  for (HKEY k : {key, child, parent}) EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, DamagedFileFailsBootNamingFileAndLineAndIsKept) {
+  struct Case { const char* text; const char* line; };
+  const Case cases[] = {
+      {"REGEDIT4\n", "line 1: expected the header"},
+      {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:12345678z\n", "line 4: a dword"},
+      {"Windows Registry Editor Version 5.00\n\"x\"=dword:1\n", "line 2: a value before the first key"},
+      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\n", "line 2: the key is not in HKEY_CURRENT_USER"},
+      {"Windows Registry Editor Version 5.00\n[A]\n\"x\"=hex:0g\n", "line 2: the key is not in"},
+      {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER]\n\"x\"=\"open\n", "line 3: a quoted text is not closed"},
+      {"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER]\n\"x\"=hex:01,\\\n  0z\n", "line 4: hex data"},
+  };
+  for (const Case& c : cases) {
+    ce::device::Shutdown();
+    WriteHostFile(device.Host(kUserHive), c.text);
+    std::string error;
+    EXPECT_FALSE(device.Reboot(&error)) << c.text;
+    EXPECT_NE(error.find(device.Host(kUserHive)), std::string::npos) << error;
+    EXPECT_NE(error.find(c.line), std::string::npos) << error;
+    EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), c.text);
+  }
+}
+
+TEST_F(Registry, HandEditsArePickedUpAtBootAndWhileRunning) {
+  WriteHostFile(device.Host(kUserHive),
+                "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n; edited by hand\r\n"
+                "[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\r\n\"toch\"=dword:0000000a\r\n");
+  ASSERT_TRUE(device.Reboot());
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD value = 0;
+  EXPECT_EQ(GetDword(key, u"toch", &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, 10u);
+  // An edit while the device runs (a different size, so the change is seen
+  // whatever the timestamp resolution).
+  WriteHostFile(device.Host(kUserHive),
+                "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n\"toch\"=dword:1e\n"
+                "\"night\"=dword:1\n");
+  EXPECT_EQ(GetDword(key, u"toch", &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, 30u);
+  // A damaged edit is never overwritten: writes are refused, reads go on.
+  const std::string broken = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n\"toch\"=\n";
+  WriteHostFile(device.Host(kUserHive), broken);
+  EXPECT_EQ(SetDword(key, u"toch", 5), ERROR_BADDB);
+  EXPECT_EQ(GetDword(key, u"toch", &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, 30u);
+  EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), broken);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, InjectedOpenAndCreateFailures) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
+  RegCloseKey(key);
+  ce::sim::FailRegistryOpen(2);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ce::sim::FailRegistryCreate(-1, ERROR_CANTWRITE);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_CANTWRITE);
+  ce::sim::FailRegistryCreate(0);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// Fails each file operation of one save in turn: the save reports the
+// failure, and both memory and the file keep the previous hive, except when
+// only the final folder sync failed (the file then already holds the new
+// hive, and so does memory).
+TEST_F(Registry, EveryFailedStepOfASaveKeepsThePreviousHive) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
+  ASSERT_EQ(SetDword(key, u"DayLimit", 1), ERROR_SUCCESS);
+  const std::string before = ReadHostFile(device.Host(kUserHive));
+  uint64_t start = ce::sim::FileOpCount();
+  ASSERT_EQ(SetDword(key, u"DayLimit", 1), ERROR_SUCCESS);
+  uint64_t ops = ce::sim::FileOpCount() - start;
+  ASSERT_GE(ops, 6u);
+  for (int err : {EIO, ENOSPC, EROFS}) {
+    for (uint64_t n = 1; n <= ops; ++n) {
+      ce::sim::FailFileOp(ce::sim::FileOp::Any, n, err);
+      LONG r = SetDword(key, u"DayLimit", 2);
+      ce::sim::ClearFileFaults();
+      DWORD value = 0;
+      ASSERT_EQ(GetDword(key, u"DayLimit", &value), ERROR_SUCCESS);
+      if (r == ERROR_SUCCESS) {
+        // The failing operation was not one the save depends on (a stat).
+        EXPECT_EQ(value, 2u);
+      } else {
+        EXPECT_EQ(r, err == ENOSPC ? ERROR_DISK_FULL : err == EROFS ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
+        bool replaced = ReadHostFile(device.Host(kUserHive)) != before;
+        EXPECT_EQ(value, replaced ? 2u : 1u) << "operation " << n;
+      }
+      ASSERT_EQ(SetDword(key, u"DayLimit", 1), ERROR_SUCCESS);
+      ASSERT_EQ(ReadHostFile(device.Host(kUserHive)), before);
+    }
+  }
+  // A failed fsync is a failed save, and the file is untouched.
+  ce::sim::FailFileOp(ce::sim::FileOp::Fsync, 1, EIO);
+  EXPECT_EQ(SetDword(key, u"DayLimit", 3), ERROR_WRITE_FAULT);
+  EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), before);
+  ce::sim::ClearFileFaults();
+  RegCloseKey(key);
+}
+
+}  // namespace
