@@ -436,3 +436,244 @@ TEST_F(LinuxNet, MalformedCountersAreAnErrorThatKeepsTheLastGoodFigures) {
   ASSERT_EQ(Stats(h, &st), 0u);
   EXPECT_EQ(st.dwBytesRcved, 2500u);
 }
+
+// ---- hang-up ----
+
+TEST_F(LinuxNet, HangUpWithoutNetworkManagerTakesTheLinkDownWithIp) {
+  AddLink({"eth0", 2});
+  AddTool("ip", "exit 0");
+  options_.useNetworkManager = false;
+  Start();
+  EXPECT_EQ(RasHangUp(HandleOf(u"eth0")), 0u);
+  EXPECT_EQ(Calls(), "ip link set dev eth0 down\n");
+  EXPECT_EQ(RasHangUp(999), static_cast<DWORD>(ERROR_INVALID_PORT_HANDLE));
+}
+
+TEST_F(LinuxNet, HangUpAsksNetworkManagerFirstAndFallsBackToIp) {
+  AddLink({"eth0", 2});
+  AddTool("nmcli", "case \"$*\" in *general*) echo running ;; *) exit 10 ;; esac");
+  AddTool("ip", "exit 0");
+  Start();
+  EXPECT_EQ(RasHangUp(HandleOf(u"eth0")), 0u);
+  EXPECT_EQ(Calls(),
+            "nmcli -t -f RUNNING general\nnmcli device disconnect eth0\nip link set dev eth0 down\n");
+}
+
+TEST_F(LinuxNet, HangUpWithoutPrivilegeFailsWithAClearMessage) {
+  AddLink({"eth0", 2});
+  AddTool("ip", "echo 'RTNETLINK answers: Operation not permitted' >&2; exit 2");
+  options_.useNetworkManager = false;
+  Start();
+  testing::internal::CaptureStderr();
+  DWORD r = RasHangUp(HandleOf(u"eth0"));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(r, 0u);
+  EXPECT_NE(err.find("cannot hang up eth0"), std::string::npos) << err;
+  EXPECT_NE(err.find("Operation not permitted"), std::string::npos) << err;
+  EXPECT_NE(err.find("CAP_NET_ADMIN"), std::string::npos) << err;
+}
+
+TEST_F(LinuxNet, HangUpWithoutAnyToolFails) {
+  AddLink({"eth0", 2});
+  options_.useNetworkManager = false;
+  Start();
+  testing::internal::CaptureStderr();
+  EXPECT_NE(RasHangUp(HandleOf(u"eth0")), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ip not found"), std::string::npos);
+}
+
+TEST_F(LinuxNet, SlowHangUpAnswersAtOnceAndFinishesInTheBackground) {
+  AddLink({"eth0", 2});
+  AddTool("ip", "sleep 0.3; exit 0");
+  options_.useNetworkManager = false;
+  options_.hangUpWaitMs = 10;
+  Start();
+  EXPECT_EQ(RasHangUp(HandleOf(u"eth0")), 0u);
+  backend_.reset();
+  ce::net::Install(nullptr);  // waits for the running command
+  EXPECT_EQ(Calls(), "ip link set dev eth0 down\n");
+}
+
+TEST_F(LinuxNet, NamesThatReadAsOptionsAreNeverHandedToATool) {
+  AddLink({"-h", 2});
+  AddTool("ip", "exit 0");
+  options_.useNetworkManager = false;
+  Start();
+  testing::internal::CaptureStderr();
+  EXPECT_NE(RasHangUp(HandleOf(u"-h")), 0u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Calls(), "");
+}
+
+// ---- connection manager ----
+
+namespace {
+
+GUID MapOrFail(HRESULT* result) {
+  GUID g{};
+  DWORD index = 0;
+  *result = MapUrlToDestination(u"http://www.example.com/", &g, &index);
+  return g;
+}
+
+CONNMGR_CONNECTIONINFO Request(const GUID& g) {
+  CONNMGR_CONNECTIONINFO info{};
+  info.cbSize = sizeof info;
+  info.dwParams = CONNMGR_PARAM_GUIDDESTNET;
+  info.dwPriority = CONNMGR_PRIORITY_USERINTERACTIVE;
+  info.guidDestNet = g;
+  return info;
+}
+
+// Polls the request's status until it is no longer waiting (bounded).
+DWORD SettledStatus(HANDLE h) {
+  DWORD status = 0;
+  for (int i = 0; i < 1000; ++i) {
+    status = 0;
+    if (GetConnectionStatus(h, &status) < 0) return 0xFFFFFFFFu;
+    if ((status & CONNMGR_STATUS_WAITINGCONNECTION) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
+}  // namespace
+
+TEST_F(LinuxNet, ConnectBringsTheWatchedEntryUp) {
+  AddLink({"wwan0", 4, "0x1002", "down", "0"});
+  std::string sysNet = Net("wwan0").string();
+  AddTool("ip", "echo up > '" + sysNet + "/operstate'; echo 0x1003 > '" + sysNet + "/flags'");
+  options_.useNetworkManager = false;
+  options_.connectTarget = [] { return std::u16string(u"wwan0"); };
+  Start();
+  HRESULT r;
+  GUID g = MapOrFail(&r);
+  ASSERT_EQ(r, S_OK);
+  CONNMGR_CONNECTIONINFO info = Request(g);
+  HANDLE h = 0;
+  ASSERT_EQ(EstablishConnection(&info, &h), S_OK);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(SettledStatus(h), static_cast<DWORD>(CONNMGR_STATUS_CONNECTED));
+  EXPECT_EQ(Calls(), "ip link set dev wwan0 up\n");
+  EXPECT_EQ(ReleaseConnection(h, 0), S_OK);
+  EXPECT_LT(ReleaseConnection(h, 0), 0);
+  DWORD status = 0;
+  EXPECT_LT(GetConnectionStatus(h, &status), 0);
+  EXPECT_LT(GetConnectionStatus(0, &status), 0);
+}
+
+TEST_F(LinuxNet, WithoutAWatchedEntryTheDefaultRouteIsTheDestination) {
+  AddLink({"eth0", 2});
+  WriteFile(root_ / "proc/net/route",
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+  Start();
+  HRESULT r;
+  GUID g = MapOrFail(&r);
+  ASSERT_EQ(r, S_OK);
+  CONNMGR_CONNECTIONINFO info = Request(g);
+  HANDLE h = 0;
+  ASSERT_EQ(EstablishConnection(&info, &h), S_OK);
+  EXPECT_EQ(SettledStatus(h), static_cast<DWORD>(CONNMGR_STATUS_CONNECTED));
+  EXPECT_EQ(Calls(), "");  // already up: nothing run
+}
+
+TEST_F(LinuxNet, NoDestinationOrAForeignIdentifierFails) {
+  AddLink({"eth0", 2});
+  options_.connectTarget = [] { return std::u16string(u"nothere0"); };
+  Start();
+  HRESULT r;
+  MapOrFail(&r);
+  EXPECT_EQ(r, E_FAIL);  // no such entry and no default route
+  GUID foreign{0x1234, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  CONNMGR_CONNECTIONINFO info = Request(foreign);
+  HANDLE h = 77;
+  EXPECT_EQ(EstablishConnection(&info, &h), E_FAIL);
+  EXPECT_EQ(h, 0u);
+}
+
+TEST_F(LinuxNet, FailedConnectReportsConnectionFailed) {
+  AddLink({"wwan0", 4, "0x1002", "down", "0"});
+  AddTool("ip", "echo 'RTNETLINK answers: Operation not permitted' >&2; exit 2");
+  options_.useNetworkManager = false;
+  options_.connectTarget = [] { return std::u16string(u"wwan0"); };
+  Start();
+  HRESULT r;
+  CONNMGR_CONNECTIONINFO info = Request(MapOrFail(&r));
+  HANDLE h = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(EstablishConnection(&info, &h), S_OK);
+  EXPECT_EQ(SettledStatus(h), static_cast<DWORD>(CONNMGR_STATUS_CONNECTIONFAILED));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot connect wwan0"), std::string::npos);
+  EXPECT_EQ(ReleaseConnection(h, 0), S_OK);
+}
+
+// ---- telephony ----
+
+namespace {
+
+// The signal reading as the item makes it; -1 when no cellular line answered.
+int ReadRawSignal(DWORD* devices) {
+  HLINEAPP app = 0;
+  DWORD count = 0, version = 0x20000;
+  LINEINITIALIZEEXPARAMS params{};
+  params.dwTotalSize = sizeof params;
+  params.dwOptions = LINEINITIALIZEEXOPTION_USEEVENT;
+  if (lineInitializeEx(&app, 0, nullptr, u"ZOZAVedadi", &count, &version, &params) != 0) return -2;
+  *devices = count;
+  int level = -1;
+  for (DWORD d = 0; d < count && level < 0; ++d) {
+    DWORD api = 0, ext = 0;
+    if (lineNegotiateAPIVersion(app, d, 0x10003, 0x20002, &api, nullptr) != 0) continue;
+    if (lineNegotiateExtVersion(app, d, api, 0x10000, 0x10001, &ext) != 0) continue;
+    alignas(8) BYTE buffer[1316] = {};
+    auto* caps = reinterpret_cast<LINEDEVCAPS*>(buffer);
+    caps->dwTotalSize = sizeof buffer;
+    if (lineGetDevCaps(app, d, api, ext, caps) != 0) continue;
+    std::u16string name(reinterpret_cast<const char16_t*>(buffer + caps->dwLineNameOffset));
+    EXPECT_EQ(caps->dwLineNameSize, (name.size() + 1) * 2);
+    if (name != u"Cellular Line") continue;
+    HLINE line = 0;
+    if (lineOpen(app, d, &line, api, ext, 0, 6, 0x14, nullptr) != 0) continue;
+    LINEDEVSTATUS st{};
+    st.dwTotalSize = sizeof st;
+    if (lineGetLineDevStatus(line, &st) == 0) level = static_cast<int>(st.dwSignalLevel);
+  }
+  EXPECT_EQ(lineShutdown(app), 0);
+  return level;
+}
+
+}  // namespace
+
+TEST_F(LinuxNet, WithoutModemManagerThereIsNoLine) {
+  Start();
+  DWORD devices = 9;
+  EXPECT_EQ(ReadRawSignal(&devices), -1);
+  EXPECT_EQ(devices, 0u);
+}
+
+TEST_F(LinuxNet, ModemManagerSignalQualityIsTheCellularLineLevel) {
+  AddTool("mmcli", "echo 'modem.generic.signal-quality.value : 75'");
+  Start();
+  DWORD devices = 0;
+  int level = -1;
+  // The first reading is taken in the background; later readings see it.
+  for (int i = 0; i < 500 && level < 0; ++i) {
+    level = ReadRawSignal(&devices);
+    if (level < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(devices, 1u);
+  EXPECT_EQ(level, 75 * 65535 / 100);
+  EXPECT_EQ(Calls(), "mmcli -m any --output-keyvalue\n");  // fresh: not asked again
+}
+
+TEST_F(LinuxNet, ModemManagerWithoutAModemGivesNoLine) {
+  AddTool("mmcli", "echo 'error: no modems were found' >&2; exit 1");
+  Start();
+  DWORD devices = 9;
+  EXPECT_EQ(ReadRawSignal(&devices), -1);
+  for (int i = 0; i < 500 && Calls().find("-L") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadRawSignal(&devices), -1);
+  EXPECT_EQ(devices, 0u);
+}
