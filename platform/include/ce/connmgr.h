@@ -70,9 +70,10 @@ static_assert(offsetof(CONNMGR_CONNECTIONINFO, hWnd) == 40);
 static_assert(offsetof(CONNMGR_CONNECTIONINFO, lParam) == 48);
 static_assert(offsetof(CONNMGR_CONNECTIONINFO, ulMaxConnLatency) == 60);
 
-// Finds the destination network that serves pwszURL into *pguid; *pdwIndex
-// (preset 0 by the caller) picks among several and is advanced. E_FAIL
-// when no network serves the address.
+// Finds the destination network that serves pwszURL into *pguid. *pdwIndex
+// (preset 0 by the caller; may be null) is where the search starts and, on
+// success, the index of the network found. E_FAIL when no network serves
+// the address.
 HRESULT MapUrlToDestination(LPCWSTR pwszURL, GUID* pguid, DWORD* pdwIndex);
 
 // Asks for a connection as pConnInfo describes (cbSize 64) and answers the

@@ -50,7 +50,7 @@ struct LINEINITIALIZEEXPARAMS {
   DWORD dwNeededSize;
   DWORD dwUsedSize;
   DWORD dwOptions;        // byte 12: LINEINITIALIZEEXOPTION_*
-  HANDLE hEvent;          // byte 16: out, the event of the event mode
+  HANDLE hEvent;          // byte 16: out, the event of the event mode (0: no events raised)
   DWORD dwCompletionKey;  // byte 20
 };
 
@@ -127,7 +127,8 @@ static_assert(offsetof(LINEDEVSTATUS, dwSignalLevel) == 44);
 // Starts a use of the service: *lphLineApp the handle, *lpdwNumDevs the
 // number of line devices (indexes 0 up to it), *lpdwAPIVersion in: the
 // highest version the caller knows, out: the version the service runs.
-// lpLineInitializeExParams (dwTotalSize >= 24) chooses the event mode.
+// lpLineInitializeExParams (dwTotalSize >= 24) chooses how events are
+// reported; this platform offers LINEINITIALIZEEXOPTION_USEEVENT only.
 LONG lineInitializeEx(HLINEAPP* lphLineApp, HINSTANCE hInstance, LINECALLBACK lpfnCallback,
                       LPCWSTR lpszFriendlyAppName, DWORD* lpdwNumDevs, DWORD* lpdwAPIVersion,
                       LINEINITIALIZEEXPARAMS* lpLineInitializeExParams);
