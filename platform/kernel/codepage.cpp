@@ -1,0 +1,151 @@
+// UTF-16 <-> the ANSI code page (Windows-1252) and UTF-8, with the Windows
+// calls' conventions for sizes, terminators and the default character.
+// No "best fit": a character Windows-1252 lacks becomes the default
+// character, and a surrogate pair is one such character.
+#include "ce/codepage.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1
+// control of the same number, as Windows maps them.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t FromAnsi(unsigned char b) { return b >= 0x80 && b <= 0x9F ? kHigh[b - 0x80] : char16_t(b); }
+
+// The byte for c, or -1 when the code page lacks it.
+int ToAnsi(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+  for (int i = 0; i < 32; ++i)
+    if (kHigh[i] == c) return 0x80 + i;
+  return -1;
+}
+
+void PutUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(char(c));
+  } else if (c < 0x800) {
+    out->push_back(char(0xC0 | (c >> 6)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(char(0xE0 | (c >> 12)));
+    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(char(0xF0 | (c >> 18)));
+    out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  }
+}
+
+// Decodes UTF-8; each byte of an ill-formed sequence becomes U+FFFD.
+void DecodeUtf8(const unsigned char* s, size_t n, std::u16string* out) {
+  for (size_t i = 0; i < n;) {
+    unsigned char b = s[i];
+    size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+               : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) ok = false;
+      else c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)))
+      ok = false;
+    if (!ok) {
+      out->push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      out->push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+      out->push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out->push_back(char16_t(c));
+    }
+    i += len;
+  }
+}
+
+}  // namespace
+
+int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWideChar, char* lpMultiByteStr,
+                        int cbMultiByte, const char* lpDefaultChar, BOOL* lpUsedDefaultChar) {
+  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      (cbMultiByte > 0 && !lpMultiByteStr) || (CodePage != CP_ACP && CodePage != CP_UTF8) ||
+      (CodePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t n = cchWideChar >= 0 ? size_t(cchWideChar) : std::char_traits<char16_t>::length(lpWideCharStr) + 1;
+  std::string out;
+  bool usedDefault = false;
+  char fallback = lpDefaultChar ? *lpDefaultChar : '?';
+  for (size_t i = 0; i < n; ++i) {
+    char16_t c = lpWideCharStr[i];
+    bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < n && lpWideCharStr[i + 1] >= 0xDC00 && lpWideCharStr[i + 1] <= 0xDFFF;
+    if (CodePage == CP_UTF8) {
+      if (pair) {
+        PutUtf8(0x10000 + ((char32_t(c) - 0xD800) << 10) + (lpWideCharStr[i + 1] - 0xDC00), &out);
+        ++i;
+      } else {
+        PutUtf8(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c, &out);
+      }
+      continue;
+    }
+    int b = pair ? -1 : ToAnsi(c);
+    if (pair) ++i;
+    if (b < 0) {
+      out.push_back(fallback);
+      usedDefault = true;
+    } else {
+      out.push_back(char(b));
+    }
+  }
+  if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault;
+  if (out.size() > 0x7FFFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (cbMultiByte == 0) return int(out.size());
+  if (out.size() > size_t(cbMultiByte)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(lpMultiByteStr, out.data(), out.size());
+  return int(out.size());
+}
+
+int MultiByteToWideChar(UINT CodePage, DWORD, const char* lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar) {
+  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && !lpWideCharStr) || (CodePage != CP_ACP && CodePage != CP_UTF8)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t n = cbMultiByte >= 0 ? size_t(cbMultiByte) : std::strlen(lpMultiByteStr) + 1;
+  const auto* s = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
+  std::u16string out;
+  if (CodePage == CP_UTF8) {
+    DecodeUtf8(s, n, &out);
+  } else {
+    for (size_t i = 0; i < n; ++i) out.push_back(FromAnsi(s[i]));
+  }
+  if (out.size() > 0x7FFFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (cchWideChar == 0) return int(out.size());
+  if (out.size() > size_t(cchWideChar)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(lpWideCharStr, out.data(), out.size() * 2);
+  return int(out.size());
+}

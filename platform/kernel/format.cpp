@@ -1,0 +1,236 @@
+// printf-style formatting on UTF-16 text. Integers, texts and padding are
+// done here; floating-point numbers are formatted by the C library's
+// snprintf, so they round exactly as its printf does. Output beyond the
+// buffer is counted, not written, so the result length is the full one.
+#include "ce/format.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ce/codepage.h"
+
+namespace {
+
+// Where the characters go: at most cap - 1 stored, all counted.
+struct Sink {
+  WCHAR* buffer;
+  size_t cap;
+  uint64_t total = 0;
+  void Put(WCHAR c, uint64_t times = 1) {
+    for (; times && total + 1 < cap; --times) buffer[total++] = c;
+    total += times;  // what does not fit is only counted
+  }
+  void Put(const std::u16string& s) {
+    for (WCHAR c : s) Put(c);
+  }
+};
+
+struct Spec {
+  bool left = false, plus = false, space = false, zero = false, alt = false;
+  int64_t width = 0;
+  int64_t precision = -1;  // -1: none
+};
+
+void Pad(Sink* out, const Spec& spec, const std::u16string& prefix, const std::u16string& body) {
+  uint64_t len = prefix.size() + body.size();
+  uint64_t fill = uint64_t(spec.width) > len ? uint64_t(spec.width) - len : 0;
+  if (!spec.left && !spec.zero) out->Put(u' ', fill);
+  out->Put(prefix);
+  if (!spec.left && spec.zero) out->Put(u'0', fill);
+  out->Put(body);
+  if (spec.left) out->Put(u' ', fill);
+}
+
+void FormatInteger(Sink* out, Spec spec, uint64_t magnitude, bool negative, bool isSigned, WCHAR conv) {
+  unsigned base = conv == u'o' ? 8 : (conv == u'x' || conv == u'X') ? 16 : 10;
+  const char* digits = conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::u16string body;
+  for (uint64_t v = magnitude; v; v /= base) body.insert(body.begin(), WCHAR(digits[v % base]));
+  if (spec.precision >= 0) {
+    spec.zero = false;
+    if (uint64_t(spec.precision) > body.size()) body.insert(0, size_t(spec.precision) - body.size(), u'0');
+  } else if (body.empty()) {
+    body = u"0";
+  }
+  std::u16string prefix;
+  if (isSigned) prefix = negative ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
+  if (spec.alt && base == 16 && magnitude) prefix = conv == u'X' ? u"0X" : u"0x";
+  if (spec.alt && base == 8 && (body.empty() || body[0] != u'0')) body.insert(body.begin(), u'0');
+  Pad(out, spec, prefix, body);
+}
+
+void FormatText(Sink* out, Spec spec, const std::u16string& text) {
+  std::u16string body = text;
+  if (spec.precision >= 0 && uint64_t(spec.precision) < body.size()) body.resize(size_t(spec.precision));
+  spec.zero = false;
+  Pad(out, spec, u"", body);
+}
+
+std::u16string FromNarrow(const char* s, int64_t limit) {
+  size_t n = 0;
+  while (s[n] && (limit < 0 || int64_t(n) < limit)) ++n;
+  std::u16string out(n, 0);
+  if (n) MultiByteToWideChar(CP_ACP, 0, s, int(n), out.data(), int(n));
+  return out;
+}
+
+bool FormatFloat(Sink* out, const Spec& spec, char conv, double value) {
+  std::string f = "%";
+  if (spec.left) f += '-';
+  if (spec.plus) f += '+';
+  if (spec.space) f += ' ';
+  if (spec.zero) f += '0';
+  if (spec.alt) f += '#';
+  // Bounded so one conversion stays a reasonable size.
+  int width = int(spec.width > 4096 ? 4096 : spec.width);
+  int precision = int(spec.precision > 4096 ? 4096 : spec.precision);
+  f += "*.*";
+  f += conv;
+  int n = std::snprintf(nullptr, 0, f.c_str(), width, precision, value);
+  if (n < 0) return false;
+  std::string text(size_t(n) + 1, '\0');
+  std::snprintf(text.data(), text.size(), f.c_str(), width, precision, value);
+  for (int i = 0; i < n; ++i) out->Put(WCHAR(static_cast<unsigned char>(text[size_t(i)])));
+  return true;
+}
+
+}  // namespace
+
+int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
+  if (!buffer) count = 0;
+  Sink out{buffer, count};
+  if (!format) format = u"";
+  va_list ap;
+  va_copy(ap, args);
+  for (const WCHAR* p = format; *p; ++p) {
+    if (*p != u'%') {
+      out.Put(*p);
+      continue;
+    }
+    const WCHAR* start = p++;
+    Spec spec;
+    for (;; ++p) {
+      if (*p == u'-') spec.left = true;
+      else if (*p == u'+') spec.plus = true;
+      else if (*p == u' ') spec.space = true;
+      else if (*p == u'0') spec.zero = true;
+      else if (*p == u'#') spec.alt = true;
+      else break;
+    }
+    if (*p == u'*') {
+      int w = va_arg(ap, int);
+      if (w < 0) spec.left = true;
+      spec.width = w < 0 ? -int64_t(w) : w;
+      ++p;
+    } else {
+      while (*p >= u'0' && *p <= u'9') spec.width = spec.width < 100000000 ? spec.width * 10 + (*p - u'0') : spec.width, ++p;
+    }
+    if (*p == u'.') {
+      ++p;
+      spec.precision = 0;
+      if (*p == u'*') {
+        int pr = va_arg(ap, int);
+        spec.precision = pr < 0 ? -1 : pr;
+        ++p;
+      } else {
+        while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision < 100000000 ? spec.precision * 10 + (*p - u'0') : spec.precision, ++p;
+      }
+    }
+    if (spec.left) spec.zero = false;
+    // Length: h, l (32 bits, the phone's long), ll / I64 (64 bits), I32.
+    int size = 32;
+    bool narrow = false, wide = false;
+    if (*p == u'h') narrow = true, size = 16, ++p;
+    else if (p[0] == u'l' && p[1] == u'l') size = 64, p += 2;
+    else if (*p == u'l') wide = true, ++p;
+    else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') size = 64, p += 3;
+    else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') p += 3;
+    WCHAR conv = *p;
+    switch (conv) {
+      case u'd': case u'i': {
+        int64_t v = size == 64 ? va_arg(ap, long long) : int64_t(int32_t(va_arg(ap, int)));
+        if (size == 16) v = int16_t(v);
+        uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+        FormatInteger(&out, spec, mag, v < 0, true, conv);
+        break;
+      }
+      case u'u': case u'x': case u'X': case u'o': {
+        uint64_t v = size == 64 ? uint64_t(va_arg(ap, unsigned long long)) : uint64_t(uint32_t(va_arg(ap, unsigned)));
+        if (size == 16) v = uint16_t(v);
+        FormatInteger(&out, spec, v, false, false, conv);
+        break;
+      }
+      case u'c': case u'C': {
+        int c = va_arg(ap, int);
+        bool asNarrow = conv == u'c' ? narrow : !wide;
+        char b = char(c);
+        std::u16string text = asNarrow ? FromNarrow(&b, 1) : std::u16string(1, WCHAR(c));
+        if (asNarrow && b == 0) text = std::u16string(1, u'\0');
+        spec.precision = -1;
+        FormatText(&out, spec, text);
+        break;
+      }
+      case u's': case u'S': {
+        bool asNarrow = conv == u's' ? narrow : !wide;
+        if (asNarrow) {
+          const char* s = va_arg(ap, const char*);
+          FormatText(&out, spec, s ? FromNarrow(s, spec.precision) : u"(null)");
+        } else {
+          const WCHAR* s = va_arg(ap, const WCHAR*);
+          std::u16string text;
+          if (!s) text = u"(null)";
+          else
+            for (int64_t i = 0; s[i] && (spec.precision < 0 || i < spec.precision); ++i) text.push_back(s[i]);
+          FormatText(&out, spec, text);
+        }
+        break;
+      }
+      case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A': {
+        double v = va_arg(ap, double);
+        if (!FormatFloat(&out, spec, char(conv), v)) {
+          va_end(ap);
+          return -1;
+        }
+        break;
+      }
+      case u'p': {
+        uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
+        Spec ps = spec;
+        ps.precision = int64_t(2 * sizeof(void*));
+        ps.alt = false;
+        FormatInteger(&out, ps, uint64_t(v), false, false, u'X');
+        break;
+      }
+      case u'%':
+        out.Put(u'%');
+        break;
+      default:
+        // Not a conversion (or an unsupported one such as %n): the text as it stands.
+        for (const WCHAR* q = start; q < p; ++q) out.Put(*q);
+        if (!conv) --p;
+        else out.Put(conv);
+        break;
+    }
+  }
+  va_end(ap);
+  if (count > 0) buffer[out.total < count ? out.total : count - 1] = 0;
+  return out.total > 0x7FFFFFFF ? -1 : int(out.total);
+}
+
+int _snwprintf(WCHAR* buffer, size_t count, LPCWSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = _vsnwprintf(buffer, count, format, args);
+  va_end(args);
+  return n;
+}
+
+int wsprintfW(WCHAR* buffer, LPCWSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = _vsnwprintf(buffer, 1024, format, args);
+  va_end(args);
+  // The characters stored, without the terminator.
+  return n < 0 ? n : n > 1023 ? 1023 : n;
+}
