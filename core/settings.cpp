@@ -40,8 +40,8 @@ void ReadNumber(HKEY key, LPCWSTR name, uint32_t* field) {
 // "flag": 1 when the value, as a signed number, is above 0; a missing flag
 // loads as 0.
 void ReadFlag(HKEY key, LPCWSTR name, int32_t* field) {
-  uint32_t v = 0;
-  if (!QueryDword(key, name, &v)) v = 0;
+  uint32_t v = 0;  // stays 0 when the value is missing
+  QueryDword(key, name, &v);
   *field = int32_t(v) > 0 ? 1 : 0;
 }
 
