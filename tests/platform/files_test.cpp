@@ -11,6 +11,7 @@
 #include "ce/device.h"
 #include "ce/files.h"
 #include "support/device_fixture.h"
+#include "../../platform/kernel/fileio.h"
 
 namespace {
 
@@ -53,7 +54,15 @@ TEST_F(Files, PhonePathsMapBeneathTheFolder) {
   EXPECT_TRUE(ce::device::MapPath(u"\\in\\x", &host));  // a symlink that stays inside
 }
 
-TEST_F(Files, EscapesAndNonFilesAreRefused) {
+class FilesBothWays : public SimDeviceTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  FilesBothWays() { ce::kernel::fileio::ForceComponentWalk(GetParam()); }
+  ~FilesBothWays() override { ce::kernel::fileio::ForceComponentWalk(false); }
+};
+INSTANTIATE_TEST_SUITE_P(OpenBeneath, FilesBothWays, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ComponentWalk" : "Openat2"; });
+
+TEST_P(FilesBothWays, EscapesAndNonFilesAreRefused) {
   const std::string outside = device.root() + ".outside";  // a sibling folder of the device's
   std::filesystem::create_directory(outside);
   std::filesystem::create_directory_symlink(outside, device.Host("out"));
