@@ -69,6 +69,17 @@ struct Cache {
   std::map<FileKey, std::unique_ptr<FontFile>> files;
   // Sized faces, most recently used first.
   std::list<std::pair<SizeKey, std::unique_ptr<SizedFace>>> sizes;
+
+  // At exit everything goes back, fontconfig's own tables included, so that
+  // leak checkers see only real leaks.
+  ~Cache() {
+    for (auto& entry : sizes) FT_Done_Size(entry.second->size);
+    sizes.clear();
+    for (auto& entry : files) FT_Done_Face(entry.second->face);
+    files.clear();
+    if (library) FT_Done_FreeType(library);
+    if (fontconfigReady) FcFini();
+  }
 };
 
 Cache& TheCache() {

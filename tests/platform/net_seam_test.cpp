@@ -3,7 +3,9 @@
 // when no backend is installed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "ce/connmgr.h"
@@ -212,6 +214,32 @@ TEST_F(net_seam, LongNamesAreCutToTheRecordAndTerminated) {
   cb = sizeof entries;
   ASSERT_EQ(RasEnumEntries(nullptr, nullptr, entries, &cb, &count), 0u);
   EXPECT_EQ(std::u16string(entries[0].szEntryName), longName.substr(0, 20));
+}
+
+// A backend replaced while another thread is inside its calls: each call
+// finishes on the backend it started with, and nothing is freed under it.
+TEST_F(net_seam, BackendCanBeReplacedWhileCallsRun) {
+  ce::net::InstallScripted();
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    while (!stop) {
+      DWORD status = 0;
+      GetConnectionStatus(1, &status);
+      RASCONN conns[20] = {};
+      conns[0].dwSize = sizeof(RASCONN);
+      DWORD cb = sizeof conns, count = 0;
+      RasEnumConnections(conns, &cb, &count);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    if (i % 2) {
+      ce::net::InstallScripted().AddConnection(u"GPRS");
+    } else {
+      ce::net::UninstallNetwork();
+    }
+  }
+  stop = true;
+  worker.join();
 }
 
 }  // namespace
