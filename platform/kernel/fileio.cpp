@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -31,6 +32,8 @@ struct Faults {
   bool persist = false;
   bool firing = false;     // persistent fault already reached
 };
+
+std::atomic<bool> g_forceWalk{false};
 
 Faults& State() {
   static Faults f;
@@ -95,6 +98,7 @@ int Open(int dirfd, const char* path, int flags, mode_t mode) {
 
 int OpenBeneath(int rootfd, const std::string& rel, int flags, mode_t mode) {
   if (Fault(FileOp::Open)) return -1;
+  if (g_forceWalk) return OpenWalk(rootfd, rel, flags, mode);
   open_how how{};
   how.flags = uint64_t(flags | O_CLOEXEC);
   how.mode = (flags & O_CREAT) ? mode : 0;
@@ -191,6 +195,8 @@ DWORD ErrorFromErrno(int err, bool writing) {
     default: return writing ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
   }
 }
+
+void ForceComponentWalk(bool on) { g_forceWalk = on; }
 
 void ResetCounters() {
   Faults& f = State();

@@ -42,6 +42,10 @@ bool RealPath(const std::string& path, std::string* canonical);
 // between ERROR_WRITE_FAULT and ERROR_READ_FAULT for the rest.
 DWORD ErrorFromErrno(int err, bool writing);
 
+// Makes OpenBeneath walk the path component by component (O_NOFOLLOW) as
+// it does on kernels without openat2, so tests can check that way too.
+void ForceComponentWalk(bool on);
+
 // Resets the counters and the armed fault (device boot).
 void ResetCounters();
 
