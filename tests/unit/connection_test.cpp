@@ -32,7 +32,6 @@ class ConnectionTest : public SimDeviceTest {
  protected:
   void SetUp() override {
     ResetMeterState();
-    net = ce::net::InstallScripted();
     ce::sim::ClearDebugOutput();
     CopyText(MeterState.connect, kConnectChars, u"GPRS");
   }
@@ -41,12 +40,14 @@ class ConnectionTest : public SimDeviceTest {
     ce::net::UninstallNetwork();
     ResetMeterState();
   }
-  // Connect, then let virtual time run for `ms`.
+  // Connect (after the poll that ends an earlier request's pending state),
+  // then let virtual time run for `ms`.
   void Connect(uint64_t ms) {
+    MeterState.ConnectPending.store(0);
     ToggleConnection();
     ce::sim::Advance(ms);
   }
-  ce::net::ScriptedNetwork net;
+  ce::net::ScriptedNetwork net{ce::net::InstallScripted()};
 };
 
 TEST_F(ConnectionTest, WorkerPathsEndAsTheyShould) {
@@ -173,7 +174,6 @@ TEST_F(ConnectionTest, ANewRequestGivesBackTheOneStillHeld) {
   Connect(200);  // connected over some entry the poller does not watch
   HANDLE first = MeterState.ConnHandle.load();
   ASSERT_NE(first, 0u);
-  MeterState.ConnectPending.store(0);  // the next poll
   Connect(200);
   EXPECT_NE(MeterState.ConnHandle.load(), first);
   EXPECT_EQ(net.LiveConnMgrHandles().size(), 1u);
