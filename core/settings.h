@@ -1,0 +1,33 @@
+// The settings store: the item's settings in the registry of the current
+// user, loaded whole by LoadSettings and written in five groups, each by the
+// dialog or operation that edits those values.
+#pragma once
+
+#include "ce/types.h"
+
+// HKEY_CURRENT_USER: the settings and the twelve counter values (read only).
+inline constexpr const WCHAR* kSettingsKey = u"SOFTWARE\\Norvane";
+// HKEY_LOCAL_MACHINE: the Today item key, whose "Selectability" the host reads.
+inline constexpr const WCHAR* kTodayItemKey = u"SOFTWARE\\Microsoft\\Today\\Items\\Norvane";
+// The one message a failed save shows (no owner, no caption, warning, topmost).
+inline constexpr const WCHAR* kSaveFailedText = u"Can't save new settings.";
+
+// Reads every setting into MeterState, normalises "toch", "blocksize" and the
+// night prices, then reads the counter backup file. Without the settings key
+// only the block size is normalised. While a session is accounted
+// (`Connected` 1) the counters in memory are kept: neither the registry's
+// counter values nor the backup file are read, so the share of the running
+// session that the file holds is not counted twice at the close.
+void LoadSettings();
+
+// The save groups. Each opens the settings key (creating it when missing),
+// writes its values from MeterState as they stand, in a fixed order, and
+// closes the key; when the key cannot be opened, created or written it shows
+// kSaveFailedText once and goes on.
+void SaveLimitSettings();       // Limits dialog, OK
+void SaveCustomViewSettings();  // Custom view dialog, OK
+void SaveTariffSettings();      // Tariff dialog, OK
+// Settings dialog, OK: the settings key, then "Selectability" under the
+// Today item key; each key that fails shows its own message.
+void SaveGeneralSettings();
+void SaveLimitReset();          // after a tap on the alarm end of the item

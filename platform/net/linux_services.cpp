@@ -1,0 +1,141 @@
+// The Linux backend's shared parts: construction, the clock, handles, the
+// tracking of links seen connected, and running tools.
+#include "net/linux_services.h"
+
+#include <time.h>
+
+#include "net/linux_tools.h"
+
+namespace ce::linuxnet {
+
+namespace {
+
+// How long an answer about NetworkManager running is believed.
+constexpr uint64_t kNetworkManagerCheckMs = 30'000;
+// A time limit for quick questions to a tool.
+constexpr uint32_t kQueryTimeoutMs = 2000;
+
+uint64_t SystemMonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+
+LinuxServices::LinuxServices(const ce::net::LinuxOptions& options)
+    : options_(options), sysfs_(options.sysfsRoot) {}
+
+LinuxServices::~LinuxServices() = default;
+
+uint64_t LinuxServices::NowMs() const {
+  return options_.clockMs ? options_.clockMs() : SystemMonotonicMs();
+}
+
+bool LinuxServices::Shown(const LinkSample& sample) const {
+  if (!options_.includeLoopback && (sample.flags & kIffLoopback) != 0) return false;
+  std::u16string wide;
+  return Utf8ToUtf16(sample.name, &wide);
+}
+
+HRASCONN LinuxServices::HandleFor(const std::string& name, uint32_t ifindex) {
+  auto key = std::make_pair(name, ifindex);
+  auto it = handleOf_.find(key);
+  if (it != handleOf_.end()) return it->second;
+  HRASCONN handle = nextHandle_++;
+  if (nextHandle_ == 0 || nextHandle_ == INVALID_HANDLE_VALUE) nextHandle_ = 1;
+  handleOf_.emplace(key, handle);
+  instanceOf_[handle] = Instance{name, ifindex};
+  return handle;
+}
+
+LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
+  LinkPhase phase = ClassifyLink(s);
+  auto it = tracked_.find(s.name);
+  if (phase == LinkPhase::Down) {
+    if (it != tracked_.end()) tracked_.erase(it);
+    return phase;
+  }
+  if (it == tracked_.end()) {
+    // Counting starts when the link is first seen connected; a link that is
+    // only on its way up is not counted yet.
+    if (phase != LinkPhase::Connected) return phase;
+    it = tracked_.emplace(s.name, Tracked{}).first;
+    it->second.handle = HandleFor(s.name, s.ifindex);
+    it->second.ifindex = s.ifindex;
+    it->second.firstUpMs = now;
+  }
+  Tracked& t = it->second;
+  if (s.ifindex != t.ifindex) {  // re-created under the same name
+    t.ifindex = s.ifindex;
+    t.handle = HandleFor(s.name, s.ifindex);
+  }
+  uint64_t mbps = s.speedMbps;
+  t.speedBps = mbps > UINT64_MAX / 1'000'000 ? UINT64_MAX : mbps * 1'000'000;
+  if (!s.countersValid) return phase;
+  CounterReading reading{s.ifindex, s.rxBytes, s.txBytes, now};
+  if (!t.baselineValid) {
+    t.totals.last = reading;
+    t.baselineValid = true;
+  } else {
+    // A new ifindex restarts the baseline inside AdvanceLinkTotals.
+    AdvanceLinkTotals(&t.totals, reading, t.speedBps);
+  }
+  return phase;
+}
+
+CommandResult LinuxServices::Run(std::string_view tool, const std::vector<std::string>& args,
+                                 uint32_t timeoutMs) const {
+  std::string path = FindTool(options_.toolDirs, tool);
+  if (path.empty()) {
+    CommandResult missing;
+    missing.failure = std::string(tool) + " not found";
+    return missing;
+  }
+  return RunCommand(path, args, timeoutMs);
+}
+
+bool LinuxServices::NetworkManagerRuns() {
+  if (!options_.useNetworkManager) return false;
+  std::lock_guard<std::mutex> lock(nmMutex_);
+  uint64_t now = NowMs();
+  if (nmRuns_.has_value() && now - nmCheckedMs_ < kNetworkManagerCheckMs) return *nmRuns_;
+  bool runs = false;
+  if (!FindTool(options_.toolDirs, "nmcli").empty()) {
+    CommandResult r = Run("nmcli", {"-t", "-f", "RUNNING", "general"}, kQueryTimeoutMs);
+    runs = r.Succeeded() && ParseNmcliRunning(r.out);
+  }
+  nmRuns_ = runs;
+  nmCheckedMs_ = now;
+  return runs;
+}
+
+bool LinuxServices::LinkTotals64(HRASCONN connection, uint64_t* received, uint64_t* sent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto inst = instanceOf_.find(connection);
+  if (inst == instanceOf_.end()) return false;
+  auto it = tracked_.find(inst->second.name);
+  if (it == tracked_.end() || it->second.handle != connection) return false;
+  *received = it->second.totals.rxTotal;
+  *sent = it->second.totals.txTotal;
+  return true;
+}
+
+}  // namespace ce::linuxnet
+
+namespace ce::net {
+
+std::shared_ptr<Services> CreateLinuxServices(const LinuxOptions& options) {
+  return std::make_shared<ce::linuxnet::LinuxServices>(options);
+}
+
+void InstallLinuxServices(const LinuxOptions& options) { Install(CreateLinuxServices(options)); }
+
+bool GetLinuxLinkTotals(const std::shared_ptr<Services>& backend, HRASCONN connection,
+                        uint64_t* received, uint64_t* sent) {
+  auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
+  if (backendLinux == nullptr || received == nullptr || sent == nullptr) return false;
+  return backendLinux->LinkTotals64(connection, received, sent);
+}
+
+}  // namespace ce::net

@@ -1,0 +1,91 @@
+// The buffer protocols of the network-services records (see records.h).
+#include "net/records.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ce::net {
+
+void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name) {
+  if (capacity == 0) return;
+  size_t n = std::min(name.size(), capacity - 1);
+  std::copy_n(name.data(), n, dst);
+  std::fill(dst + n, dst + capacity, u'\0');
+}
+
+namespace {
+
+// Bytes that `count` records of `recordSize` take, or DWORD max when that
+// does not fit 32 bits (no realistic list gets there; the caller then
+// answers "too small" with a need no buffer can meet).
+DWORD BytesFor(size_t count, size_t recordSize) {
+  unsigned long long bytes = static_cast<unsigned long long>(count) * recordSize;
+  return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+}
+
+DWORD Clamp32(size_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
+
+}  // namespace
+
+DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
+                      DWORD* lpcb, DWORD* lpcConnections) {
+  DWORD needed = BytesFor(connections.size(), sizeof(RASCONN));
+  if (*lpcb < needed || (needed > 0 && lprasconn == nullptr)) {
+    *lpcb = needed;
+    *lpcConnections = Clamp32(connections.size());
+    return ERROR_BUFFER_TOO_SMALL;
+  }
+  for (size_t i = 0; i < connections.size(); ++i) {
+    RASCONN& r = lprasconn[i];
+    r.dwSize = sizeof(RASCONN);
+    r.hrasconn = connections[i].handle;
+    CopyName(r.szEntryName, RAS_MaxEntryName + 1, connections[i].entryName);
+  }
+  *lpcb = needed;
+  *lpcConnections = Clamp32(connections.size());
+  return 0;
+}
+
+DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprasentryname,
+                  DWORD* lpcb, DWORD* lpcEntries) {
+  DWORD needed = BytesFor(std::max<size_t>(names.size(), 1), sizeof(RASENTRYNAME));
+  if (*lpcb < needed || lprasentryname == nullptr) {
+    *lpcb = needed;
+    *lpcEntries = Clamp32(names.size());
+    return ERROR_BUFFER_TOO_SMALL;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    RASENTRYNAME& r = lprasentryname[i];
+    r.dwSize = sizeof(RASENTRYNAME);
+    CopyName(r.szEntryName, RAS_MaxEntryName + 1, names[i]);
+  }
+  *lpcb = BytesFor(names.size(), sizeof(RASENTRYNAME));
+  *lpcEntries = Clamp32(names.size());
+  return 0;
+}
+
+void FillDevCaps(std::u16string_view lineName, DWORD mediaModes, DWORD permanentLineId,
+                 LINEDEVCAPS* caps) {
+  const DWORD total = caps->dwTotalSize;
+  std::memset(reinterpret_cast<BYTE*>(caps) + sizeof(DWORD), 0, sizeof(LINEDEVCAPS) - sizeof(DWORD));
+  caps->dwTotalSize = total;
+  caps->dwStringFormat = STRINGFORMAT_UNICODE;
+  caps->dwPermanentLineID = permanentLineId;
+  caps->dwNumAddresses = 1;
+  caps->dwMediaModes = mediaModes;
+
+  unsigned long long nameBytes = (static_cast<unsigned long long>(lineName.size()) + 1) * sizeof(WCHAR);
+  unsigned long long needed = sizeof(LINEDEVCAPS) + nameBytes;
+  caps->dwNeededSize = needed > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(needed);
+  caps->dwUsedSize = sizeof(LINEDEVCAPS);
+  if (needed <= total) {
+    BYTE* at = reinterpret_cast<BYTE*>(caps) + sizeof(LINEDEVCAPS);
+    std::memcpy(at, lineName.data(), lineName.size() * sizeof(WCHAR));
+    std::memset(at + lineName.size() * sizeof(WCHAR), 0, sizeof(WCHAR));
+    caps->dwLineNameOffset = sizeof(LINEDEVCAPS);
+    caps->dwLineNameSize = static_cast<DWORD>(nameBytes);
+    caps->dwUsedSize = static_cast<DWORD>(needed);
+  }
+}
+
+}  // namespace ce::net

@@ -1,0 +1,48 @@
+// The buffer protocols of the network-services records, in one place for
+// every backend: byte counts in and out, ERROR_BUFFER_TOO_SMALL with the
+// bytes needed, names cut to the record's room and always terminated, and
+// the variable part of the line capabilities.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ce/ras.h"
+#include "ce/tapi.h"
+
+namespace ce::net {
+
+// One active connection as a backend knows it.
+struct ActiveConnection {
+  HRASCONN handle = 0;
+  std::u16string entryName;
+};
+
+// Copies `name` into dst (room for `capacity` characters, terminator
+// included), cut to capacity - 1 characters and terminated; the rest of dst
+// is zeroed so no stale characters follow the name.
+void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name);
+
+// Fills RasEnumConnections' answer for `connections`, in their order.
+// Needs 52 bytes a connection: with fewer in *lpcb, answers
+// ERROR_BUFFER_TOO_SMALL, *lpcb the bytes needed, *lpcConnections the
+// number, and writes no record. Otherwise 0, *lpcb the bytes used.
+DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
+                      DWORD* lpcb, DWORD* lpcConnections);
+
+// Fills RasEnumEntries' answer for `names`, in their order, with the same
+// protocol (48 bytes an entry). A size query (*lpcb 0) answers
+// ERROR_BUFFER_TOO_SMALL with the bytes needed; with no entries at all the
+// need is one record's 48 bytes, so that the caller's second call, with one
+// zeroed record, answers 0 entries.
+DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprasentryname,
+                  DWORD* lpcb, DWORD* lpcEntries);
+
+// Fills a line's capabilities: the fixed part (dwTotalSize kept), the name
+// as UTF-16 with its terminator right after the fixed part when it fits in
+// dwTotalSize, dwNeededSize the room all of it takes.
+void FillDevCaps(std::u16string_view lineName, DWORD mediaModes, DWORD permanentLineId,
+                 LINEDEVCAPS* caps);
+
+}  // namespace ce::net

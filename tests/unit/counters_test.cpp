@@ -1,0 +1,205 @@
+// The counter backup file: its exact text with and without a running session,
+// how short and damaged files are read, and that a failed save keeps the
+// previous file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "ce/device.h"
+#include "core/counters.h"
+#include "core/meter_state.h"
+#include "support/device_fixture.h"
+#include "support/meter_state_reset.h"
+
+namespace {
+
+const std::string kExample = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051";
+
+class Counters : public SimDeviceTest {
+ protected:
+  void SetUp() override { ResetMeterState(); }
+  void TearDown() override { ce::sim::ClearFileFaults(); }
+
+  std::string File() { return ReadHostFile(device.Host("windows/nv.need")); }
+  void WriteFile(const std::string& text) { WriteHostFile(device.Host("windows/nv.need"), text); }
+  bool TempLeft() { return std::filesystem::exists(device.Host("windows/nv.need.tmp")); }
+};
+
+void SetExampleCounters() {
+  MeterStateRecord& s = MeterState;
+  s.TotalDur = 3600, s.TotalIn = 2048, s.TotalOut = 512, s.TotalCost = 150;
+  s.MonthDur = 1800, s.MonthIn = 1024, s.MonthOut = 256, s.MonthCost = 75;
+  s.DayDur = 600, s.DayIn = 100, s.DayOut = 20, s.DayCost = 10;
+  s.PeriodDate = 8051;
+}
+
+// The sixteen fields as ReadCounters fills them, high words as 0.
+std::string CountersInMemory() {
+  const MeterStateRecord& s = MeterState;
+  std::ostringstream o;
+  o << s.TotalDur << ' ' << s.TotalIn << ' ' << s.TotalOut << ' ' << s.TotalCost << " 0 " << s.MonthDur << ' '
+    << s.MonthIn << ' ' << s.MonthOut << ' ' << s.MonthCost << " 0 " << s.DayDur << ' ' << s.DayIn << ' '
+    << s.DayOut << ' ' << s.DayCost << " 0 " << s.PeriodDate;
+  return o.str();
+}
+
+TEST_F(Counters, SavesTheCountersAlone) {
+  SetExampleCounters();
+  SaveCounters();
+  EXPECT_EQ(File(), kExample);  // single-byte text, no line break
+  EXPECT_FALSE(TempLeft());
+}
+
+TEST_F(Counters, SavesTheRunningSessionsShare) {
+  SetExampleCounters();
+  MeterState.Connected = 1;
+  MeterState.SessionDur = 60;
+  MeterState.SessionIn = 10240;
+  MeterState.SessionOut = 2048;
+  MeterState.SessionCost = 3;
+  SaveCounters();
+  EXPECT_EQ(File(), "3660 2058 514 153 0 1860 1034 258 78 0 660 110 22 13 0 8051");
+}
+
+TEST_F(Counters, SessionShareIsIgnoredWhenNotConnected) {
+  SetExampleCounters();
+  MeterState.SessionDur = 60;
+  MeterState.SessionIn = 10240;
+  MeterState.SessionCost = 3;
+  SaveCounters();
+  EXPECT_EQ(File(), kExample);
+}
+
+TEST_F(Counters, SessionShareCountsTheSurpluses) {
+  MeterState.Connected = 1;
+  MeterState.SessionIn = 1000;
+  MeterState.InSurplus = 24;
+  MeterState.SessionOut = 0;
+  MeterState.RoundSurplus = 2049;  // half is 1024; the odd byte goes nowhere
+  SaveCounters();
+  EXPECT_EQ(File(), "0 2 1 0 0 0 2 1 0 0 0 2 1 0 0 0");
+}
+
+// Fields 4 and 5: the low and high words of S(TotalCost), each signed.
+TEST_F(Counters, CostWords) {
+  struct Case {
+    const char* name;
+    int32_t connected, cost;
+    int64_t sessionCost;
+    std::string words;
+  } cases[] = {
+      {"negative cost, no session", 0, -5, 99, "-5 0"},
+      {"negative cost as unsigned plus session", 1, -5, 3, "-2 0"},
+      {"low word above 2^31-1 written negative", 1, INT32_MAX, 1, "-2147483648 0"},
+      {"carry into the high word", 1, -1, 1, "0 1"},
+      {"session cost above 32 bits", 1, 0, (int64_t(1) << 32) + 7, "7 1"},
+      {"negative sum", 1, 10, -20, "-10 -1"},
+      {"extreme session cost wraps in 64 bits", 1, -1, INT64_MAX, "-2 -2147483648"},
+  };
+  for (const Case& c : cases) {
+    ResetMeterState();
+    MeterState.Connected = c.connected;
+    MeterState.TotalCost = c.cost;
+    MeterState.SessionCost = c.sessionCost;
+    SaveCounters();
+    std::istringstream in(File());
+    std::string f1, f2, f3, low, high;
+    in >> f1 >> f2 >> f3 >> low >> high;
+    EXPECT_EQ(low + " " + high, c.words) << c.name;
+  }
+}
+
+TEST_F(Counters, SavedFileReadsBack) {
+  SetExampleCounters();
+  MeterState.DayCost = -7;
+  MeterState.TotalIn = INT32_MIN;
+  SaveCounters();
+  std::string saved = CountersInMemory();
+  ResetMeterState();
+  ReadCounters();
+  EXPECT_EQ(CountersInMemory(), saved);
+}
+
+TEST_F(Counters, ReadingShortAndDamagedFiles) {
+  const std::string before = "1 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string loaded;
+  } cases[] = {
+      {"example", kExample, kExample},
+      {"fifteen numbers", "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0",
+       "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
+      {"a word as the third", "3600 2048 word 150 0 1800", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"high words discarded", "3600 2048 512 150 7 1800 1024 256 75 -1 600 100 20 10 2 8051", kExample},
+      {"after the sixteenth ignored", kExample + " 99 junk", kExample},
+      {"any whitespace", "3600\n2048\t512  150 0\r\n1800 1024 256 75 0 600 100 20 10 0 8051\n", kExample},
+      {"negative numbers", "-1 -2 -3 -4 0 -5 -6 -7 -8 0 -9 -10 -11 -12 0 -13",
+       "-1 -2 -3 -4 0 -5 -6 -7 -8 0 -9 -10 -11 -12 0 -13"},
+      {"empty", "", before},
+      {"damaged high word stops the rest", "3600 2048 512 150 x 1800", "3600 2048 512 150 0 5 6 7 8 0 9 10 11 12 0 13"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.file);
+    ResetMeterState();
+    MeterState.TotalDur = 1, MeterState.TotalIn = 2, MeterState.TotalOut = 3, MeterState.TotalCost = 4;
+    MeterState.MonthDur = 5, MeterState.MonthIn = 6, MeterState.MonthOut = 7, MeterState.MonthCost = 8;
+    MeterState.DayDur = 9, MeterState.DayIn = 10, MeterState.DayOut = 11, MeterState.DayCost = 12;
+    MeterState.PeriodDate = 13;
+    ASSERT_EQ(CountersInMemory(), before);
+    ReadCounters();
+    EXPECT_EQ(CountersInMemory(), c.loaded) << c.name;
+  }
+}
+
+TEST_F(Counters, NoFileKeepsTheCounters) {
+  SetExampleCounters();
+  ReadCounters();
+  EXPECT_EQ(CountersInMemory(), kExample);
+  ResetMeterState();
+  ReadCounters();
+  EXPECT_EQ(CountersInMemory(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+}
+
+// A save that fails at any step leaves the previous file as it was and no
+// temporary file behind.
+TEST_F(Counters, FailedSaveKeepsThePreviousFile) {
+  struct Case {
+    const char* name;
+    ce::sim::FileOp op;
+    int error;
+  } cases[] = {
+      {"cannot create", ce::sim::FileOp::Open, EACCES},
+      {"disk full", ce::sim::FileOp::Write, ENOSPC},
+      {"cannot sync", ce::sim::FileOp::Fsync, EIO},
+      {"cannot close", ce::sim::FileOp::Close, EIO},
+      {"cannot rename", ce::sim::FileOp::Rename, EROFS},
+  };
+  for (const Case& c : cases) {
+    WriteFile(kExample);
+    ResetMeterState();
+    MeterState.TotalDur = 9999;
+    ce::sim::FailFileOp(c.op, 1, c.error, true);
+    SaveCounters();
+    ce::sim::ClearFileFaults();
+    EXPECT_EQ(File(), kExample) << c.name;
+    EXPECT_FALSE(TempLeft()) << c.name;
+  }
+  // The next save goes through.
+  SaveCounters();
+  EXPECT_EQ(File(), "9999 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+}
+
+TEST_F(Counters, SaveReplacesALeftoverTemporaryFile) {
+  WriteHostFile(device.Host("windows/nv.need.tmp"), "garbage from a crash 1 2 3 4 5 6 7 8 9 10 11 12 13");
+  SetExampleCounters();
+  SaveCounters();
+  EXPECT_EQ(File(), kExample);
+  EXPECT_FALSE(TempLeft());
+}
+
+}  // namespace
