@@ -54,13 +54,15 @@ TEST_F(Files, PhonePathsMapBeneathTheFolder) {
 }
 
 TEST_F(Files, EscapesAndNonFilesAreRefused) {
-  std::filesystem::create_directory_symlink("/tmp", device.Host("out"));
-  WriteHostFile("/tmp/norvane-outside-probe", "secret");
-  std::filesystem::create_symlink("/tmp/norvane-outside-probe", device.Host("windows/link"));
+  const std::string outside = device.root() + ".outside";  // a sibling folder of the device's
+  std::filesystem::create_directory(outside);
+  std::filesystem::create_directory_symlink(outside, device.Host("out"));
+  WriteHostFile(outside + "/probe", "secret");
+  std::filesystem::create_symlink(outside + "/probe", device.Host("windows/link"));
   ASSERT_EQ(mkfifo(device.Host("windows/fifo").c_str(), 0644), 0);
   struct Case { std::u16string path; DWORD error; };
   const Case cases[] = {
-      {u"\\out\\norvane-outside-probe", ERROR_PATH_NOT_FOUND},
+      {u"\\out\\probe", ERROR_PATH_NOT_FOUND},
       {u"\\windows\\link", ERROR_PATH_NOT_FOUND},
       {u"\\..\\x", ERROR_PATH_NOT_FOUND},
       {u"\\windows\\fifo", ERROR_ACCESS_DENIED},
@@ -77,8 +79,8 @@ TEST_F(Files, EscapesAndNonFilesAreRefused) {
       EXPECT_EQ(GetLastError(), c.error);
     }
   }
-  EXPECT_EQ(ReadHostFile("/tmp/norvane-outside-probe"), "secret");
-  std::filesystem::remove("/tmp/norvane-outside-probe");
+  EXPECT_EQ(ReadHostFile(outside + "/probe"), "secret");
+  std::filesystem::remove_all(outside);
   EXPECT_FALSE(DeleteFileW(u"\\out\\x"));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(DeleteFileW(u"\\windows"));

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "ce/device.h"
@@ -258,6 +259,32 @@ TEST_F(Registry, EveryFailedStepOfASaveKeepsThePreviousHive) {
   EXPECT_EQ(SetDword(key, u"DayLimit", 3), ERROR_WRITE_FAULT);
   EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), before);
   ce::sim::ClearFileFaults();
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, ConcurrentWritersAndReaders) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
+      std::u16string name = u"v" + std::u16string(1, char16_t(u'0' + t));
+      for (DWORD i = 0; i < 20; ++i) {
+        EXPECT_EQ(SetDword(key, name.c_str(), i), ERROR_SUCCESS);
+        DWORD value = 99;
+        EXPECT_EQ(GetDword(key, name.c_str(), &value), ERROR_SUCCESS);
+        EXPECT_EQ(value, i);
+      }
+      RegCloseKey(key);
+    });
+  for (auto& th : threads) th.join();
+  ASSERT_TRUE(device.Reboot());
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (const char16_t* name : {u"v0", u"v1", u"v2", u"v3"}) {
+    DWORD value = 0;
+    EXPECT_EQ(GetDword(key, name, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 19u);
+  }
   RegCloseKey(key);
 }
 

@@ -1,0 +1,263 @@
+// Fonts through fontconfig and FreeType, with bounded caches of font files,
+// sized faces and rendered glyphs.
+#include "gdi/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+namespace ce::gdi::detail {
+
+// One font file opened by FreeType; never closed while the process runs
+// (a handful of DejaVu faces at most).
+struct FontFile {
+  FT_Face face = nullptr;
+};
+
+class SizedFace {
+ public:
+  FontFile* file = nullptr;
+  FT_Size size = nullptr;
+  FontMetrics metrics;
+  std::unordered_map<char32_t, GlyphImage> glyphs;
+};
+
+namespace {
+
+constexpr size_t kMaxFiles = 16;
+constexpr size_t kMaxSizes = 24;
+constexpr size_t kMaxGlyphsPerSize = 1024;
+constexpr size_t kMaxMatches = 64;
+constexpr LONG kDefaultCellHeight = 16;
+constexpr LONG kMaxHeight = 512;
+const char kDefaultFamily[] = "DejaVu Sans";
+
+struct MatchKey {
+  std::string family;
+  bool bold;
+  bool italic;
+  bool operator<(const MatchKey& o) const {
+    return std::tie(family, bold, italic) < std::tie(o.family, o.bold, o.italic);
+  }
+};
+struct FileKey {
+  std::string path;
+  int index;
+  bool operator<(const FileKey& o) const { return std::tie(path, index) < std::tie(o.path, o.index); }
+};
+struct SizeKey {
+  FontFile* file;
+  LONG height;  // lfHeight as given (clamped)
+  bool operator<(const SizeKey& o) const { return std::tie(file, height) < std::tie(o.file, o.height); }
+};
+
+struct Cache {
+  FT_Library library = nullptr;
+  bool libraryFailed = false;
+  bool fontconfigReady = false;
+  std::map<MatchKey, FileKey> matches;
+  std::map<FileKey, std::unique_ptr<FontFile>> files;
+  // Sized faces, most recently used first.
+  std::list<std::pair<SizeKey, std::unique_ptr<SizedFace>>> sizes;
+
+  // At exit everything goes back, fontconfig's own tables included, so that
+  // leak checkers see only real leaks.
+  ~Cache() {
+    for (auto& entry : sizes) FT_Done_Size(entry.second->size);
+    sizes.clear();
+    for (auto& entry : files) FT_Done_Face(entry.second->face);
+    files.clear();
+    if (library) FT_Done_FreeType(library);
+    if (fontconfigReady) FcFini();
+  }
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+std::string Utf8FaceName(const LOGFONTW& lf) {
+  std::string out;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) {
+    char16_t c = lf.lfFaceName[i];
+    // Face names are plain text; anything outside ASCII is left out rather
+    // than decoded, since fontconfig only needs to find DejaVu.
+    if (c >= 0x20 && c < 0x7F) out.push_back(static_cast<char>(c));
+  }
+  return out.empty() ? std::string(kDefaultFamily) : out;
+}
+
+// Asks fontconfig for the file of a family in a weight and slant.
+bool MatchFile(const MatchKey& key, FileKey* out) {
+  Cache& c = TheCache();
+  auto it = c.matches.find(key);
+  if (it != c.matches.end()) {
+    *out = it->second;
+    return true;
+  }
+  if (!c.fontconfigReady) c.fontconfigReady = FcInit() == FcTrue;
+  if (!c.fontconfigReady) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
+  if (key.family != kDefaultFamily) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFamily));
+  }
+  FcPatternAddInteger(pattern, FC_WEIGHT, key.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* file = nullptr;
+  int index = 0;
+  bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  if (ok) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    *out = FileKey{reinterpret_cast<const char*>(file), index};
+  }
+  FcPatternDestroy(match);
+  if (!ok) return false;
+  if (c.matches.size() >= kMaxMatches) c.matches.clear();
+  c.matches.emplace(key, *out);
+  return true;
+}
+
+FontFile* OpenFile(const FileKey& key) {
+  Cache& c = TheCache();
+  auto it = c.files.find(key);
+  if (it != c.files.end()) return it->second.get();
+  if (!c.library && !c.libraryFailed) c.libraryFailed = FT_Init_FreeType(&c.library) != 0;
+  if (!c.library || c.files.size() >= kMaxFiles) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Face(c.library, key.path.c_str(), key.index, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || face->ascender - face->descender <= 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  auto file = std::make_unique<FontFile>();
+  file->face = face;
+  FontFile* raw = file.get();
+  c.files.emplace(key, std::move(file));
+  return raw;
+}
+
+int RoundPixels(double v) { return static_cast<int>(std::lround(v)); }
+
+// Makes the FreeType size for a logical height and the GDI metrics of it:
+// height > 0 is the cell (ascent + descent), < 0 the character (em) height.
+std::unique_ptr<SizedFace> MakeSize(FontFile* file, LONG height) {
+  FT_Face face = file->face;
+  double upem = face->units_per_EM;
+  double asc = face->ascender;
+  double desc = -static_cast<double>(face->descender);
+  double em = height > 0 ? height * upem / (asc + desc) : -static_cast<double>(height);
+  auto sized = std::make_unique<SizedFace>();
+  sized->file = file;
+  if (FT_New_Size(face, &sized->size) != 0) return nullptr;
+  FT_Activate_Size(sized->size);
+  FT_F26Dot6 em26 = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(em * 64)));
+  if (FT_Set_Char_Size(face, 0, em26, 72, 72) != 0) {
+    FT_Done_Size(sized->size);
+    return nullptr;
+  }
+  FontMetrics& m = sized->metrics;
+  double scale = em / upem;
+  if (height > 0) {
+    m.height = height;
+    m.ascent = std::clamp(RoundPixels(height * asc / (asc + desc)), 1, static_cast<int>(height));
+    m.descent = m.height - m.ascent;
+  } else {
+    m.ascent = static_cast<int>(std::ceil(asc * scale));
+    m.descent = static_cast<int>(std::ceil(desc * scale));
+    m.height = m.ascent + m.descent;
+  }
+  m.internalLeading = std::max(0, m.height - RoundPixels(em));
+  m.maxCharWidth = std::max(1, RoundPixels(face->max_advance_width * scale));
+  m.underlineThickness = std::max(1, RoundPixels(face->underline_thickness * scale));
+  m.underlineOffset = std::max(1, RoundPixels(-face->underline_position * scale) -
+                                      m.underlineThickness / 2);
+  // Keep the underline inside the cell.
+  m.underlineOffset = std::min(m.underlineOffset, std::max(0, m.descent - m.underlineThickness));
+  return sized;
+}
+
+}  // namespace
+
+SizedFace* ResolveFace(const LOGFONTW& lf) {
+  Cache& c = TheCache();
+  LONG height = lf.lfHeight == 0 ? kDefaultCellHeight
+                                 : std::clamp<LONG>(lf.lfHeight, -kMaxHeight, kMaxHeight);
+  MatchKey mk{Utf8FaceName(lf), lf.lfWeight >= 600, lf.lfItalic != 0};
+  FileKey fk;
+  if (!MatchFile(mk, &fk)) return nullptr;
+  FontFile* file = OpenFile(fk);
+  if (!file) return nullptr;
+  SizeKey sk{file, height};
+  for (auto it = c.sizes.begin(); it != c.sizes.end(); ++it) {
+    if (!(it->first < sk) && !(sk < it->first)) {
+      c.sizes.splice(c.sizes.begin(), c.sizes, it);
+      FT_Activate_Size(c.sizes.front().second->size);
+      return c.sizes.front().second.get();
+    }
+  }
+  std::unique_ptr<SizedFace> sized = MakeSize(file, height);
+  if (!sized) return nullptr;
+  if (c.sizes.size() >= kMaxSizes) {
+    FT_Done_Size(c.sizes.back().second->size);
+    c.sizes.pop_back();
+  }
+  c.sizes.emplace_front(sk, std::move(sized));
+  SizedFace* face = c.sizes.front().second.get();
+  FT_Activate_Size(face->size);
+  // The average width is that of the lower-case x, as text layout expects.
+  face->metrics.aveCharWidth = std::max(1, GlyphOf(face, U'x').advance);
+  return face;
+}
+
+const FontMetrics& MetricsOf(const SizedFace* face) { return face->metrics; }
+
+const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
+  auto it = face->glyphs.find(codePoint);
+  if (it != face->glyphs.end()) return it->second;
+  if (face->glyphs.size() >= kMaxGlyphsPerSize) face->glyphs.clear();
+  GlyphImage& g = face->glyphs[codePoint];
+  FT_Face ft = face->file->face;
+  FT_Activate_Size(face->size);
+  FT_UInt index = FT_Get_Char_Index(ft, codePoint);
+  if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return g;
+  g.advance = static_cast<int>((ft->glyph->advance.x + 32) >> 6);
+  if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
+  const FT_Bitmap& bm = ft->glyph->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return g;
+  g.left = ft->glyph->bitmap_left;
+  g.top = ft->glyph->bitmap_top;
+  g.width = static_cast<int>(bm.width);
+  g.rows = static_cast<int>(bm.rows);
+  g.coverage.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows));
+  int levels = std::max(2, static_cast<int>(bm.num_grays)) - 1;
+  for (int y = 0; y < g.rows; ++y) {
+    const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      g.coverage[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(levels == 255 ? src[x] : src[x] * 255 / levels);
+    }
+  }
+  return g;
+}
+
+}  // namespace ce::gdi::detail

@@ -1,0 +1,45 @@
+// Font faces and glyphs: a LOGFONTW resolved through fontconfig to a DejaVu
+// face at a pixel size, rendered by FreeType into anti-aliased coverage.
+// Faces, sizes and glyphs are cached (bounded) so a paint loads nothing
+// twice; the cache is not made of drawing objects and is not counted.
+// Internal to platform/gdi; callers hold the drawing lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ce/gdi.h"
+
+namespace ce::gdi::detail {
+
+struct FontMetrics {
+  int height = 0;        // cell height: ascent + descent
+  int ascent = 0;        // baseline below the cell's top
+  int descent = 0;
+  int internalLeading = 0;
+  int aveCharWidth = 0;
+  int maxCharWidth = 0;
+  int underlineOffset = 0;     // top of the underline below the baseline
+  int underlineThickness = 1;
+};
+
+struct GlyphImage {
+  int left = 0;      // from the pen position to the bitmap's left edge
+  int top = 0;       // from the baseline up to the bitmap's top edge
+  int width = 0;
+  int rows = 0;
+  int advance = 0;   // whole pixels
+  std::vector<uint8_t> coverage;  // width * rows, 0..255
+};
+
+class SizedFace;
+
+// The face and size for a logical font; null when no font file can be
+// loaded. The pointer is valid until the next ResolveFace call.
+SizedFace* ResolveFace(const LOGFONTW& lf);
+const FontMetrics& MetricsOf(const SizedFace* face);
+// The rendered glyph of a code point (the missing-glyph box when the face
+// lacks it); valid until the next ResolveFace or GlyphOf call on any face.
+const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint);
+
+}  // namespace ce::gdi::detail

@@ -1,0 +1,96 @@
+// Surfaces: resizing, composing the window layers into the screen, and
+// writing a surface as a PNG snapshot.
+#include "gdi/surface.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ce::gdi {
+namespace {
+
+// Source-over blend of one 0xAARRGGBB pixel onto another.
+uint32_t Over(uint32_t dst, uint32_t src) {
+  uint32_t a = src >> 24;
+  if (a == 0xFF) return src;
+  if (a == 0) return dst;
+  uint32_t inv = 255 - a;
+  auto channel = [&](int shift) {
+    uint32_t s = (src >> shift) & 0xFF;
+    uint32_t d = (dst >> shift) & 0xFF;
+    return ((s * a + d * inv + 127) / 255) << shift;
+  };
+  uint32_t da = dst >> 24;
+  uint32_t outA = a + (da * inv + 127) / 255;
+  return (outA << 24) | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
+
+void Surface::Resize(int w, int h, uint32_t fill) {
+  width = std::max(w, 0);
+  height = std::max(h, 0);
+  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+}
+
+void Compose(Surface* screen, const std::vector<Layer>& layers) {
+  if (!screen) return;
+  for (const Layer& layer : layers) {
+    const Surface* s = layer.surface;
+    if (!s || s->pixels.size() < static_cast<size_t>(s->width) * static_cast<size_t>(s->height)) {
+      continue;
+    }
+    // Overlap of the layer with the screen, in screen coordinates (64-bit so
+    // that far-away positions cannot overflow).
+    int64_t x0 = std::max<int64_t>(layer.position.x, 0);
+    int64_t y0 = std::max<int64_t>(layer.position.y, 0);
+    int64_t x1 = std::min<int64_t>(int64_t{layer.position.x} + s->width, screen->width);
+    int64_t y1 = std::min<int64_t>(int64_t{layer.position.y} + s->height, screen->height);
+    for (int64_t y = y0; y < y1; ++y) {
+      const uint32_t* src = &s->pixels[static_cast<size_t>((y - layer.position.y) * s->width +
+                                                           (x0 - layer.position.x))];
+      uint32_t* dst = &screen->pixels[static_cast<size_t>(y * screen->width + x0)];
+      for (int64_t x = x0; x < x1; ++x) *dst = Over(*dst, *src), ++dst, ++src;
+    }
+  }
+}
+
+bool WritePng(const Surface& surface, const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (surface.width <= 0 || surface.height <= 0 ||
+      surface.pixels.size() < static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height)) {
+    return fail("empty surface");
+  }
+  std::vector<uint8_t> rgba(static_cast<size_t>(surface.width) * surface.height * 4);
+  for (size_t i = 0; i < rgba.size() / 4; ++i) {
+    uint32_t p = surface.pixels[i];
+    rgba[i * 4 + 0] = static_cast<uint8_t>(p >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(p);
+    rgba[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(surface.width);
+  image.height = static_cast<png_uint_32>(surface.height);
+  image.format = PNG_FORMAT_RGBA;
+  // Written to a temporary name first, so a failed write never leaves half a file.
+  std::string temporary = path + ".tmp";
+  if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgba.data(), 0, nullptr)) {
+    std::string why = std::string("cannot write ") + path + ": " + image.message;
+    png_image_free(&image);
+    std::remove(temporary.c_str());
+    return fail(why);
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return fail("cannot rename " + temporary + " to " + path);
+  }
+  return true;
+}
+
+}  // namespace ce::gdi

@@ -1,0 +1,56 @@
+// The host and test side of drawing: how many drawing objects live, the draw
+// log of each window, and icons made from pixels. The item never includes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ce/gdi.h"
+
+namespace ce::gdi {
+
+// Every DC (memory and surface), bitmap, brush, pen, font and icon that has
+// been made and not yet deleted. Stock objects and the font cache do not
+// count.
+size_t LiveObjectCount();
+
+// One drawing call as made on a DC whose owner is `window`. Positions and
+// the clip are in the DC's logical coordinates; fields that do not apply to
+// the call are left at their zero values.
+struct DrawRecord {
+  std::string call;         // "FillRect", "DrawTextW", "DrawIconEx", ...
+  HWND window = 0;
+  HDC dc = 0;
+  RECT rect{};              // the call's rectangle (text rectangle, fill, blit destination)
+  POINT pos{};              // start point (text origin, line start, icon position, blit source)
+  POINT end{};              // LineTo: end point
+  std::u16string text;      // text calls: the text as passed
+  COLORREF color = 0;       // fills: the brush colour; text: the text colour; lines: the pen colour
+  COLORREF bkColor = 0;     // text calls: the background colour
+  int bkMode = 0;           // text calls: TRANSPARENT or OPAQUE
+  UINT flags = 0;           // DrawTextW format, ExtTextOutW options, DrawIconEx flags, BitBlt rop
+  LONG fontHeight = 0;      // text calls: the selected font's lfHeight
+  LONG fontWeight = 0;
+  BYTE fontItalic = 0;
+  BYTE fontUnderline = 0;
+  HICON icon = 0;           // DrawIconEx
+  UINT iconId = 0;          // the icon's resource id, 0 when it was not loaded from one
+  HDC source = 0;           // BitBlt
+  RECT clip{};              // the DC's clip at the time of the call
+};
+
+// Recording is off until enabled; the simulated device enables it. At most
+// 10000 records are kept per window (the oldest go first).
+void EnableDrawLog(bool on);
+bool DrawLogEnabled();
+std::vector<DrawRecord> DrawLog(HWND window);
+// Clears one window's log, or every log when `window` is 0.
+void ClearDrawLog(HWND window = 0);
+
+// An icon from 0xAARRGGBB pixels, row-major (alpha 0 = transparent).
+HICON CreateIconFromPixels(int width, int height, const uint32_t* argb);
+// The icon's size in pixels; false for a handle that is not a live icon.
+bool GetIconSize(HICON icon, SIZE* size);
+
+}  // namespace ce::gdi

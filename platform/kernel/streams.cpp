@@ -1,0 +1,241 @@
+// Text streams over the device's files: a small wide-character stdio.
+// Text mode ("t", the default) stores each character as one byte of the
+// ANSI code page (Windows-1252, "?" for what it lacks) and "\n" as "\r\n",
+// as the Windows CRT does; binary mode ("b") stores UTF-16LE unchanged.
+// With "c" (commit), fflush and fclose also make the data durable (fsync).
+#include <cstdarg>
+#include <string>
+
+#include "ce/codepage.h"
+#include "ce/files.h"
+#include "ce/format.h"
+
+struct CEFILE {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  bool text = true, commit = false, reading = false, append = false;
+  std::string out;     // bytes not yet written
+  std::string in;      // bytes read, from inPos on not yet used
+  size_t inPos = 0;
+  bool eof = false;    // the file has no more bytes
+  int pushed = -1;     // a character given back by the scanner
+};
+
+namespace {
+
+constexpr size_t kChunk = 4096;
+
+bool WritePending(CEFILE* s) {
+  if (s->out.empty()) return true;
+  if (s->append && SetFilePointer(s->file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != ERROR_SUCCESS)
+    return false;
+  DWORD written = 0;
+  bool ok = WriteFile(s->file, s->out.data(), DWORD(s->out.size()), &written, nullptr);
+  s->out.clear();  // a failed write is not retried: the stream reports it once
+  return ok;
+}
+
+// The next byte, or -1 at the end of the file or on a read error.
+int NextByte(CEFILE* s) {
+  if (s->inPos >= s->in.size()) {
+    if (s->eof) return -1;
+    s->in.resize(kChunk);
+    DWORD got = 0;
+    if (!ReadFile(s->file, s->in.data(), DWORD(kChunk), &got, nullptr)) got = 0;
+    s->in.resize(got);
+    s->inPos = 0;
+    if (got == 0) {
+      s->eof = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(s->in[s->inPos++]);
+}
+
+int PeekByte(CEFILE* s) {
+  int b = NextByte(s);
+  if (b >= 0) --s->inPos;
+  return b;
+}
+
+// The next character, or -1 at the end.
+int GetChar(CEFILE* s) {
+  if (s->pushed >= 0) {
+    int c = s->pushed;
+    s->pushed = -1;
+    return c;
+  }
+  int b = NextByte(s);
+  if (b < 0) return -1;
+  if (!s->text) {
+    int hi = NextByte(s);
+    return hi < 0 ? -1 : b | (hi << 8);  // a lone last byte is not a character
+  }
+  if (b == '\r' && PeekByte(s) == '\n') return NextByte(s);
+  char narrow = char(b);
+  WCHAR wide = 0;
+  MultiByteToWideChar(CP_ACP, 0, &narrow, 1, &wide, 1);
+  return wide;
+}
+
+void UngetChar(CEFILE* s, int c) {
+  if (c >= 0) s->pushed = c;
+}
+
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+CEFILE* _wfopen(LPCWSTR path, LPCWSTR mode) {
+  if (!path || !mode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* s = new CEFILE;
+  DWORD access = 0, disposition = 0;
+  switch (mode[0]) {
+    case u'r': access = GENERIC_READ, disposition = OPEN_EXISTING, s->reading = true; break;
+    case u'w': access = GENERIC_WRITE, disposition = CREATE_ALWAYS; break;
+    case u'a': access = GENERIC_WRITE, disposition = OPEN_ALWAYS, s->append = true; break;
+    default: delete s; SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  }
+  for (const WCHAR* m = mode + 1; *m; ++m) {
+    if (*m == u't') s->text = true;
+    else if (*m == u'b') s->text = false;
+    else if (*m == u'c') s->commit = true;
+    else if (*m == u'n') s->commit = false;
+    else {
+      delete s;
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  s->file = CreateFileW(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, 0);
+  if (s->file == INVALID_HANDLE_VALUE) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+int fwprintf(CEFILE* stream, LPCWSTR format, ...) {
+  if (!stream || stream->reading) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = _vsnwprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return -1;
+  }
+  std::u16string text(size_t(n) + 1, u'\0');
+  _vsnwprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.resize(size_t(n));
+  if (stream->text) {
+    std::string bytes(text.size(), '\0');
+    int m = text.empty() ? 0
+                         : WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), bytes.data(),
+                                               int(bytes.size()), nullptr, nullptr);
+    bytes.resize(size_t(m));
+    for (char b : bytes) {
+      if (b == '\n') stream->out.push_back('\r');
+      stream->out.push_back(b);
+    }
+  } else {
+    for (WCHAR c : text) stream->out.push_back(char(c & 0xFF)), stream->out.push_back(char(c >> 8));
+  }
+  if (stream->out.size() >= kChunk && !WritePending(stream)) return -1;
+  return n;
+}
+
+int fwscanf(CEFILE* stream, LPCWSTR format, ...) {
+  if (!stream || !stream->reading || !format) return -1;
+  va_list ap;
+  va_start(ap, format);
+  int assigned = 0;
+  bool converted = false;  // a conversion or literal matched
+  bool ended = false;      // input ended
+  for (const WCHAR* p = format; *p; ++p) {
+    if (IsSpace(*p)) {
+      int c;
+      while ((c = GetChar(stream)) >= 0 && IsSpace(c)) {}
+      if (c < 0) ended = true;
+      UngetChar(stream, c);
+      continue;
+    }
+    if (*p != u'%' || p[1] == u'%') {
+      if (*p == u'%') ++p;
+      int c = GetChar(stream);
+      if (c != *p) {
+        if (c < 0) ended = true;
+        UngetChar(stream, c);
+        break;
+      }
+      converted = true;
+      continue;
+    }
+    ++p;
+    bool suppress = *p == u'*';
+    if (suppress) ++p;
+    uint64_t width = 0;
+    while (*p >= u'0' && *p <= u'9') width = width * 10 + uint64_t(*p++ - u'0');
+    if (width == 0) width = UINT64_MAX;
+    if (*p == u'l') ++p;
+    if (*p != u'd') break;  // only %d and %ld are read
+    int c;
+    while ((c = GetChar(stream)) >= 0 && IsSpace(c)) {}
+    if (c < 0) {
+      ended = true;
+      break;
+    }
+    bool negative = false;
+    uint64_t used = 0;
+    if ((c == '-' || c == '+') && width > 1) {
+      negative = c == '-';
+      c = GetChar(stream);
+      ++used;
+    }
+    // Accumulated modulo 2^32, as the phone's 32-bit conversion does.
+    uint32_t value = 0;
+    bool digits = false;
+    while (c >= '0' && c <= '9' && used < width) {
+      value = value * 10u + uint32_t(c - '0');
+      digits = true;
+      ++used;
+      c = used < width ? GetChar(stream) : -2;
+    }
+    if (c != -2) UngetChar(stream, c);
+    if (!digits) {
+      if (c < 0 && c != -2) ended = true;
+      break;
+    }
+    converted = true;
+    if (!suppress) {
+      *va_arg(ap, int32_t*) = int32_t(negative ? 0u - value : value);
+      ++assigned;
+    }
+  }
+  va_end(ap);
+  return assigned == 0 && !converted && ended ? -1 : assigned;
+}
+
+int fflush(CEFILE* stream) {
+  if (!stream) return -1;
+  if (stream->reading) return 0;
+  bool ok = WritePending(stream);
+  if (ok && stream->commit) ok = FlushFileBuffers(stream->file);
+  return ok ? 0 : -1;
+}
+
+int fclose(CEFILE* stream) {
+  if (!stream) return -1;
+  int result = fflush(stream);
+  if (!CloseHandle(stream->file)) result = -1;
+  delete stream;
+  return result;
+}
