@@ -71,7 +71,7 @@ bool LoadLevel(Level* level, HMENU menu, HFONT font, SIZE* size) {
     int h = it.Separator() ? SeparatorHeight() : ItemHeight(font);
     it.rect = RECT{0, y, 0, y + h};
     y += h;
-    if (!it.Separator()) width = std::max<int>(width, look::TextSize(font, StripAmpersands(it.text)).cx + 28 * s);
+    if (!it.Separator()) width = std::max<int>(width, look::TextSize(font, StripAmpersands(it.text)).cx + 34 * s);
     level->items.push_back(std::move(it));
   }
   if (anyPopup) width += 12 * s;
