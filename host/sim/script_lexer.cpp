@@ -54,13 +54,21 @@ bool LexString(std::string_view line, size_t* pos, std::string* out, std::string
   return false;
 }
 
+// A `#` opens a comment at the start of a line, or after a blank when a
+// blank or the line's end follows; so "#FF0000" stays a word.
+bool StartsComment(std::string_view line, size_t i) {
+  bool first = line.find_first_not_of(" \t") == i;
+  bool blankAfter = i + 1 >= line.size() || line[i + 1] == ' ' || line[i + 1] == '\t' || line[i + 1] == '\r';
+  return first || blankAfter;
+}
+
 bool LexLine(std::string_view line, std::vector<Token>* tokens, std::string* reason) {
   size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
     if (c == ' ' || c == '\t' || c == '\r') {
       ++i;
-    } else if (c == '#') {
+    } else if (c == '#' && StartsComment(line, i)) {
       break;
     } else if (c == '"') {
       ++i;
@@ -70,8 +78,7 @@ bool LexLine(std::string_view line, std::vector<Token>* tokens, std::string* rea
       tokens->push_back(std::move(t));
     } else {
       Token t;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"' &&
-             line[i] != '#')
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"')
         t.text.push_back(line[i++]);
       tokens->push_back(std::move(t));
     }

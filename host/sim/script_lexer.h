@@ -18,8 +18,9 @@ struct ScriptLine {
   std::vector<Token> tokens;  // never empty
 };
 
-// Cuts `text` into its non-empty lines. Outside strings a `#` starts a comment
-// that runs to the end of the line. Strings know the escapes \r \n \t \0 \"
+// Cuts `text` into its non-empty lines. Outside strings a `#` at the start of
+// a line, or standing alone after a blank, starts a comment that runs to the
+// end of the line ("#FF0000" is a word). Strings know the escapes \r \n \t \0 \"
 // \\ and \xHH (one byte). False with `*error` ("line N: reason") on an
 // unterminated string or an unknown escape; `*lines` then holds the lines
 // before the bad one.
