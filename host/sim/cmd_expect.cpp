@@ -125,7 +125,11 @@ bool CompileDraw(Args& args, Action* action, bool wanted) {
     int shown = 0;
     for (const auto& r : paint.log)
       if (r.call == p.call && shown++ < 12) *failure += "\n    " + Describe(r);
-    if (shown == 0) *failure += " no " + p.call + " at all (" + std::to_string(paint.log.size()) + " records)";
+    if (shown == 0) {
+      *failure += " no " + p.call + " at all; the paint drew:";
+      for (const auto& r : paint.log)
+        if (shown++ < 12) *failure += "\n    " + Describe(r);
+    }
     return false;
   };
   return true;

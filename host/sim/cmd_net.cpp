@@ -2,7 +2,10 @@
 // connections and their states and statistics, every failure of the seam,
 // the connection manager's outcomes over time and the telephony lines. Each
 // maps to one control of the scripted substitute.
+#include <algorithm>
+
 #include "ce/connmgr.h"
+#include "ce/ras.h"
 #include "host/sim/command_table.h"
 #include "host/sim/script_values.h"
 
@@ -31,15 +34,35 @@ Action OnNet(std::function<void(ScriptedNetwork&)> fn) {
   };
 }
 
-// An action on one of the script's connections, found by entry name.
+// The connection of an entry: the one the script made last while it lives,
+// else the last one the service lists under that name (one made by a
+// connect request, for example; asking shows in the call log).
+HRASCONN FindConnection(Runner& r, const std::string& name) {
+  auto it = r.connections.find(name);
+  std::vector<HRASCONN> live = r.net->Connections();
+  if (it != r.connections.end() && std::find(live.begin(), live.end(), it->second) != live.end()) return it->second;
+  std::u16string wide;
+  if (!Utf8ToUtf16(name, &wide)) return 0;
+  std::vector<RASCONN> conns(16);
+  conns[0].dwSize = sizeof(RASCONN);
+  DWORD bytes = DWORD(conns.size() * sizeof(RASCONN)), count = 0;
+  if (RasEnumConnections(conns.data(), &bytes, &count) != 0) return 0;
+  HRASCONN found = 0;
+  for (DWORD i = 0; i < count && i < conns.size(); ++i)
+    if (wide == conns[i].szEntryName) found = conns[i].hrasconn;
+  if (found) r.connections[name] = found;
+  return found;
+}
+
+// An action on a connection, found by entry name.
 Action OnConnection(std::string name, std::function<bool(ScriptedNetwork&, HRASCONN)> fn) {
   return [name, fn](Runner& r, std::string* failure) {
-    auto it = r.connections.find(name);
-    if (it == r.connections.end()) {
-      *failure = "no connection \"" + name + "\" was made by the script";
+    HRASCONN handle = FindConnection(r, name);
+    if (!handle) {
+      *failure = "there is no connection \"" + name + "\"";
       return false;
     }
-    if (!fn(*r.net, it->second)) {
+    if (!fn(*r.net, handle)) {
       *failure = "the connection \"" + name + "\" is gone";
       return false;
     }
