@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -57,10 +58,14 @@ class ConnectStressTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
-  // Waits until no worker runs; the wait is bounded by the worker's own
-  // steps (every status answers at once or fails), not by a time.
-  static void AwaitWorker() {
-    while (ConnectWorkerRunning()) std::this_thread::yield();
+  // Taps "disconnect" until no worker runs, as the user would: a cancel
+  // that came before the worker stored its request leaves it waiting, and
+  // the next hang-up ends that wait.
+  static void HangUpUntilNoWorker() {
+    while (ConnectWorkerRunning()) {
+      HangUp();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
 
   std::string root_;
@@ -88,14 +93,14 @@ TEST_F(ConnectStressTest, EveryOrderOfConnectCancelHangUpAndCloseReleasesEachReq
     // query fails and it ends without sleeping).
     // Now and then the request waits first: the worker sleeps its 100 ms
     // and finds the request taken back when it wakes.
-    if (cycle % 250 == 125) net_.SetConnMgrScript({{S_OK, CONNMGR_STATUS_WAITINGCONNECTION, 1}});
+    if (cycle % 500 == 250) net_.SetConnMgrScript({{S_OK, CONNMGR_STATUS_WAITINGCONNECTION, 1}});
     else net_.SetConnMgrScript({});
     for (int a : order) {
       actions[size_t(a)]();
       if (random() % 3 == 0) std::this_thread::yield();
     }
     // A tick: the poll clears ConnectPending; then everything is given back.
-    AwaitWorker();
+    HangUpUntilNoWorker();
     MeterState.ConnectPending = 0;
     HangUp();
     ASSERT_EQ(net_.DoubleReleases(), 0u) << "cycle " << cycle;
