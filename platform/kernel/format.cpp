@@ -69,7 +69,7 @@ void FormatText(Sink* out, Directive directive, const std::u16string& text) {
 
 std::u16string FromNarrow(const char* s, int64_t limit) {
   size_t n = 0;
-  while (s[n] && (limit < 0 || int64_t(n) < limit)) ++n;
+  while ((limit < 0 || int64_t(n) < limit) && s[n]) ++n;  // never reads past the limit
   std::u16string out(n, 0);
   if (n) MultiByteToWideChar(CP_ACP, 0, s, int(n), out.data(), int(n));
   return out;
