@@ -7,4 +7,4 @@ constexpr int kIdAboutText = 1002;
 // The lines of box 1002, joined by CR LF.
 extern const WCHAR* const kAboutText;
 
-INT_PTR AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -36,4 +36,4 @@ void StoreEditedTemplate(int entry, const WCHAR* editText);
 // Pops up the paste menu at (left + xOffset, top + yOffset) of `owner`'s
 // window rectangle; the chosen item reaches `owner` as a command.
 void ShowPasteMenu(HWND owner, int xOffset, int yOffset);
-INT_PTR CustomViewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CustomViewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

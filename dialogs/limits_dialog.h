@@ -32,4 +32,4 @@ struct LimitsControls {
 // The poll: the three limits (money or megabytes, wrapping modulo 2^32),
 // the three bar colours and the two switches into MeterState.
 void ApplyLimitsControls(const LimitsControls& controls);
-INT_PTR LimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL LimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -53,4 +53,4 @@ void PrepareGeneralSettings();
 // Lists the phonebook's dial-up entries in box 1010 in the service's order.
 // 1 when listed; 0 (after the error box, unless memory ran out) otherwise.
 int FillPhonebookList(HWND dialog);
-INT_PTR SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -47,4 +47,4 @@ void ApplyTariffControls(const TariffControls& controls);
 // OK's preparation: `night` from the check box; with the night tariff on, a
 // window without a chosen hour becomes 24 to 0.
 void PrepareTariffSettings(int nightChecked);
-INT_PTR TariffDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL TariffDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
