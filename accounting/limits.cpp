@@ -3,11 +3,10 @@
 #include "accounting/limits.h"
 
 #include "core/meter_state.h"
+#include "core/wrap.h"
+#include "core/settings.h"
 
 namespace {
-
-// Signed 32-bit sum with the phone's wrap-around, free of signed overflow.
-int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // The session's raw byte sum RoundSurplus + InSurplus + SessionOut + SessionIn.
 int64_t SessionBytes() {
@@ -16,8 +15,8 @@ int64_t SessionBytes() {
 }
 
 int32_t PeriodKilobytes(int32_t in, int32_t out) {
-  int32_t sum = WrapAdd(out, in);
-  return MeterState.Connected ? WrapAdd(sum, SessionKilobytes()) : sum;
+  int32_t sum = WrapAdd32(out, in);
+  return MeterState.Connected ? WrapAdd32(sum, SessionKilobytes()) : sum;
 }
 
 // The period's kilobytes with the session's whole kilobytes while online, in
@@ -68,4 +67,16 @@ bool IsLimitExceeded() {
   return IsPeriodAtLimit(m.DayLimit, m.DayCost, m.DayIn, m.DayOut, false) ||
          IsPeriodAtLimit(m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, false) ||
          IsPeriodAtLimit(m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, false);
+}
+
+void ClearExceededLimit() {
+  MeterStateRecord& m = MeterState;
+  if (IsPeriodAtLimit(m.DayLimit, m.DayCost, m.DayIn, m.DayOut, true)) {
+    m.DayLimit = 0;
+  } else if (IsPeriodAtLimit(m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, true)) {
+    m.MonthLimit = 0;
+  } else if (IsPeriodAtLimit(m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, true)) {
+    m.TotalLimit = 0;
+  }
+  SaveLimitReset();  // all three, whether or not one was cleared
 }

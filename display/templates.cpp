@@ -7,12 +7,11 @@
 
 #include "ce/format.h"
 #include "core/meter_state.h"
+#include "core/wrap.h"
 
 namespace {
 
 constexpr int kLast = kItemTextChars - 1;  // last index: always the terminator
-
-int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // Length of a text, never looking past `cap` characters.
 int BoundedLength(LPCWSTR text, int cap) {
@@ -27,18 +26,18 @@ int BoundedLength(LPCWSTR text, int cap) {
 int32_t SessionInBytes() {
   const MeterStateRecord& m = MeterState;
   if (!m.Connected) return m.SessionIn;
-  return WrapAdd(WrapAdd(m.SessionIn, m.InSurplus), m.RoundSurplus / 2);
+  return WrapAdd32(WrapAdd32(m.SessionIn, m.InSurplus), m.RoundSurplus / 2);
 }
 int32_t SessionOutBytes() {
   const MeterStateRecord& m = MeterState;
   if (!m.Connected) return m.SessionOut;
-  return WrapAdd(m.SessionOut, m.RoundSurplus / 2);
+  return WrapAdd32(m.SessionOut, m.RoundSurplus / 2);
 }
 int32_t SessionTotalBytes() {
   const MeterStateRecord& m = MeterState;
-  int32_t sum = WrapAdd(m.SessionIn, m.SessionOut);
+  int32_t sum = WrapAdd32(m.SessionIn, m.SessionOut);
   if (!m.Connected) return sum;
-  return WrapAdd(WrapAdd(sum, m.InSurplus), m.RoundSurplus);
+  return WrapAdd32(WrapAdd32(sum, m.InSurplus), m.RoundSurplus);
 }
 
 // Kilobytes of the session that count toward a period: 0 while offline.
@@ -87,7 +86,7 @@ int WriteField(WCHAR period, WCHAR kind, WCHAR* out, int cap) {
       case u'I': n = _snwprintf(out, cap, u"%d", SessionInBytes() / 1024); break;
       case u'O': n = _snwprintf(out, cap, u"%d", SessionOutBytes() / 1024); break;
       case u'A': n = _snwprintf(out, cap, u"%d", SessionTotalBytes() / 1024); break;
-      case u'R': n = _snwprintf(out, cap, u"%d", WrapAdd(m.RoundSurplus, m.InSurplus) / 1024); break;
+      case u'R': n = _snwprintf(out, cap, u"%d", WrapAdd32(m.RoundSurplus, m.InSurplus) / 1024); break;
       case u'C': n = _snwprintf(out, cap, u"%.2f", double(m.SessionCost) * 0.01); break;
       case u'S': n = _snwprintf(out, cap, u"%.2f", double(m.SessionSpeed) * (1.0 / 1024)); break;
       case u'T':
@@ -112,10 +111,10 @@ int WriteField(WCHAR period, WCHAR kind, WCHAR* out, int cap) {
     if (period == u'D') { in = m.DayIn; out32 = m.DayOut; cost = m.DayCost; dur = m.DayDur; }
     if (period == u'M') { in = m.MonthIn; out32 = m.MonthOut; cost = m.MonthCost; dur = m.MonthDur; }
     switch (kind) {
-      case u'I': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd(in, Online(SessionInBytes() / 1024)))); break;
-      case u'O': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd(out32, Online(SessionOutBytes() / 1024)))); break;
+      case u'I': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(in, Online(SessionInBytes() / 1024)))); break;
+      case u'O': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(out32, Online(SessionOutBytes() / 1024)))); break;
       case u'A':
-        n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd(WrapAdd(in, out32), Online(SessionTotalBytes() / 1024))));
+        n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(WrapAdd32(in, out32), Online(SessionTotalBytes() / 1024))));
         break;
       case u'C': n = _snwprintf(out, cap, u"%.2f", PeriodMoney(cost)); break;
       case u'D': {  // period durations are summed and split unsigned

@@ -9,6 +9,7 @@
 
 #include "ce/connmgr.h"
 #include "ce/debug.h"
+#include "ce/files.h"
 #include "ce/ras.h"
 #include "ce/registry.h"
 #include "ce/thread.h"

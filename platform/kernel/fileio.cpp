@@ -202,8 +202,6 @@ void ResetCounters() {
   Faults& f = State();
   std::lock_guard<std::mutex> lock(f.mutex);
   f.counts.fill(0);
-  f.armed = false;
-  f.firing = false;
 }
 
 }  // namespace ce::kernel::fileio

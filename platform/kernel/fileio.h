@@ -46,7 +46,8 @@ DWORD ErrorFromErrno(int err, bool writing);
 // it does on kernels without openat2, so tests can check that way too.
 void ForceComponentWalk(bool on);
 
-// Resets the counters and the armed fault (device boot).
+// Resets the counters (device boot); an armed fault stays armed, so a test
+// can fail the boot itself.
 void ResetCounters();
 
 }  // namespace ce::kernel::fileio

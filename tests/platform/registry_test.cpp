@@ -178,6 +178,20 @@ TEST_F(Registry, DamagedFileFailsBootNamingFileAndLineAndIsKept) {
   }
 }
 
+TEST_F(Registry, UnreadableHiveFailsBootAndIsKept) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"K");
+  ASSERT_EQ(SetDword(key, u"v", 1), ERROR_SUCCESS);
+  const std::string before = ReadHostFile(device.Host(kUserHive));
+  ce::sim::FailFileOp(ce::sim::FileOp::Read, 1, EIO, /*persist=*/true);
+  std::string error;
+  EXPECT_FALSE(device.Reboot(&error));
+  EXPECT_NE(error.find("cannot read the hive"), std::string::npos) << error;
+  EXPECT_FALSE(ce::device::Booted());
+  ce::sim::ClearFileFaults();
+  EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), before);
+  ASSERT_TRUE(device.Reboot());
+}
+
 TEST_F(Registry, HandEditsArePickedUpAtBootAndWhileRunning) {
   WriteHostFile(device.Host(kUserHive),
                 "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n; edited by hand\r\n"

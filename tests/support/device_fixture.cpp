@@ -16,12 +16,14 @@ SimDevice::SimDevice() {
     return;
   }
   root_ = pattern;
+  ce::sim::ClearFileFaults();
   std::string error;
   if (!Reboot(&error)) ADD_FAILURE() << "boot failed: " << error;
 }
 
 SimDevice::~SimDevice() {
   ce::device::Shutdown();
+  ce::sim::ClearFileFaults();
   if (!root_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

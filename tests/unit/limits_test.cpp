@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "accounting/limits.h"
+#include "ce/msgbox.h"
+#include "ce/registry.h"
+#include "support/device_fixture.h"
 #include "core/meter_state.h"
 #include "support/meter_state_reset.h"
 
@@ -113,6 +116,82 @@ TEST_F(Limits, StoredExtremesNeitherCrashNorWrapSigned) {
   EXPECT_TRUE(IsLimitExceeded());
   (void)DayKilobytes();
   (void)MoneyMeasure(MeterState.DayCost);
+}
+
+// Reads one stored limit back from the settings key; -1 when it is missing.
+int64_t StoredLimit(const char16_t* name) {
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+  DWORD value = 0, size = sizeof value, type = 0;
+  LONG r = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (r != ERROR_SUCCESS || type != REG_DWORD || size != 4) return -1;
+  return value;
+}
+
+class ClearLimit : public SimDeviceTest {
+ protected:
+  void SetUp() override { ResetMeterState(); }
+  void TearDown() override { ResetMeterState(); }
+};
+
+TEST_F(ClearLimit, ClearsTheFirstReachedLimitPerTapAndStoresAllThree) {
+  MeterState.DayLimit = 500;
+  MeterState.MonthLimit = 2000;
+  MeterState.TotalLimit = 1048576 * 100u;
+  MeterState.DayCost = 500;
+  MeterState.MonthCost = 2500;
+  const struct { uint32_t day, month, total; bool alarm; } taps[] = {
+      {0, 2000, 1048576 * 100u, true},  // the day first; the month keeps the alarm on
+      {0, 0, 1048576 * 100u, false},    // then the month
+      {0, 0, 1048576 * 100u, false},    // nothing more is reached: nothing changes
+  };
+  for (const auto& t : taps) {
+    ClearExceededLimit();
+    EXPECT_EQ(MeterState.DayLimit, t.day);
+    EXPECT_EQ(MeterState.MonthLimit, t.month);
+    EXPECT_EQ(MeterState.TotalLimit, t.total);
+    EXPECT_EQ(IsLimitExceeded(), t.alarm);
+    EXPECT_EQ(StoredLimit(u"DayLimit"), t.day);
+    EXPECT_EQ(StoredLimit(u"MonthLimit"), t.month);
+    EXPECT_EQ(StoredLimit(u"TotalLimit"), t.total);
+  }
+}
+
+TEST_F(ClearLimit, NoLimitsStillWritesTheThreeZeros) {
+  ClearExceededLimit();
+  EXPECT_EQ(StoredLimit(u"DayLimit"), 0);
+  EXPECT_EQ(StoredLimit(u"MonthLimit"), 0);
+  EXPECT_EQ(StoredLimit(u"TotalLimit"), 0);
+}
+
+TEST_F(ClearLimit, TapMeasureCountsTheSessionsRawBytes) {
+  // A limit that is not a whole number of kilobytes (only a hand-edited
+  // registry holds one) shows where the two measures differ.
+  MeterState.TotalLimit = 1048577;
+  MeterState.TotalIn = 1024;
+  MeterState.Connected = 1;
+  MeterState.SessionIn = 1;
+  EXPECT_FALSE(IsLimitExceeded());  // painting counts whole session kilobytes
+  ClearExceededLimit();             // a tap counts the raw bytes
+  EXPECT_EQ(MeterState.TotalLimit, 0u);
+}
+
+TEST_F(ClearLimit, UnsavableKeyShowsTheWarningAndKeepsTheMemoryCleared) {
+  MeterState.DayLimit = 100;
+  MeterState.DayCost = 100;
+  ce::sim::ClearMessageBoxes();
+  ce::sim::FailRegistryOpen(-1);
+  ce::sim::FailRegistryCreate(-1);
+  ClearExceededLimit();
+  ce::sim::FailRegistryOpen(0);
+  ce::sim::FailRegistryCreate(0);
+  EXPECT_EQ(MeterState.DayLimit, 0u);
+  const auto& boxes = ce::sim::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Can't save new settings.");
+  EXPECT_EQ(boxes[0].type, UINT(MB_ICONWARNING | MB_TOPMOST));
+  EXPECT_EQ(StoredLimit(u"DayLimit"), -1);
 }
 
 }  // namespace

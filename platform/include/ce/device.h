@@ -75,7 +75,7 @@ void FailRegistryCreate(int count, LONG error = ERROR_ACCESS_DENIED);
 // next one), counted from the call, fail with `error` (EIO, ENOSPC, EROFS,
 // EACCES, ...), and with `persist` every later one of that kind as well.
 // One fault is armed at a time; arming replaces it. A failing close still
-// releases the descriptor.
+// releases the descriptor. Boot restarts the counters but keeps the fault.
 enum class FileOp { Any, Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink, MakeDir, Stat };
 void FailFileOp(FileOp op, uint64_t nth, int error, bool persist = false);
 void ClearFileFaults();

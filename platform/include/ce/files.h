@@ -3,6 +3,12 @@
 // would leave it is refused like a missing folder (ERROR_PATH_NOT_FOUND).
 #pragma once
 
+// The C library's stdio and wchar declarations come first: they name its own
+// fclose in attributes, which must be parsed before the stream overloads
+// below exist.
+#include <cstdio>
+#include <cwchar>
+
 #include "ce/types.h"
 
 #define GENERIC_READ 0x80000000u
