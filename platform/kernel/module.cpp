@@ -26,7 +26,8 @@ struct Module {
   void* dl = nullptr;     // dlopen handle
   link_map* map = nullptr;
   const CeResourceTable* resources = nullptr;
-  const CeOrdinalTable* ordinals = nullptr;
+  const CeOrdinalExport* ordinalsBegin = nullptr;  // the module's "ce_ordinals" section
+  const CeOrdinalExport* ordinalsEnd = nullptr;
   PDLLMAIN dllMain = nullptr;
   unsigned refs = 0;
 };
@@ -99,7 +100,12 @@ bool Describe(Module* module) {
   if (resources != nullptr && resources->version == CE_RESOURCE_TABLE_VERSION) {
     module->resources = resources;
   }
-  module->ordinals = static_cast<const CeOrdinalTable*>(OwnSymbol(*module, CE_ORDINAL_TABLE_SYMBOL));
+  auto* begin = static_cast<const CeOrdinalExport*>(OwnSymbol(*module, CE_ORDINAL_START_SYMBOL));
+  auto* end = static_cast<const CeOrdinalExport*>(OwnSymbol(*module, CE_ORDINAL_STOP_SYMBOL));
+  if (begin != nullptr && end != nullptr && begin <= end) {
+    module->ordinalsBegin = begin;
+    module->ordinalsEnd = end;
+  }
   module->dllMain = reinterpret_cast<PDLLMAIN>(OwnSymbol(*module, "DllMain"));
   return true;
 }
@@ -251,8 +257,8 @@ FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName) {
   }
   if (IS_INTRESOURCE(lpProcName)) {
     uint32_t ordinal = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lpProcName));
-    if (module->ordinals != nullptr && ordinal != 0) {
-      for (const CeOrdinalExport* e = module->ordinals->begin; e < module->ordinals->end; ++e) {
+    if (ordinal != 0) {
+      for (const CeOrdinalExport* e = module->ordinalsBegin; e < module->ordinalsEnd; ++e) {
         if (e->ordinal == ordinal) return e->proc;
       }
     }

@@ -194,7 +194,7 @@ void TokenStream::Open(const std::string& path, const std::string& fromFile, int
     throw Failure(fromFile, fromLine, "cannot read '" + path + "'");
   }
   files_.push_back(std::make_unique<Lexer>(resolved, std::move(content)));
-  conditions_.push_back({true, false, true});
+  conditions_.push_back({true, false, true, 0});
 }
 
 const std::vector<Token>* TokenStream::Macro(const std::string& name) const {
@@ -217,7 +217,7 @@ void TokenStream::Directive(Lexer& lexer, const Token& hash) {
   if (w == "ifdef" || w == "ifndef") {
     Token name = want(Tok::Ident, "a name");
     bool defined = macros_.count(name.text) != 0;
-    conditions_.push_back({w == "ifdef" ? defined : !defined, false, false});
+    conditions_.push_back({w == "ifdef" ? defined : !defined, false, false, hash.line});
     return;
   }
   if (w == "else" || w == "endif") {
@@ -226,7 +226,7 @@ void TokenStream::Directive(Lexer& lexer, const Token& hash) {
       throw Failure(hash.file, hash.line, "#" + w + " without #ifdef or #ifndef");
     }
     if (w == "else") {
-      conditions_.back() = {!conditions_.back().active, true, false};
+      conditions_.back() = {!conditions_.back().active, true, false, conditions_.back().line};
     } else {
       conditions_.pop_back();
     }
@@ -286,7 +286,8 @@ Token TokenStream::FetchRaw() {
     Token t = lexer.Next();
     if (t.kind == Tok::End) {
       if (conditions_.empty() || !conditions_.back().fileMarker) {
-        throw Failure(t.file, t.line, "#ifdef or #ifndef without #endif");
+        throw Failure(t.file, conditions_.empty() ? t.line : conditions_.back().line,
+                      "#ifdef or #ifndef without #endif");
       }
       conditions_.pop_back();  // the file's marker
       files_.pop_back();

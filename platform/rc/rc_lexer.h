@@ -84,6 +84,7 @@ class TokenStream {
     bool active;
     bool elseSeen;
     bool fileMarker;  // stands below the conditions of one file
+    int line;         // where it opened
   };
   std::vector<Condition> conditions_;
   Token last_;  // the last token handed out, to place an error at the end

@@ -166,14 +166,16 @@ class Parser {
   }
   // Terms joined by |, each a value or NOT value, applied left to right to
   // the default `start`: a value sets its bits, NOT clears them.
-  uint32_t Style(uint32_t start) {
+  uint32_t Style(uint32_t start, uint32_t* set = nullptr) {
     uint32_t v = start;
     for (;;) {
       if (IsWord("NOT")) {
         in_.Next();
         v &= ~And();
       } else {
-        v |= And();
+        uint32_t bits = And();
+        v |= bits;
+        if (set != nullptr) *set |= bits;
       }
       if (!IsPunct("|")) return v;
       in_.Next();
@@ -444,7 +446,11 @@ ControlSpec Parser::Control(const Token& k) {
   c.style = WS_CHILD | WS_VISIBLE | kind->second.style;
   if (IsPunct(",")) {
     in_.Next();
-    c.style = Style(c.style);
+    uint32_t set = 0;
+    c.style = Style(c.style, &set);
+    // A combo box's kind is a number, not a flag: a given CBS_DROPDOWN or
+    // CBS_DROPDOWNLIST replaces the default CBS_SIMPLE instead of adding to it.
+    if (kind->second.atom == 0x0085 && (set & 0x3u) != 0) c.style = (c.style & ~0x3u) | (set & 0x3u);
     if (IsPunct(",")) {
       in_.Next();
       c.exStyle = Style(0);

@@ -22,7 +22,9 @@
 #define ERROR_DLL_INIT_FAILED 1114L
 #endif
 
-typedef INT_PTR (*FARPROC)();
+// Exports come back as this type; cast to the real signature (a cast from
+// void (*)() is the one every compiler accepts without a warning).
+typedef void (*FARPROC)();
 typedef BOOL (*PDLLMAIN)(HINSTANCE, DWORD, void*);
 
 // Loads the shared object at host path `lpLibFileName` (UTF-16). Loading a
@@ -52,38 +54,36 @@ inline FARPROC GetProcAddress(HMODULE hModule, LPCWSTR lpProcName) {
 // ---------------------------------------------------------------------------
 // Export by ordinal, without a name.
 //
-//   CE_EXPORT_ORDINAL(240, InitializeCustomItem)
+//   CE_EXPORT_ORDINAL(240, InitializeCustomItem);
 //
 // at namespace scope in any source of the library, after the function's
 // declaration. Each use adds one entry to the module's section
-// "ce_ordinals"; the linker bounds the section with __start_/__stop_
-// symbols that are private to the module, and the table symbol
-// `ce_module_ordinals` (defined weakly by every use, so one copy remains
-// per module) points at them. GetProcAddressW reads that table.
+// "ce_ordinals". The linker bounds that section with the symbols
+// __start_ce_ordinals and __stop_ce_ordinals, one pair per module, which
+// it exports (protected: the module's own references stay its own);
+// GetProcAddressW finds them with dlsym and reads the entries between them.
 
 struct CeOrdinalExport {
   uint32_t ordinal;
   FARPROC proc;
 };
 
-struct CeOrdinalTable {
-  const CeOrdinalExport* begin;
-  const CeOrdinalExport* end;
-};
-
-#define CE_ORDINAL_TABLE_SYMBOL "ce_module_ordinals"
+#define CE_ORDINAL_START_SYMBOL "__start_ce_ordinals"
+#define CE_ORDINAL_STOP_SYMBOL "__stop_ce_ordinals"
 
 extern "C" {
-extern const CeOrdinalExport __start_ce_ordinals[] __attribute__((visibility("hidden")));
-extern const CeOrdinalExport __stop_ce_ordinals[] __attribute__((visibility("hidden")));
+extern const CeOrdinalExport __start_ce_ordinals[];
+extern const CeOrdinalExport __stop_ce_ordinals[];
 }
 
 #define CE_EXPORT_ORDINAL_JOIN2(a, b) a##b
 #define CE_EXPORT_ORDINAL_JOIN(a, b) CE_EXPORT_ORDINAL_JOIN2(a, b)
-#define CE_EXPORT_ORDINAL(ordinal_, function_)                                              \
-  static_assert((ordinal_) > 0 && (ordinal_) <= 0xFFFF, "an ordinal is 1 to 65535");       \
-  extern "C" __attribute__((used, section("ce_ordinals"))) const CeOrdinalExport            \
-      CE_EXPORT_ORDINAL_JOIN(ce_ordinal_export_, ordinal_) = {                              \
-          (ordinal_), reinterpret_cast<FARPROC>(&(function_))};                             \
-  extern "C" __attribute__((weak, visibility("default"))) const CeOrdinalTable              \
-      ce_module_ordinals = {__start_ce_ordinals, __stop_ce_ordinals}
+// The entry, and a reference to each bound so that the linker defines them.
+#define CE_EXPORT_ORDINAL(ordinal_, function_)                                                 \
+  static_assert((ordinal_) > 0 && (ordinal_) <= 0xFFFF, "an ordinal is 1 to 65535");          \
+  extern "C" __attribute__((used, section("ce_ordinals"))) const CeOrdinalExport               \
+      CE_EXPORT_ORDINAL_JOIN(ce_ordinal_export_, ordinal_) = {                                 \
+          (ordinal_), reinterpret_cast<FARPROC>(&(function_))}; \
+  __attribute__((used)) static const void* const CE_EXPORT_ORDINAL_JOIN(ce_ordinal_bounds_,   \
+                                                                        ordinal_)[2] = {       \
+      __start_ce_ordinals, __stop_ce_ordinals}
