@@ -4,6 +4,7 @@
 
 #include "ce/today.h"
 #include "ce/types.h"
+#include "ce/user.h"
 
 extern const WCHAR kItemClassName[];  // "TodayWindowClassToToNorvane"
 

@@ -5,16 +5,6 @@
 
 #include "ce/types.h"
 
-// Main menu commands.
-constexpr int kCmdConnect = 40015;
-constexpr int kCmdChangeView = 40027;
-constexpr int kCmdTariff = 40013;
-constexpr int kCmdSettings = 40001;
-constexpr int kCmdCustomView = 40025;
-constexpr int kCmdLimits = 40014;
-constexpr int kCmdClearStat = 40004;
-constexpr int kCmdAbout = 40007;
-
 // A stylus-down at `point` (x low 16 bits, y high 16 bits, unsigned). Returns 0.
 LRESULT OnTap(HWND window, WPARAM keys, LPARAM point);
 // The action key, by the `action` setting. Returns 0.

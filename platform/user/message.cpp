@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "ce/gdi.h"
 #include "ce/thread.h"
+#include "ce/time.h"
 #include "device/scheduler.h"
 #include "device/screen.h"
 #include "user/wm.h"
@@ -50,7 +52,7 @@ MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   m.message = message;
   m.wParam = wParam;
   m.lParam = lParam;
-  m.time = DWORD(ce::sched::NowMs());
+  m.time = GetTickCount();
   m.pt = S().lastPen;
   return m;
 }
@@ -261,8 +263,17 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 0;  // no class brush is painted here; the window draws its own background
+    case WM_ERASEBKGND: {
+      // The class brush, when there is one, fills the client area.
+      HBRUSH brush = 0;
+      {
+        std::lock_guard lk(S().mu);
+        if (Window* w = FindLocked(hwnd)) brush = w->cls->wc.hbrBackground;
+      }
+      RECT client;
+      if (!brush || !wParam || !GetClientRect(hwnd, &client)) return 0;
+      return FillRect(HDC(wParam), &client, brush) ? 1 : 0;
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
@@ -353,7 +364,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (msg->message == WM_TIMER && msg->lParam) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     if (msg->hwnd && !IsWindow(msg->hwnd)) return 0;
-    proc(msg->hwnd, WM_TIMER, msg->wParam, DWORD(ce::sched::NowMs()));
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
   if (!msg->hwnd || !IsWindow(msg->hwnd)) return 0;  // a destroyed window's message is dropped

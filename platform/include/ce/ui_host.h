@@ -63,7 +63,8 @@ void OnUi(std::function<void()> fn);
 bool ScriptRunning();
 
 /* The screen */
-void SetScreenSize(int width, int height);  // read by GetSystemMetrics; 240 x 320 at start
+// Read by GetSystemMetrics; 240 x 320 at start. Sizes outside 1..4096 are ignored.
+void SetScreenSize(int width, int height);
 int ScreenWidth();
 int ScreenHeight();
 // Stacks the visible top-level windows, bottom first, into `screen` (resized

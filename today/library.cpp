@@ -9,4 +9,4 @@ extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
   return TRUE;
 }
 
-CE_EXPORT_ORDINAL(240, InitializeCustomItem)
+CE_EXPORT_ORDINAL(240, InitializeCustomItem);

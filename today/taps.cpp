@@ -85,10 +85,10 @@ LRESULT OnAction(HWND window) {
 }
 
 void ShowMainMenu(HWND window, int x, int y) {
-  HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(IDM_MAIN));
+  HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(IDR_MAINMENU));
   if (menu == 0) return;
   if (MeterState.Connected == 1 || MeterState.ConnectPending.load(std::memory_order_relaxed) != 0)
-    ModifyMenuW(menu, kCmdConnect, MF_BYCOMMAND | MF_STRING, kCmdConnect, u"DISCONNECT");
+    ModifyMenuW(menu, IDM_CONNECT, MF_BYCOMMAND | MF_STRING, IDM_CONNECT, u"DISCONNECT");
   RECT place;
   GetWindowRect(window, &place);
   TrackPopupMenuEx(GetSubMenu(menu, 0), 0, place.left + x, place.top + y, window, nullptr);
@@ -97,28 +97,28 @@ void ShowMainMenu(HWND window, int x, int y) {
 
 void OnCommand(HWND window, int command, LPARAM /*lParam*/) {
   switch (command) {
-    case kCmdConnect:
+    case IDM_CONNECT:
       ToggleConnection();
       return;
-    case kCmdChangeView:
+    case IDM_CHANGEVIEW:
       MeterState.AltView = MeterState.AltView == 0 ? 1 : 0;
       break;
-    case kCmdTariff:
+    case IDM_TARIFF:
       RunDialog(IDD_TARIFF);
       break;
-    case kCmdSettings:
+    case IDM_SETTINGS:
       RunDialog(IDD_SETTINGS);
       break;
-    case kCmdCustomView:
+    case IDM_CUSTOMVIEW:
       RunDialog(IDD_CUSTOMVIEW);
       break;
-    case kCmdLimits:
+    case IDM_LIMITS:
       RunDialog(IDD_LIMITS);
       break;
-    case kCmdAbout:
+    case IDM_ABOUT:
       RunDialog(IDD_ABOUT);
       return;
-    case kCmdClearStat:
+    case IDM_CLEARSTAT:
       ClearStatistics();
       break;
     default:
