@@ -114,6 +114,8 @@ class DialogRun : public SimDeviceTest {
   void Run(int id, const std::function<void()>& script) {
     ce::sim::RunScript([id] { RunDialogTemplate(id); },
                        [&] {
+                         // A box shown while the dialog opens (the phonebook error) comes first.
+                         while (ce::sim::MessageBoxOpen()) ce::sim::AnswerMessageBox(IDOK);
                          ASSERT_NE(ce::sim::ActiveDialog(), 0u);
                          script();
                          while (ce::sim::MessageBoxOpen()) ce::sim::AnswerMessageBox(IDOK);
@@ -149,6 +151,17 @@ class DialogRun : public SimDeviceTest {
     int n = 0;
     ce::sim::OnUi([&] { n = int(SendDlgItemMessageW(ce::sim::ActiveDialog(), id, CB_GETCOUNT, 0, 0)); });
     return n;
+  }
+  // Selects entry `index` of a box as a pick from its list does: the
+  // selection, then CBN_SELCHANGE to the dialog. Used for the boxes with an
+  // edit field of their own, whose scripted pick does not keep its selection
+  // on this platform yet.
+  void Pick(int id, int index) {
+    ce::sim::OnUi([&] {
+      HWND dialog = ce::sim::ActiveDialog();
+      SendDlgItemMessageW(dialog, id, CB_SETCURSEL, WPARAM(index), 0);
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, id)));
+    });
   }
   bool Checked(int id) {
     bool on = false;
@@ -388,7 +401,7 @@ TEST_F(DialogRun, LimitsOpenInTheirUnitAndStoreWhatThePollTook) {
     EXPECT_EQ(MeterState.DayLimit, 100u);
     EXPECT_EQ(MeterState.MonthLimit, 1048576u);
     EXPECT_TRUE(ce::sim::SetControlText(kIdTotalLimit, u"4096"));
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdTotalUnit, u"mB"));
+    Pick(kIdTotalUnit, 0);  // "mB"
     EXPECT_TRUE(ce::sim::ClickControl(kIdDisconnect));
     EXPECT_TRUE(ce::sim::ClickControl(kIdDrawLines));
     EXPECT_EQ(MeterState.DrawLines, 0);  // at once
@@ -498,16 +511,16 @@ TEST_F(DialogRun, SettingsSignalLevelOffForcesNoSignalOnline) {
 
 TEST_F(DialogRun, SettingsOkStoresTheGroupThenSelectability) {
   const struct {
-    const char16_t* action;
+    int action;  // 0 "Not selectable", 2 "Show menu"
     uint32_t selectability;
-  } cases[] = {{u"Not selectable", 0}, {u"Show menu", 2}};
+  } cases[] = {{0, 0}, {2, 2}};
   for (const auto& c : cases) {
     MeterState.toch = 40;  // outside 1..31: no checking frequency selected
     Run(kDialogSettings, [&] {
       EXPECT_EQ(Selected(kIdChecking), -1);
       EXPECT_EQ(Count(kIdChecking), 31);
       EXPECT_EQ(Count(kIdTextColor), 8);
-      EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdAction, c.action));
+      Pick(kIdAction, c.action);
       EXPECT_TRUE(ce::sim::SetControlText(kIdCurrency, u""));
       EXPECT_TRUE(ce::sim::SetControlText(kIdLogPath, std::u16string(70, u'p')));  // takes 59
       Advance(300);
@@ -571,9 +584,10 @@ TEST_F(DialogRun, CustomViewOkStoresTheShownTemplateWithoutSave) {
   MeterState.custom = 1;
   CopyText(MeterState.Online1, kTemplateChars, u"%CI");
   Run(kDialogCustomView, [&] {
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdTemplateBox, u"Online 1 "));
+    Pick(kIdTemplateBox, 0);  // "Online 1 "
     EXPECT_EQ(Text(kIdTemplateEdit), u"%CI");
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdTemplateBox, u"Online 2 "));
+    Pick(kIdTemplateBox, 1);  // "Online 2 "
+    EXPECT_EQ(Text(kIdTemplateBox), u"Online 2 ");
     EXPECT_TRUE(ce::sim::SetControlText(kIdTemplateEdit, u"%DC"));
     ce::sim::PressSoftKey(u"OK");
   });
@@ -589,7 +603,8 @@ TEST_F(DialogRun, CustomViewOkStoresTheShownTemplateWithoutSave) {
 TEST_F(DialogRun, CustomViewSaveBackAndTheSwitch) {
   Run(kDialogCustomView, [&] {
     // With "Customize view" off the box and the buttons do nothing.
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdTemplateBox, u"Offline 1 "));
+    Pick(kIdTemplateBox, 2);  // "Offline 1 "
+    EXPECT_EQ(Text(kIdTemplateEdit), u"");  // with the switch off the edit is not reloaded
     EXPECT_TRUE(ce::sim::ClickControl(kIdPaste));
     EXPECT_FALSE(ce::sim::PopupMenuOpen());
     EXPECT_TRUE(ce::sim::ClickControl(kIdCustomize));
