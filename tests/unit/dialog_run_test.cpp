@@ -362,15 +362,35 @@ TEST_F(DialogRun, TariffCancelWritesNothingButKeepsThePolledValuesUntilTheNextLo
 TEST_F(DialogRun, RegistryFailureShowsTheMessageAndStillCloses) {
   ce::sim::FailRegistryOpen(-1);
   ce::sim::FailRegistryCreate(-1);
-  MeterState.pricein = 7;
-  Run(kDialogTariff, [&] {
-    EXPECT_TRUE(ce::sim::SetControlText(kIdPriceIn, u"40"));
-    Advance(300);
-    ce::sim::PressSoftKey(u"OK");
-    while (ce::sim::MessageBoxOpen()) ce::sim::AnswerMessageBox(IDOK);
-  });
-  EXPECT_EQ(SaveFailures(), 1u);
-  EXPECT_EQ(MeterState.pricein, 40);
+  // One message per key that fails: the Settings dialog writes two keys.
+  const struct {
+    int dialog;
+    size_t messages;
+  } cases[] = {{kDialogTariff, 1}, {kDialogLimits, 1}, {kDialogSettings, 2}, {kDialogCustomView, 1}};
+  net.AddEntry(u"GPRS");
+  for (const auto& c : cases) {
+    ce::sim::ClearMessageBoxes();
+    MeterState.pricein = 7;
+    Run(c.dialog, [&] {
+      if (c.dialog == kDialogTariff) {
+        EXPECT_TRUE(ce::sim::SetControlText(kIdPriceIn, u"40"));
+        Advance(300);
+      }
+      ce::sim::PressSoftKey(u"OK");
+      while (ce::sim::MessageBoxOpen()) ce::sim::AnswerMessageBox(IDOK);
+    });
+    EXPECT_EQ(SaveFailures(), c.messages) << c.dialog;
+    for (const auto& box : ce::sim::MessageBoxes()) {
+      EXPECT_EQ(box.owner, 0u);
+      EXPECT_TRUE(box.caption.empty());
+    }
+    if (c.dialog == kDialogTariff) {
+      EXPECT_EQ(MeterState.pricein, 40);  // the polled value stays
+    }
+  }
+  ce::sim::FailRegistryOpen(0);
+  ce::sim::FailRegistryCreate(0);
+  EXPECT_TRUE(UserValues().empty());
 }
 
 // ---- Limits --------------------------------------------------------------
