@@ -213,7 +213,9 @@ class DialogRun : public SimDeviceTest {
 TEST_F(DialogRun, EveryDialogOpensFullScreenWithItsMenuBarAndActivationRecord) {
   for (int id : {kDialogLimits, kDialogTariff, kDialogSettings, kDialogCustomView, kDialogAbout}) {
     MeterState.ActivateInfo.cbSize = 99;
+    HWND bar = 0;
     Run(id, [&] {
+      bar = MeterState.MenuBar;
       EXPECT_NE(MeterState.MenuBar, 0u) << id;
       EXPECT_EQ(MeterState.ActivateInfo.cbSize, 12u) << id;
       RECT frame = {};
@@ -222,6 +224,9 @@ TEST_F(DialogRun, EveryDialogOpensFullScreenWithItsMenuBarAndActivationRecord) {
       EXPECT_TRUE(ce::sim::PressSoftKey(u"Cancel")) << id;
     });
     EXPECT_EQ(MeterState.MenuBar, 0u) << id;
+    bool barLives = true;
+    ce::sim::RunScript([&] { barLives = IsWindow(bar) != 0; }, [] {});
+    EXPECT_FALSE(barLives) << id;
   }
   EXPECT_TRUE(UserValues().empty());  // Cancel writes nothing
 }
@@ -453,6 +458,11 @@ TEST_F(DialogRun, SettingsPreselectsTheLastEntryThatBeginsWithTheWatchedName) {
     EXPECT_EQ(Text(kIdTarget), u"GPRS 2");
     Advance(300);
     EXPECT_EQ(std::u16string(MeterState.connect), u"GPRS");  // preselecting changes nothing
+    EXPECT_EQ(MeterState.toch, 15);                           // from the text of the selected entry
+    EXPECT_EQ(MeterState.fstop, 14);
+    EXPECT_EQ(MeterState.color, 0);
+    EXPECT_EQ(MeterState.action, 0);
+    EXPECT_EQ(MeterState.prior, 0);
     EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdTarget, u"Wi-Fi"));
     EXPECT_EQ(std::u16string(MeterState.connect), u"Wi-Fi");  // at once
     ce::sim::PressSoftKey(u"Cancel");
