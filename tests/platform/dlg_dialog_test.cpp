@@ -216,28 +216,29 @@ TEST_F(Dialogs, ItemCallsAndWindowLongs) {
 }
 
 TEST_F(Dialogs, MalformedTemplatesAreRefused) {
+  // A template passed through the call carries no size, so each case is
+  // malformed inside its own bytes.
   auto good = SmallTemplate();
   struct Case { const char* what; std::vector<uint16_t> t; };
   std::vector<Case> cases;
-  cases.push_back({"empty", {}});
-  cases.push_back({"header only", std::vector<uint16_t>(good.begin(), good.begin() + 9)});
+  cases.push_back({"all ones", std::vector<uint16_t>(16, 0xFFFF)});
   auto badClass = good;
-  // The first item's class atom (after header, menu, class, caption, font).
   for (size_t i = 0; i + 1 < badClass.size(); ++i)
     if (badClass[i] == 0xFFFF && badClass[i + 1] == 0x0081) {
-      badClass[i + 1] = 0x0099;
+      badClass[i + 1] = 0x0099;  // the first item's class atom
       break;
     }
   cases.push_back({"unknown class atom", badClass});
   auto tooMany = good;
   tooMany[4] = 5000;  // cdit
   cases.push_back({"item count", tooMany});
-  for (auto& c : cases) {
-    c.t.resize(c.t.size() + 8, 0);  // room for the reader to fail on content, not on memory
-    if (std::string(c.what) == "empty") c.t.assign(9, 0xFFFF);
+  auto negative = good;
+  negative[7] = uint16_t(-20);  // cx
+  cases.push_back({"negative width", negative});
+  for (const Case& c : cases)
     EXPECT_EQ(DialogBoxIndirectParamW(0, AsTemplate(c.t), 0, RecordingProc, 0), -1) << c.what;
-  }
   EXPECT_EQ(DialogBoxIndirectParamW(0, nullptr, 0, RecordingProc, 0), -1);
+  EXPECT_EQ(CreateDialogIndirectParamW(0, nullptr, 0, RecordingProc, 0), 0u);
 }
 
 BOOL FrameProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
