@@ -169,6 +169,26 @@ TEST_F(Shell, SoftKeysAndTheDoneButtonSendTheirCommands) {
   EXPECT_EQ(ce::LiveMenuCount(), menus);
 }
 
+TEST_F(Shell, APopupKeyOpensItsMenuUpward) {
+  const DLGTEMPLATE* tmpl = dlg_test::ItemTemplate(IDD_ABOUT);
+  g_commands.clear();
+  g_barId = IDR_PASTEMENU;  // one key, "t1", a popup
+  ce::sim::RunScript([&] { DialogBoxIndirectParamW(0, tmpl, 0, FrameProc, 0); },
+                     [&] {
+                       ASSERT_TRUE(ce::sim::PressSoftKey(u"t1"));
+                       ASSERT_TRUE(ce::sim::PopupMenuOpen());
+                       RECT bar = dlg_test::ScreenRect(g_menuBar), menu{};
+                       ce::sim::OnUi([&] { GetWindowRect(WindowFromPoint(POINT{4, bar.top - 4}), &menu); });
+                       EXPECT_EQ(menu.bottom, bar.top);
+                       EXPECT_EQ(menu.left, 0);
+                       ASSERT_TRUE(ce::sim::ChooseMenuItem(u"Day"));
+                       ce::sim::OnUi([&] { EndDialog(ce::sim::ActiveDialog(), 0); });
+                     });
+  g_barId = IDR_DIALOGBAR;
+  ASSERT_EQ(g_commands.size(), 1u);
+  EXPECT_EQ(LOWORD(g_commands[0]), IDM_PASTE_DAY);
+}
+
 TEST_F(Shell, MenuBarRecordsAreChecked) {
   HWND w = GestureWindow();
   SHMENUBARINFO mb{};
