@@ -7,10 +7,20 @@
 #include "resources/resource.h"
 #include "support/dlg_support.h"
 
+// Rectangles compare and print in the checks below.
+bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::ostream& operator<<(std::ostream& o, const RECT& r) {
+  return o << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
+}
+
 namespace {
 
 using dlg_test::Expect;
 using dlg_test::Seen;
+
+RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 class Dialogs : public dlg_test::UiTest {};
 
@@ -76,6 +86,28 @@ TEST_F(Dialogs, LimitsControlsSitWhereTheFontPutsThem) {
       EXPECT_EQ(r.top - d.top, p.rect.top) << p.id;
       EXPECT_EQ(r.right - d.left, p.rect.right) << p.id;
       EXPECT_EQ(r.bottom - d.top, p.rect.bottom) << p.id;
+    }
+    // The labels (id -1) by their place in the template.
+    struct Label { size_t index; const char16_t* text; RECT rect; };
+    const Label labels[] = {
+        {6, u"Day", {11, 45, 47, 60}},       {7, u"Month", {11, 72, 47, 86}},
+        {9, u"Total", {11, 99, 47, 117}},    {10, u"Limit", {123, 15, 164, 30}},
+        {11, u"Color", {77, 15, 116, 30}},   {12, u"Size/Cost", {176, 15, 224, 30}},
+        {13, u"Type 0 limit to disable ", {11, 123, 119, 135}},
+    };
+    std::vector<HWND> children;
+    ce::sim::OnUi([&] {
+      for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+    });
+    ASSERT_EQ(children.size(), 18u);
+    for (const Label& l : labels) {
+      HWND c = children[l.index];
+      WCHAR text[64];
+      GetWindowTextW(c, text, 64);
+      EXPECT_EQ(std::u16string(text), l.text);
+      EXPECT_EQ(GetDlgCtrlID(c), -1);
+      RECT r = dlg_test::ScreenRect(c), d = dlg_test::ScreenRect(dlg);
+      EXPECT_EQ(Offset(r, -d.left, -d.top), l.rect) << l.index;
     }
     // 156 x 177 units are 234 x 266 pixels, inside the 268 between the bars.
     RECT d = dlg_test::ScreenRect(dlg);
