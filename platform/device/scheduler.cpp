@@ -18,6 +18,7 @@
 #include "ce/thread.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "device/screen.h"
 #include "user/wm.h"
 
 namespace ce::sched {
@@ -155,6 +156,7 @@ void RunUntil(uint64_t target, bool pump) {
   for (;;) {
     if (pump && ce::user::PumpOne()) continue;
     if (RunReadyWorker()) continue;
+    if (pump) ce::screen::PresentIfPainted();
     uint64_t next = pump ? NextEvent() : NextWorkerEvent();
     if (next > target) {
       AdvanceTo(target);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "ce/gdi.h"
 #include "ce/thread.h"
 #include "device/scheduler.h"
 #include "device/screen.h"
@@ -261,8 +262,17 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 0;  // no class brush is painted here; the window draws its own background
+    case WM_ERASEBKGND: {
+      // The class brush, when there is one, fills the client area.
+      HBRUSH brush = 0;
+      {
+        std::lock_guard lk(S().mu);
+        if (Window* w = FindLocked(hwnd)) brush = w->cls->wc.hbrBackground;
+      }
+      RECT client;
+      if (!brush || !wParam || !GetClientRect(hwnd, &client)) return 0;
+      return FillRect(HDC(wParam), &client, brush) ? 1 : 0;
+    }
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;

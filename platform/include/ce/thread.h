@@ -29,3 +29,5 @@ DWORD GetCurrentThreadId();
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 // The thread's exit code, or STILL_ACTIVE while it runs.
 BOOL GetExitCodeThread(HANDLE hThread, DWORD* lpExitCode);
+// Closes a handle of any kind (also declared with the file calls).
+BOOL CloseHandle(HANDLE hObject);
