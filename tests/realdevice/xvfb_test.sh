@@ -33,6 +33,10 @@ cat >"$work/replay" <<REPLAY
 2300 close
 REPLAY
 
+# Under ASan the display libraries (D-Bus, the X11 modules that SDL loads and
+# unloads) keep allocations past exit that LeakSanitizer cannot put down to
+# anyone; leaks of our own code are caught by the unit tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 xvfb-run -a -s "-screen 0 800x800x24 -nolisten tcp" \
   "$probe" "$work/root" "$work/replay" 2 >"$work/out" 2>"$work/err"
 rc=$?
