@@ -1,9 +1,234 @@
-// norvane-today: the Today screen host on this machine.
+// norvane-today: the Today screen on this machine. It provisions the device
+// folder, loads the item library as the phone's shell would, and runs the
+// message loop until SIGINT or SIGTERM (SIGHUP asks the item to reload its
+// settings). Headless, it prints the item's line of text at every paint.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
-#include "core/meter_state.h"
+#include "ce/debug.h"
+#include "ce/device.h"
+#include "ce/net_linux.h"
+#include "ce/net_script.h"
+#include "ce/registry.h"
+#include "ce/ui_host.h"
+#include "ce/user.h"
+#include "host/common/provision.h"
+#include "host/common/text_line.h"
+#include "host/common/today_screen.h"
+#include "host/today/options.h"
 
-int main() {
-  std::printf("norvane-today: fstop %d toch %d\n", MeterState.fstop, MeterState.toch);
+#ifndef NORVANE_LIBRARY_PATH
+#define NORVANE_LIBRARY_PATH ""
+#endif
+
+namespace {
+
+constexpr UINT kReloadMessage = WM_USER + 1;
+
+std::atomic<bool> g_stop{false};
+std::atomic<bool> g_stopWatching{false};
+uint64_t g_paintLimit = 0;
+
+// The watched entry as the settings store holds it, for the Linux backend's
+// connect requests: "connect" (UTF-16LE, whole field) under the settings key.
+std::u16string ReadConnectValue() {
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, today::kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  WCHAR field[31] = {};
+  DWORD size = 60;
+  LONG rc = RegQueryValueExW(key, u"connect", nullptr, nullptr, reinterpret_cast<BYTE*>(field), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return {};
+  return std::u16string(field);
+}
+
+// Prints one paint's text line, flushed, so it can feed a status bar.
+void PrintPaint(const today::ItemPaint& paint) {
+  std::string line = today::TextLine(paint.text);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit && !g_stop.exchange(true))
+    PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
+}
+
+// Turns the three signals into messages for the Today window.
+void WatchSignals(sigset_t set) {
+  timespec wait{0, 200 * 1000 * 1000};
+  while (!g_stopWatching) {
+    int sig = sigtimedwait(&set, nullptr, &wait);
+    if (sig == SIGHUP) {
+      PostMessageW(today::TodayWindow(), kReloadMessage, 0, 0);
+    } else if (sig == SIGINT || sig == SIGTERM) {
+      g_stop = true;
+      PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
+    }
+  }
+}
+
+void RunMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, 0, 0, 0) > 0) {
+    if (msg.message == kReloadMessage) {
+      today::SendClearCache();
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+bool StartScreen(const today::TodayOptions& options, std::string* error) {
+  today::ProvisionOptions provision;
+  std::string library = options.library.empty() ? NORVANE_LIBRARY_PATH : options.library;
+  if (library.empty()) {
+    *error = "no item library was built with this host; give one with --library";
+    return false;
+  }
+  provision.libraryPath = std::u16string(library.begin(), library.end());
+  if (!options.simulated) {
+    std::string iface = today::DefaultRouteInterface("/proc/net/route");
+    provision.firstEntry = std::u16string(iface.begin(), iface.end());
+  }
+  if (!today::ProvisionDevice(provision, error)) return false;
+  today::ScreenOptions screen;
+  screen.clockTimer = !options.simulated;
+  screen.onItemPaint = PrintPaint;
+  if (!today::OpenTodayScreen(screen, error)) return false;
+  if (!today::LoadItem(error)) {
+    today::CloseTodayScreen();
+    return false;
+  }
+  if (!today::ItemWindow()) std::fprintf(stderr, "norvane-today: the item is disabled; nothing to show\n");
+  return true;
+}
+
+int RunReal(const today::TodayOptions& options) {
+  std::string error;
+  if (!StartScreen(options, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 1;
+  }
+  if (!today::ItemWindow()) {
+    today::CloseTodayScreen();
+    return 0;
+  }
+  RunMessageLoop();
+  today::CloseTodayScreen();
   return 0;
+}
+
+// The simulated device: the clock moves with the machine's, 100 ms at a
+// time; with a paint limit it runs as fast as it can instead.
+int RunSimulated(const today::TodayOptions& options) {
+  int status = 0;
+  std::atomic<bool> started{false};
+  ce::sim::RunScript(
+      [&] {
+        std::string error;
+        if (!StartScreen(options, &error)) {
+          std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+          status = 1;
+          g_stop = true;
+          return;
+        }
+        started = true;
+        if (!today::ItemWindow()) {
+          g_stop = true;
+          return;
+        }
+        RunMessageLoop();
+      },
+      [&] {
+        size_t debugSeen = 0;
+        while (!g_stop) {
+          ce::sim::Advance(100);
+          if (options.debug) {
+            ce::sim::OnUi([&] {
+              const auto& out = ce::sim::DebugOutput();
+              for (; debugSeen < out.size(); ++debugSeen)
+                std::fprintf(stderr, "%s\n", today::TextLine(out[debugSeen]).c_str());
+            });
+          }
+          if (!g_paintLimit) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ce::sim::OnUi([] { today::CloseTodayScreen(); });
+      });
+  if (started) today::CloseTodayScreen();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  today::TodayOptions options;
+  std::string error;
+  if (!today::ParseTodayOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n(try norvane-today --help)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(today::kTodayUsage, stdout);
+    return 0;
+  }
+  // The window presenter is not part of this build: every run is headless.
+  options.headless = true;
+  g_paintLimit = options.paints;
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread started from here on inherits the mask
+
+  std::string tempRoot;
+  ce::device::Options device;
+  device.kind = options.simulated ? ce::device::Kind::Simulated : ce::device::Kind::Real;
+  device.debugToStderr = options.debug;
+  device.root = options.root;
+  if (device.root.empty()) {
+    if (options.simulated) {
+      // Trying things out must not touch the real device's folder.
+      std::string pattern = (std::filesystem::temp_directory_path() / "norvane-today-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) {
+        std::perror("norvane-today: cannot make a temporary device folder");
+        return 1;
+      }
+      tempRoot = device.root = pattern;
+    } else {
+      device.root = today::DefaultRoot();
+    }
+  }
+  ce::sim::SetScreenSize(options.width, options.height);
+  if (!ce::device::Boot(device, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.simulated) {
+    ce::net::InstallScripted();
+  } else {
+    ce::net::LinuxOptions net;
+    net.connectTarget = ReadConnectValue;
+    ce::net::InstallLinuxServices(net);
+  }
+
+  std::thread watcher(WatchSignals, signals);
+  int status = options.simulated ? RunSimulated(options) : RunReal(options);
+  g_stopWatching = true;
+  watcher.join();
+  ce::net::UninstallNetwork();
+  ce::sim::ResetWindowSystem();
+  ce::device::Shutdown();
+  if (!tempRoot.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tempRoot, ec);
+  }
+  return status;
 }

@@ -14,6 +14,8 @@
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
 #include "kernel/utf.h"
+#include "ce/gdi_debug.h"
+#include "ce/ui_host.h"
 
 namespace ce::device {
 namespace {
@@ -107,12 +109,17 @@ bool Boot(const Options& options, std::string* error) {
     fio::Close(fd);
     return false;
   }
+  // Tests and scenarios read what the simulated device drew.
+  ce::gdi::EnableDrawLog(g_kind == Kind::Simulated);
   g_booted = true;
   return true;
 }
 
 void Shutdown() {
   if (!g_booted) return;
+  // Windows, timers and queued messages go with the device, so the next boot
+  // starts with an empty screen.
+  ce::sim::ResetWindowSystem();
   ce::kernel::ReleaseAllHandles();
   ce::kernel::UnloadRegistry();
   int fd = g_rootFd.exchange(-1);

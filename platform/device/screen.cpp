@@ -34,7 +34,7 @@ std::function<void(const ce::gdi::Surface&)>& Presenter() {
 namespace ce::sim {
 
 void SetScreenSize(int width, int height) {
-  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return;
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
   g_width = width;
   g_height = height;
 }

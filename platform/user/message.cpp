@@ -7,6 +7,7 @@
 
 #include "ce/gdi.h"
 #include "ce/thread.h"
+#include "ce/time.h"
 #include "device/scheduler.h"
 #include "device/screen.h"
 #include "user/wm.h"
@@ -51,7 +52,7 @@ MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   m.message = message;
   m.wParam = wParam;
   m.lParam = lParam;
-  m.time = DWORD(ce::sched::NowMs());
+  m.time = GetTickCount();
   m.pt = S().lastPen;
   return m;
 }
@@ -372,7 +373,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (msg->message == WM_TIMER && msg->lParam) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     if (msg->hwnd && !IsWindow(msg->hwnd)) return 0;
-    proc(msg->hwnd, WM_TIMER, msg->wParam, DWORD(ce::sched::NowMs()));
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
   if (!msg->hwnd || !IsWindow(msg->hwnd)) return 0;  // a destroyed window's message is dropped

@@ -265,8 +265,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       width = ce::sim::ScreenWidth();
       height = ce::sim::ScreenHeight();
     }
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    x = ClampCoordinate(x);
+    y = ClampCoordinate(y);
+    width = ClampExtent(width);
+    height = ClampExtent(height);
     w->rect = RECT{x, y, x + width, y + height};
     w->extra.assign(size_t(cls->wc.cbWndExtra), 0);
     if (style & WS_CHILD) {
@@ -483,10 +485,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     }
     RECT old = w->rect;
     RECT r = old;
-    if (!(flags & SWP_NOMOVE)) r = Offset(r, x - r.left, y - r.top);
+    if (!(flags & SWP_NOMOVE)) r = Offset(r, ClampCoordinate(x) - r.left, ClampCoordinate(y) - r.top);
     if (!(flags & SWP_NOSIZE)) {
-      r.right = r.left + std::max(cx, 0);
-      r.bottom = r.top + std::max(cy, 0);
+      r.right = r.left + ClampExtent(cx);
+      r.bottom = r.top + ClampExtent(cy);
     }
     moved = r.left != old.left || r.top != old.top;
     sized = Width(r) != Width(old) || Height(r) != Height(old);

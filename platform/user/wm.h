@@ -119,6 +119,13 @@ bool PumpOne();
 uint64_t NextTimerDue();
 void QueueInput(const ce::sim::InputEvent& event);
 
+// Window geometry from callers is kept within these bounds, so that no sum
+// of coordinates overflows and no surface grows beyond reason.
+constexpr int kMaxCoordinate = 65536;
+constexpr int kMaxExtent = 4096;
+inline int ClampCoordinate(int v) { return v < -kMaxCoordinate ? -kMaxCoordinate : v > kMaxCoordinate ? kMaxCoordinate : v; }
+inline int ClampExtent(int v) { return v < 0 ? 0 : v > kMaxExtent ? kMaxExtent : v; }
+
 inline int Width(const RECT& r) { return r.right - r.left; }
 inline int Height(const RECT& r) { return r.bottom - r.top; }
 inline bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }

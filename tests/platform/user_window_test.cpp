@@ -161,6 +161,15 @@ TEST(UserWindows, GeometryOfChildrenAndMoves) {
   EXPECT_EQ(s, ce::sim::WindowSurface(top));
   EXPECT_EQ(s->width, 400);
   EXPECT_EQ(s->height, 600);
+  // Wild geometry is bounded: no overflow, no giant surface.
+  EXPECT_TRUE(MoveWindow(top, 0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 10, TRUE));
+  EXPECT_TRUE(MoveWindow(child, 0x7FFFFFFF, 0, 0x7FFFFFFF, 10, TRUE));
+  ASSERT_TRUE(GetWindowRect(child, &r));
+  EXPECT_EQ(r.left, 2 * 65536);
+  EXPECT_EQ(r.right - r.left, 4096);
+  EXPECT_EQ(s->width, 4096);
+  EXPECT_TRUE(MoveWindow(top, 0, 0, -5, -5, TRUE));
+  EXPECT_EQ(s->width, 0);
   ce::sim::SetScreenSize(240, 320);
 }
 

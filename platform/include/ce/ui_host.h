@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "ce/types.h"
 
@@ -62,7 +63,8 @@ void OnUi(std::function<void()> fn);
 bool ScriptRunning();
 
 /* The screen */
-void SetScreenSize(int width, int height);  // read by GetSystemMetrics; 240 x 320 at start
+// Read by GetSystemMetrics; 240 x 320 at start. Sizes outside 1..4096 are ignored.
+void SetScreenSize(int width, int height);
 int ScreenWidth();
 int ScreenHeight();
 // Stacks the visible top-level windows, bottom first, into `screen` (resized
@@ -82,5 +84,44 @@ void SetPresenter(std::function<void(const ce::gdi::Surface& screen)> present);
 // Destroys every window, class, timer and queued message and forgets the UI
 // thread (device shutdown, and between tests).
 void ResetWindowSystem();
+
+/* Scripted input for dialogs, menus, message boxes and gestures. Call them
+   from the script (RunScript); each acts like the user's stylus or keys
+   through PostInput, so whichever loop runs (the main loop, a dialog, a
+   menu, a message box, a gesture) takes it, and returns when the UI is idle
+   again. Those that aim at something on the screen return false and do
+   nothing when it is not there. */
+// PenDown, 600 ms of virtual time, PenUp: a tap-and-hold.
+void Hold(int x, int y);
+// KeyDown then KeyUp of a virtual key, to the focus window.
+void PressKey(UINT vk);
+// One character event per UTF-16 unit, to the focus window.
+void TypeText(std::u16string_view text);
+// The dialog that is open on top (0 for none).
+HWND ActiveDialog();
+// Taps the control, selects its whole text and types `text` (an edit, or
+// the edit field of a drop-down combo box), as the user would: limits hold.
+bool SetControlText(int controlId, std::u16string_view text);
+// Taps the middle of a control of the active dialog.
+bool ClickControl(int controlId);
+// Drops the combo box's list (a tap on it) and taps the entry, scrolling
+// the list until the entry is visible. By text: the first exact match.
+bool ChooseComboEntry(int controlId, int index);
+bool ChooseComboEntry(int controlId, std::u16string_view text);
+// Taps the item with this text (ignoring '&') in the innermost open popup
+// menu level that has it, opening submenus on the way when the text is in
+// one of the open levels' submenus.
+bool ChooseMenuItem(std::u16string_view text);
+// Taps a key of the soft-key bar on top, by position or by text.
+bool PressSoftKey(int index);
+bool PressSoftKey(std::u16string_view text);
+// Taps the "ok" button in the title bar of the active dialog.
+bool PressDoneButton();
+// Taps the button of the open message box that answers `answer` (IDOK,
+// IDYES, IDNO, IDCANCEL).
+bool AnswerMessageBox(int answer);
+// True while a message box / a popup menu is open.
+bool MessageBoxOpen();
+bool PopupMenuOpen();
 
 }  // namespace ce::sim

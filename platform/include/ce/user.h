@@ -281,3 +281,58 @@ HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);
+
+/* ---- Dialogs, controls and popup menus (see also ce/dialog.h, ce/controls.h) ---- */
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_NEXTDLGCTL 0x0028
+#define WM_NOTIFY 0x004E
+#define WM_GETDLGCODE 0x0087
+#define WM_CTLCOLORSTATIC 0x0138
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MENUSELECT 0x011F
+#define WM_EXITMENULOOP 0x0212
+#define WM_ENTERMENULOOP 0x0211
+
+/* WM_ACTIVATE: LOWORD(wParam) */
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+/* More virtual keys (the input translation passes them as WM_KEYDOWN only) */
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_DELETE 0x2E
+#define VK_F4 0x73
+
+/* Popup menus. The menu is drawn as a topmost window and tracked in a nested
+   message loop (every window's messages, timers included, go on) until an
+   item is chosen, a tap lands outside every open level, ESCAPE closes the
+   first level, or WM_QUIT arrives (posted again). Popup items open their
+   submenu to the side. Keys: up / down move, right / RETURN open a submenu,
+   left / ESCAPE close one, RETURN chooses. With TPM_RETURNCMD the chosen
+   command is the answer (0 for none); otherwise the answer is TRUE when a
+   command was chosen, which is then posted to hwnd as WM_COMMAND (command in
+   the low word, 0 in the high word and in lParam). */
+#define TPM_LEFTBUTTON 0x0000u
+#define TPM_RIGHTBUTTON 0x0002u
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_CENTERALIGN 0x0004u
+#define TPM_RIGHTALIGN 0x0008u
+#define TPM_TOPALIGN 0x0000u
+#define TPM_VCENTERALIGN 0x0010u
+#define TPM_BOTTOMALIGN 0x0020u
+#define TPM_HORIZONTAL 0x0000u
+#define TPM_VERTICAL 0x0040u
+#define TPM_NONOTIFY 0x0080u
+#define TPM_RETURNCMD 0x0100u
+struct TPMPARAMS {
+  UINT cbSize;       // 20
+  RECT rcExclude;    // screen area the menu must not cover (TPM_VERTICAL: above/below it, else beside it)
+};
+static_assert(sizeof(TPMPARAMS) == 20);
+BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, TPMPARAMS* lptpm);

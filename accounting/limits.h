@@ -1,0 +1,38 @@
+// Limit checks: the day, month and total limits, each either money (cents)
+// or traffic (bytes) by the value's range; whether one is reached, and the
+// tap that clears the first reached one. Also the period kilobyte figures
+// that painting, the limit checks and the status views share.
+#pragma once
+
+#include <cstdint>
+
+/* Shared period figures (signed 32-bit, wrapping as the phone does) */
+
+// (RoundSurplus + InSurplus + SessionOut + SessionIn) / 1024, truncated.
+int32_t SessionKilobytes();
+// The period's incoming plus outgoing kilobytes, plus the session
+// kilobytes while a session is accounted.
+int32_t DayKilobytes();
+int32_t MonthKilobytes();
+int32_t TotalKilobytes();
+
+/* Measures compared with a limit (64-bit: they never wrap) */
+
+// The period's cost counter (as unsigned 32-bit) plus SessionCost while
+// online, in cents.
+int64_t MoneyMeasure(int32_t periodCost);
+// Painting's measure: (period kilobytes + session kilobytes if online) x 1024.
+int64_t PaintTrafficMeasure(int32_t periodIn, int32_t periodOut);
+// A tap's measure: period kilobytes x 1024 + the session's raw byte sum if online.
+int64_t TapTrafficMeasure(int32_t periodIn, int32_t periodOut);
+// A limit is reached when it is not 0 and the measure is at least the limit;
+// a negative measure is below every limit.
+bool IsMeasureAtLimit(int64_t measure, uint32_t limit);
+
+/* Operations */
+
+// True when the day, month or total limit is reached (painting's measure).
+bool IsLimitExceeded();
+// Clears the first reached limit (day, month, total; a tap's measure), then
+// stores all three limits in the registry, whether or not one was cleared.
+void ClearExceededLimit();

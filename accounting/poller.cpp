@@ -1,0 +1,203 @@
+// Connection poller: finds the watched entry among the active connections
+// and closes, starts or updates the session, or shows a status line. The
+// only failures it reports are the three message boxes; at most one of them
+// is open at a time, since ticks (and polls) go on under a modal box.
+#include "accounting/poller.h"
+
+#include <cstring>
+
+#include "accounting/session.h"
+#include "accounting/tariff.h"
+#include "ce/format.h"
+#include "ce/msgbox.h"
+#include "ce/ras.h"
+#include "ce/time.h"
+#include "ce/user.h"
+#include "core/meter_state.h"
+#include "core/wrap.h"
+
+namespace {
+
+constexpr DWORD kMaxConnections = 20;
+
+// Set while one of the poller's message boxes is open: a poll under it does
+// everything but open another box, so a repeating failure cannot stack boxes.
+bool boxOpen = false;
+
+// The 64-bit session traffic and the service's counters at the previous poll.
+WideSessionTraffic wide = {0, 0};
+DWORD previousRcved = 0, previousXmited = 0;
+
+void ShowBox(LPCWSTR text, LPCWSTR caption) {
+  if (boxOpen) return;
+  boxOpen = true;
+  MessageBoxW(0, text, caption, MB_OK);
+  boxOpen = false;
+}
+
+void RequestRepaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+
+// Compares an entry name (terminated within its record) with `connect`,
+// exactly, never reading past either field.
+bool IsWatchedEntry(const WCHAR* name) {
+  const WCHAR* watched = MeterState.connect;
+  for (int i = 0; i <= RAS_MaxEntryName; ++i) {
+    if (i >= kConnectChars) return false;
+    if (name[i] != watched[i]) return false;
+    if (name[i] == 0) return true;
+  }
+  return false;  // the name lacks its terminator
+}
+
+void StartSession(const WCHAR* name) {
+  MeterStateRecord& m = MeterState;
+  m.Connected = 1;
+  int n = 0;
+  for (; n < RAS_MaxEntryName && name[n] != 0; ++n) m.SessionName[n] = name[n];
+  m.SessionName[n] = 0;
+  GetLocalTime(&m.SessionStart);
+  m.SessionCost = 0;
+  m.InSurplus = 0;
+  m.RoundSurplus = 0;
+  m.SessionIn = 0;
+  m.SessionOut = 0;
+  m.SessionDur = 0;
+  m.HourMark = 1;
+  // The service counts from the moment the connection came up.
+  wide = {0, 0};
+  previousRcved = 0;
+  previousXmited = 0;
+}
+
+void UpdateSession(const RAS_STATS& stats) {
+  MeterStateRecord& m = MeterState;
+  m.SessionDur = int32_t(stats.dwConnectDuration / 1000);
+  // The 32-bit fields take the counters as the phone does (wrapping past 2 GiB);
+  // the wide counts add the unsigned growth since the previous poll.
+  m.SessionIn = Wrap32(int64_t(stats.dwBytesRcved));
+  m.SessionOut = Wrap32(int64_t(stats.dwBytesXmited));
+  m.SessionSpeed = stats.dwBps;
+  wide.in += uint32_t(stats.dwBytesRcved - previousRcved);
+  wide.out += uint32_t(stats.dwBytesXmited - previousXmited);
+  previousRcved = stats.dwBytesRcved;
+  previousXmited = stats.dwBytesXmited;
+  const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
+  ApplyHourlyRounding(prices.out);
+  m.SessionCost = LiveCost(prices);
+}
+
+// The statistics step of a connected poll.
+void PollStatistics(HRASCONN connection, const WCHAR* name) {
+  RAS_STATS stats;
+  std::memset(&stats, 0, sizeof stats);
+  stats.dwSize = sizeof stats;
+  const DWORD result = RasGetLinkStatistics(connection, 0, &stats);
+  if (result == DWORD(E_INVALIDARG)) {
+    ShowBox(u"Error get statit", name);
+    return;
+  }
+  if (!MeterState.Connected) {
+    StartSession(name);  // the figures just read wait for the next poll
+    return;
+  }
+  // Any other failure leaves the session's previous figures for this poll.
+  if (result == 0) UpdateSession(stats);
+}
+
+}  // namespace
+
+LPCWSTR ConnectionStateText(DWORD state) {
+  static const char16_t* const kIntermediate[] = {
+      u"port is about to be opened",
+      u"port has been opened successfully",
+      u"device is about to be connected",
+      u"device has successfully connected",
+      u"physical link has been established",
+      u"authentication process is starting",
+      u"authentication event has occurred",
+      u"client has requested another attempt at authentication",
+      u"server has requested a callback number",
+      u"client has requested to change the password",
+      u"projection phase is starting",
+      u"link speed is being calculated",
+      u"authentication request is being acknowledged",
+      u"reauthentication (after callback) is starting",
+      u"client has completed authentication successfully",
+      u"line is about to disconnect in preparation for callback",
+      u"client is delaying in order to give the modem time to reset itself",
+      u"client is waiting for an incoming call",
+      u"RAS projection information is available",
+  };
+  static const char16_t* const kPaused[] = {
+      u"state corresponds to the terminal state",
+      u"requesting new user authentication credentials",
+      u"state corresponds to the callback state",
+      u"password has expired",
+  };
+  if (state <= RASCS_Projected) return kIntermediate[state];
+  if (state >= RASCS_Interactive && state <= RASCS_PasswordExpired) return kPaused[state - RASCS_Interactive];
+  if (state == RASCS_Disconnected) return u"connection has failed or is inactive";
+  return nullptr;
+}
+
+WideSessionTraffic SessionTraffic64() { return wide; }
+
+void PollConnection(HWND window) {
+  MeterStateRecord& m = MeterState;
+  if (m.ConnectPending.load(std::memory_order_relaxed) != 0) m.ConnectPending.store(0, std::memory_order_relaxed);
+
+  RASCONN connections[kMaxConnections];
+  std::memset(connections, 0, sizeof connections);
+  connections[0].dwSize = sizeof(RASCONN);
+  DWORD bytes = sizeof connections;
+  DWORD count = 0;
+  const DWORD enumResult = RasEnumConnections(connections, &bytes, &count);
+  if (enumResult != 0) {
+    WCHAR text[64];
+    _snwprintf(text, 64, u"RasEnumConnections Error: %ld", LONG(enumResult));
+    ShowBox(text, u"RAS");
+    return;
+  }
+  if (count > kMaxConnections) count = kMaxConnections;  // never past the records
+  if (count == 0) {
+    m.StatusMode = 0;
+    CloseSession();
+    RequestRepaint(window);
+    return;
+  }
+
+  // The last record that matches is the watched connection.
+  const RASCONN* watched = nullptr;
+  for (DWORD i = 0; i < count; ++i) {
+    connections[i].szEntryName[RAS_MaxEntryName] = 0;  // a name always ends within its record
+    if (IsWatchedEntry(connections[i].szEntryName)) watched = &connections[i];
+  }
+  if (watched == nullptr) {
+    CloseSession();
+    RequestRepaint(window);
+    return;
+  }
+  const WCHAR* name = watched->szEntryName;
+
+  RASCONNSTATUS status;
+  std::memset(&status, 0, sizeof status);
+  status.dwSize = sizeof status;
+  const DWORD statusResult = RasGetConnectStatus(watched->hrasconn, &status);
+  if (statusResult != 0) {
+    m.Connected = 0;  // the session is dropped: neither folded nor logged
+    WCHAR text[64];
+    _snwprintf(text, 64, u"RasGetConnectStatus Error: %ld", LONG(statusResult));
+    ShowBox(text, name);
+    return;
+  }
+
+  const DWORD state = status.rasconnstate;
+  if (LPCWSTR stateText = ConnectionStateText(state)) {
+    m.StatusMode = 1;
+    _snwprintf(m.SessionName, kSessionNameChars, u"%s - %s", name, stateText);
+  } else if (state == RASCS_Connected) {
+    m.StatusMode = 0;
+    PollStatistics(watched->hrasconn, name);
+  }
+  RequestRepaint(window);
+}

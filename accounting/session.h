@@ -1,0 +1,22 @@
+// Session close and session log: ends the accounting of a session once the
+// watched entry is gone, folds it into the periods, appends its record to
+// the log file and saves the counters.
+#pragma once
+
+#include "ce/types.h"
+
+// Capacity of a formatted log line, terminator included: the name (99
+// characters), the currency (5) and the numbers fit with room to spare.
+constexpr int kLogLineChars = 256;
+
+// Closes the running session; does nothing when none runs.
+void CloseSession();
+
+// The log line of the closed session (without the leading CR LF), from
+// SessionStart, SessionName, SessionIn, SessionOut, SessionDur, SessionCost
+// and currency; `line` holds kLogLineChars characters.
+void FormatLogLine(WCHAR* line);
+
+// Appends CR LF and `line`, converted to the ANSI code page, to the file at
+// logpath; writes nothing when the path is empty or cannot be opened.
+void AppendLogRecord(LPCWSTR line);

@@ -1,0 +1,24 @@
+// The tick driver: every tick of the item timer polls the connection and
+// asks for a repaint; every fifth tick also rolls the day and month over,
+// saves the counters and re-arms the timer at the pace of the current state.
+#pragma once
+
+#include <cstdint>
+
+#include "ce/types.h"
+
+constexpr UINT kItemTimer = 1;
+constexpr UINT kMinItemInterval = 100;
+
+// The item timer's interval: (31 - toch) x 200 ms while `active`, else
+// (31 - toch) x 2000 ms, never below kMinItemInterval.
+UINT ItemTimerInterval(bool active);
+// The interval for the current state: active while a session is accounted or
+// a status line is shown.
+UINT CurrentItemTimerInterval();
+
+// Starts a new day (and a new month when the month number moved on) when the
+// day `today` (a DateCode) is later than PeriodDate.
+void RollPeriods(int32_t today);
+// Handles one timer message of the item window. Returns 0.
+LRESULT OnTick(HWND window, WPARAM wParam, LPARAM lParam);

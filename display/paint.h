@@ -1,0 +1,23 @@
+// Item painting: the whole item drawn off-screen and copied to the screen in
+// one transfer, with the timer stopped around it, the signal level read when
+// asked, and the hang-up when a limit is reached and the user chose so.
+#pragma once
+
+#include <cstdint>
+
+#include "ce/types.h"
+
+// A new font from the stock system font's description with the given weight
+// (bold or normal), italic and underline (low bytes) and height; the width is
+// reset to 0. The caller deletes it.
+HFONT MakeItemFont(int32_t bold, int32_t italic, int32_t underline, int32_t height);
+
+// Length in pixels of a limit bar: `measure` is the period's money (cents,
+// for a money limit) or kilobytes (for a traffic limit); `limit` is the
+// limit's value; `scale` the pixel scale.
+uint32_t MoneyBarLength(int64_t measure, uint32_t limit, int32_t scale);
+uint32_t TrafficBarLength(int32_t kilobytes, uint32_t limit, int32_t scale);
+
+// Paints the item window. `selected` fills it with the host's highlight
+// colour instead of asking for the watermark. Returns 0.
+LRESULT PaintItem(HWND window, int32_t selected);

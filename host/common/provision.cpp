@@ -1,0 +1,106 @@
+// Provisioning of the device folder: folders, the Today item key, the first
+// watched entry.
+#include "host/common/provision.h"
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "ce/files.h"
+#include "ce/registry.h"
+
+namespace today {
+
+const char16_t kItemKey[] = u"SOFTWARE\\Microsoft\\Today\\Items\\Norvane";
+const char16_t kSettingsKey[] = u"SOFTWARE\\Norvane";
+
+namespace {
+
+// Size of the "connect" field: 30 UTF-16 units, the whole field stored.
+constexpr size_t kConnectBytes = 60;
+
+bool Fail(std::string* error, const std::string& what, LONG code) {
+  *error = what + " (error " + std::to_string(code) + ")";
+  return false;
+}
+
+bool HasValue(HKEY key, const char16_t* name) {
+  DWORD size = 0;
+  return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+}
+
+bool SetDword(HKEY key, const char16_t* name, DWORD value) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+         ERROR_SUCCESS;
+}
+
+bool WriteItemKey(const ProvisionOptions& options, std::string* error) {
+  HKEY key = 0;
+  LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kItemKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot create the Today item key", rc);
+  std::u16string dll = options.libraryPath;
+  rc = RegSetValueExW(key, u"DLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
+                      DWORD((dll.size() + 1) * sizeof(char16_t)));
+  bool ok = rc == ERROR_SUCCESS;
+  if (ok && !HasValue(key, u"Enabled")) ok = SetDword(key, u"Enabled", 1);
+  if (ok && !HasValue(key, u"Order")) ok = SetDword(key, u"Order", 0);
+  RegCloseKey(key);
+  if (!ok) return Fail(error, "cannot write the Today item key", rc ? rc : LONG(ERROR_CANTWRITE));
+  return true;
+}
+
+bool WriteFirstEntry(const std::u16string& entry, std::string* error) {
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegCloseKey(key);  // settings exist: the user's entry stays
+    return true;
+  }
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot create the settings key", rc);
+  std::vector<BYTE> field(kConnectBytes, 0);
+  size_t units = std::min(entry.size(), kConnectBytes / 2 - 1);  // keep the terminator
+  for (size_t i = 0; i < units; ++i) {
+    field[2 * i] = BYTE(entry[i] & 0xFF);
+    field[2 * i + 1] = BYTE(entry[i] >> 8);
+  }
+  rc = RegSetValueExW(key, u"connect", 0, REG_BINARY, field.data(), DWORD(field.size()));
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot write the watched entry", rc);
+  return true;
+}
+
+}  // namespace
+
+bool ProvisionDevice(const ProvisionOptions& options, std::string* error) {
+  // The folders may exist already (the device makes them at boot).
+  CreateDirectoryW(u"\\windows", nullptr);
+  CreateDirectoryW(u"\\My Documents", nullptr);
+  if (!WriteItemKey(options, error)) return false;
+  if (!options.firstEntry.empty() && !WriteFirstEntry(options.firstEntry, error)) return false;
+  return true;
+}
+
+std::string DefaultRouteInterface(const std::string& procNetRoute) {
+  std::ifstream in(procNetRoute);
+  std::string line;
+  std::getline(in, line);  // header
+  std::string best;
+  long bestMetric = LONG_MAX;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string iface, dest, gateway, flags, refcnt, use, metric;
+    if (!(fields >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric)) continue;
+    if (dest != "00000000") continue;
+    char* end = nullptr;
+    long m = std::strtol(metric.c_str(), &end, 10);
+    if (end == metric.c_str() || *end != 0) continue;
+    if (m < bestMetric) {
+      bestMetric = m;
+      best = iface;
+    }
+  }
+  return best;
+}
+
+}  // namespace today

@@ -1,0 +1,135 @@
+// norvane-sim SCRIPT: the Today screen host on the simulated device, driven
+// by a scenario script. Exit status 0 when every expectation held, 1 at the
+// first that failed (or a step that could not be done), 2 for a malformed
+// script or command line.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ce/device.h"
+#include "ce/net_script.h"
+#include "ce/ui_host.h"
+#include "ce/user.h"
+#include "host/common/today_screen.h"
+#include "host/sim/runner.h"
+
+#ifndef NORVANE_LIBRARY_PATH
+#define NORVANE_LIBRARY_PATH ""
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage: norvane-sim [--root DIR] [--library PATH] SCRIPT\n"
+    "  runs the scenario SCRIPT on the simulated device (see docs/scenarios.md)\n";
+
+struct SimOptions {
+  std::string script, root, library = NORVANE_LIBRARY_PATH;
+};
+
+bool ParseArgs(int argc, char** argv, SimOptions* o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "--root" || a == "--library") && i + 1 < argc) {
+      (a == "--root" ? o->root : o->library) = argv[++i];
+    } else if (a.rfind("--", 0) == 0) {
+      *error = "unknown option \"" + a + "\"";
+      return false;
+    } else if (o->script.empty()) {
+      o->script = a;
+    } else {
+      *error = "one script only";
+      return false;
+    }
+  }
+  if (o->script.empty()) *error = "no script given";
+  return !o->script.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimOptions options;
+  std::string error;
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!ParseArgs(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "norvane-sim: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  std::ifstream in(options.script, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "norvane-sim: cannot read %s\n", options.script.c_str());
+    return 2;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<scenario::Command> commands;
+  std::string scriptRoot;
+  if (!scenario::CompileScript(options.script, text.str(), &commands, &scriptRoot, &error)) {
+    std::fprintf(stderr, "norvane-sim: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.root.empty()) options.root = scriptRoot;
+
+  // A fresh device folder unless the script or the command line names one.
+  std::string tempRoot;
+  if (options.root.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "norvane-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::perror("norvane-sim: cannot make a device folder");
+      return 1;
+    }
+    tempRoot = options.root = pattern;
+  }
+  ce::device::Options device;
+  device.kind = ce::device::Kind::Simulated;
+  device.root = options.root;
+  if (!ce::device::Boot(device, &error)) {
+    std::fprintf(stderr, "norvane-sim: %s\n", error.c_str());
+    return 1;
+  }
+  SYSTEMTIME start{2008, 1, 2, 1, 0, 0, 0, 0};  // Tuesday 1 January 2008, 00:00
+  ce::sim::SetLocalTime(start);
+
+  scenario::Runner runner;
+  runner.scriptPath = options.script;
+  runner.net = ce::net::InstallScripted();
+  runner.libraryPath = std::u16string(options.library.begin(), options.library.end());
+  int status = 0;
+  std::string failure;
+  int failedLine = 0;
+  ce::sim::RunScript(
+      [] {
+        MSG msg;
+        while (GetMessageW(&msg, 0, 0, 0) > 0) {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+      },
+      [&] {
+        for (const scenario::Command& c : commands) {
+          if (!c.run(runner, &failure)) {
+            failedLine = c.line;
+            status = 1;
+            break;
+          }
+        }
+        ce::sim::OnUi([] { today::CloseTodayScreen(); });
+      });
+  std::fwrite(runner.output.data(), 1, runner.output.size(), stdout);
+  std::fflush(stdout);
+  if (status) std::fprintf(stderr, "%s:%d: %s\n", options.script.c_str(), failedLine, failure.c_str());
+  ce::net::UninstallNetwork();
+  ce::sim::ResetWindowSystem();
+  ce::device::Shutdown();
+  if (!tempRoot.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(tempRoot, ec);
+  }
+  return status;
+}

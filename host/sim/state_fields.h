@@ -1,0 +1,19 @@
+// The item's state record as the runner reads it. The runner does not link
+// the item's code: it finds the loaded library's one `MeterState` record by
+// its exported name and reads fields through a table of names, built from
+// the same header the library was built with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace scenario {
+
+// The field's value as text: integers in decimal, texts as they stand,
+// SYSTEMTIME as "YYYY-MM-DD HH:MM:SS" (its parts as "SessionStart.wHour").
+// False when there is no field of that name.
+bool ReadStateField(const void* record, const std::string& name, std::string* value);
+bool IsStateField(const std::string& name);
+std::vector<std::string> StateFieldNames();
+
+}  // namespace scenario

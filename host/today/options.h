@@ -1,0 +1,29 @@
+// The command line of norvane-today.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace today {
+
+struct TodayOptions {
+  bool headless = false;     // print the item's text line at every paint
+  bool simulated = false;    // the simulated device with an empty scripted network
+  bool debug = false;        // debug output to standard error
+  bool help = false;
+  std::string root;          // device folder; empty: the default
+  int width = 240;
+  int height = 320;
+  uint64_t paints = 0;       // stop after this many item paints; 0: run until a signal
+  std::string library;       // the item library; empty: the one built with the host
+};
+
+// Parses argv[1..]. False with a message naming the bad option.
+bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* options, std::string* error);
+// The default device folder: $XDG_DATA_HOME/norvane/device, else
+// ~/.local/share/norvane/device.
+std::string DefaultRoot();
+extern const char kTodayUsage[];
+
+}  // namespace today

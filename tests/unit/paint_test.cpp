@@ -1,0 +1,198 @@
+// Item painting on the simulated device, read back from the draw log: the
+// layout of bars, signal line, icons and text at both pixel scales, the
+// background choice, and that a paint leaves no drawing object behind.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ce/gdi_debug.h"
+#include "ce/net_script.h"
+#include "ce/today.h"
+#include "ce/ui_host.h"
+#include "ce/user.h"
+#include "core/meter_state.h"
+#include "display/paint.h"
+#include "support/device_fixture.h"
+#include "support/meter_state_reset.h"
+
+namespace {
+
+constexpr COLORREF kHostText = 0x00102030;
+constexpr COLORREF kHostHighlight = 0x00C08040;
+int g_watermarks = 0;
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == TODAYM_GETCOLOR) return wParam == TODAYCOLOR_HIGHLIGHT ? kHostHighlight : kHostText;
+  if (msg == TODAYM_DRAWWATERMARK) {
+    ++g_watermarks;
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT ItemProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) return PaintItem(hwnd, MeterState.Selected);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+bool SameRect(const RECT& r, LONG l, LONG t, LONG rt, LONG b) {
+  return r.left == l && r.top == t && r.right == rt && r.bottom == b;
+}
+
+class PaintTest : public SimDeviceTest {
+ protected:
+  void SetUp() override {
+    ResetMeterState();
+    ce::net::UninstallNetwork();  // no telephony: the signal level keeps its value
+    ce::gdi::EnableDrawLog(true);
+    g_watermarks = 0;
+    WNDCLASSW host = {};
+    host.lpfnWndProc = HostProc;
+    host.lpszClassName = u"PaintTestHost";
+    RegisterClassW(&host);
+    WNDCLASSW item = {};
+    item.lpfnWndProc = ItemProc;
+    item.lpszClassName = u"PaintTestItem";
+    RegisterClassW(&item);
+    uint32_t pixels[16 * 16];
+    for (uint32_t& p : pixels) p = 0xFF0000FFu;
+    MeterState.IconOnline = MeterState.IconOffline = MeterState.IconAlarm =
+        ce::gdi::CreateIconFromPixels(16, 16, pixels);
+  }
+  void TearDown() override {
+    DestroyIcon(MeterState.IconOnline);
+    ce::sim::ResetWindowSystem();
+    ResetMeterState();
+  }
+  // Paints the item once at `scale` and answers what was drawn.
+  std::vector<ce::gdi::DrawRecord> Paint(int32_t scale) {
+    MeterState.Scale = scale;
+    int width = 240 * scale;
+    HWND parent = CreateWindowExW(0, u"PaintTestHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, 320 * scale, 0, 0,
+                                  0, nullptr);
+    item = CreateWindowExW(0, u"PaintTestItem", u"", WS_CHILD | WS_VISIBLE, 0, 0, width,
+                           MeterState.fstop + 10 * scale, parent, 0, 0, nullptr);
+    ce::gdi::ClearDrawLog();
+    size_t before = ce::gdi::LiveObjectCount();
+    InvalidateRect(item, nullptr, FALSE);
+    UpdateWindow(item);
+    EXPECT_EQ(ce::gdi::LiveObjectCount(), before) << "a paint left an object behind";
+    return ce::gdi::DrawLog(item);
+  }
+  static std::vector<RECT> Fills(const std::vector<ce::gdi::DrawRecord>& log, COLORREF color) {
+    std::vector<RECT> out;
+    for (auto& r : log)
+      if (r.call == "FillRect" && r.color == color) out.push_back(r.rect);
+    return out;
+  }
+  HWND item = 0;
+};
+
+TEST_F(PaintTest, LeavesNoObjectBehindWithAndWithoutBars) {
+  Paint(1);
+  MeterState.DrawLines = 1;
+  MeterState.sigline = 1;
+  MeterState.DayLimit = 1000;
+  Paint(2);
+}
+
+TEST_F(PaintTest, MoneyAndTrafficBars) {
+  MeterState.DrawLines = 1;
+  MeterState.DayColor = 2;    // red 250
+  MeterState.MonthColor = 3;  // green 64000
+  MeterState.TotalColor = 4;  // blue 16384000
+  MeterState.DayLimit = 1000;
+  MeterState.DayCost = 500;
+  auto log = Paint(1);
+  auto bars = Fills(log, 250);
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_TRUE(SameRect(bars[0], 25, 0, 137, 2));
+
+  MeterState.DayLimit = 10485760;  // 10 MB
+  MeterState.DayCost = 0;
+  MeterState.DayIn = 5120;
+  log = Paint(2);
+  bars = Fills(log, 250);
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_TRUE(SameRect(bars[0], 50, 0, 275, 4));
+}
+
+TEST_F(PaintTest, BarsTakeRowsOnlyWhenTheirLimitIsSet) {
+  MeterState.DrawLines = 1;
+  MeterState.MonthColor = 3;
+  MeterState.TotalColor = 4;
+  MeterState.MonthLimit = 1000;
+  MeterState.MonthCost = 1000;
+  MeterState.TotalLimit = 2000;
+  MeterState.TotalCost = 1000;
+  auto log = Paint(1);
+  auto month = Fills(log, 64000), total = Fills(log, 16384000);
+  ASSERT_EQ(month.size(), 1u);
+  ASSERT_EQ(total.size(), 1u);
+  EXPECT_TRUE(SameRect(month[0], 25, 0, 250, 2));   // full bar: 225 pixels
+  EXPECT_TRUE(SameRect(total[0], 25, 2, 137, 4));   // row 1
+}
+
+TEST_F(PaintTest, TextMovesDownWithBarsEvenWithoutLimits) {
+  struct { int32_t scale, drawLines; LONG top; } cases[] = {{1, 0, 0}, {1, 1, 5}, {2, 0, 0}, {2, 1, 10}};
+  for (auto c : cases) {
+    MeterState.DrawLines = c.drawLines;
+    auto log = Paint(c.scale);
+    int texts = 0;
+    for (auto& r : log) {
+      if (r.call != "DrawTextW") continue;
+      ++texts;
+      EXPECT_EQ(r.flags, UINT(DT_VCENTER));
+      EXPECT_TRUE(SameRect(r.rect, 25 * c.scale, c.top, 240 * c.scale, 14 + 10 * c.scale));
+      EXPECT_EQ(r.color, kHostText);  // "System" is the host's text colour
+    }
+    EXPECT_EQ(texts, 1);
+  }
+}
+
+TEST_F(PaintTest, SignalLineGeometry) {
+  struct { int32_t scale; RECT line; } cases[] = {{1, {25, 22, 137, 24}}, {2, {50, 20, 274, 34}}};
+  for (auto c : cases) {
+    MeterState.sigline = 1;
+    MeterState.SignalLevel = 50;
+    MeterState.color = 6;  // gray
+    auto log = Paint(c.scale);
+    auto lines = Fills(log, 9868950);
+    ASSERT_EQ(lines.size(), 1u) << c.scale;
+    EXPECT_TRUE(SameRect(lines[0], c.line.left, c.line.top, c.line.right, c.line.bottom)) << c.scale;
+  }
+}
+
+TEST_F(PaintTest, SelectedItemIsFilledElseTheHostDrawsTheWatermark) {
+  Paint(1);
+  EXPECT_EQ(g_watermarks, 1);
+  EXPECT_TRUE(Fills(ce::gdi::DrawLog(item), kHostHighlight).empty());
+  MeterState.Selected = 1;
+  auto log = Paint(1);
+  EXPECT_EQ(g_watermarks, 1);
+  auto fills = Fills(log, kHostHighlight);
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_TRUE(SameRect(fills[0], 0, 0, 240, 24));
+}
+
+TEST_F(PaintTest, IconsAndBoldTextFollowTheSession) {
+  MeterState.DayLimit = 100;
+  MeterState.DayCost = 100;  // reached: the alarm shows
+  for (int32_t connected : {0, 1}) {
+    MeterState.Connected = connected;
+    auto log = Paint(1);
+    std::vector<POINT> icons;
+    for (auto& r : log) {
+      if (r.call == "DrawIconEx") icons.push_back(r.pos);
+      if (r.call == "DrawTextW") {
+        EXPECT_EQ(r.fontWeight, connected ? 700 : 400);
+      }
+    }
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0].x, 3);
+    EXPECT_EQ(icons[0].y, 4);
+    EXPECT_EQ(icons[1].x, 221);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// Connection poller, through the scripted remote access service: each state
+// and failure of the poll with its effect, message box and repaint request;
+// the matching of entries; the session's start and updates; the worked
+// example end to end; and the one-box-at-a-time guard.
+#include <gtest/gtest.h>
+
+// Before ce/files.h: its stream functions share names with the C library's.
+#include <cstdio>
+#include <cwchar>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "accounting/poller.h"
+#include "ce/files.h"
+#include "ce/msgbox.h"
+#include "ce/net_script.h"
+#include "ce/ui_host.h"
+#include "ce/user.h"
+#include "core/meter_state.h"
+#include "support/device_fixture.h"
+#include "support/meter_state_reset.h"
+
+// The poller's message boxes are modal: ticks go on under them. To show what
+// happens when a poll runs while a box is open, this test program puts its
+// own MessageBoxW in place of the device's (the linker takes the program's
+// definition first): it records each box and can run a nested poll in it.
+namespace {
+struct BoxCall {
+  HWND owner;
+  std::u16string text;
+  std::u16string caption;
+  UINT type;
+};
+std::vector<BoxCall> boxes;
+std::function<void()> whileBoxOpen;
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  boxes.push_back({owner, text ? text : u"", caption ? caption : u"", type});
+  if (whileBoxOpen) {
+    auto nested = whileBoxOpen;
+    nested();
+  }
+  return IDOK;
+}
+
+namespace {
+
+using ce::net::LinkStats;
+
+void Put(WCHAR* field, int chars, const std::u16string& text) {
+  for (int i = 0; i < chars; ++i) field[i] = 0;
+  text.copy(field, chars - 1);
+}
+
+LRESULT PlainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
+
+class Poller : public SimDeviceTest {
+ protected:
+  void SetUp() override {
+    ResetMeterState();
+    boxes.clear();
+    whileBoxOpen = nullptr;
+    net = ce::net::InstallScripted();
+    CreateDirectoryW(u"\\My Documents", nullptr);
+    CreateDirectoryW(u"\\windows", nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = u"PollerTestWindow";
+    RegisterClassW(&wc);
+    window = CreateWindowW(u"PollerTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 24, 0, 0, 0, nullptr);
+    ASSERT_NE(window, 0u);
+    ValidateRect(window, nullptr);
+    Put(MeterState.connect, kConnectChars, u"GPRS");
+    ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0});
+  }
+  void TearDown() override {
+    whileBoxOpen = nullptr;
+    ce::sim::ResetWindowSystem();
+    ce::net::UninstallNetwork();
+    ResetMeterState();
+  }
+  // Polls once and answers whether the poll asked for a repaint.
+  bool Poll() {
+    ValidateRect(window, nullptr);
+    PollConnection(window);
+    RECT r{};
+    return GetUpdateRect(window, &r, FALSE) != 0;
+  }
+  // A running session of the watched entry, as a previous poll left it.
+  void RunningSession() {
+    MeterStateRecord& m = MeterState;
+    m.Connected = 1;
+    m.HourMark = 1;
+    m.SessionStart = SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0};
+    Put(m.SessionName, kSessionNameChars, u"GPRS");
+    m.SessionIn = 2048;
+    m.SessionOut = 1024;
+    m.SessionDur = 60;
+    m.SessionCost = 7;
+  }
+  std::string Log() { return ReadHostFile(device.Host("My Documents/gprs.log")); }
+
+  ce::net::ScriptedNetwork net = ce::net::InstallScripted();
+  HWND window = 0;
+};
+
+TEST_F(Poller, EnumerationFailureShowsItsCodeAndChangesNothingElse) {
+  RunningSession();
+  MeterState.ConnectPending = 1234;
+  net.SetEnumFailure(711);
+  EXPECT_FALSE(Poll());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"RasEnumConnections Error: 711");
+  EXPECT_EQ(boxes[0].caption, u"RAS");
+  EXPECT_EQ(boxes[0].type, UINT(MB_OK));
+  EXPECT_EQ(boxes[0].owner, 0u);
+  EXPECT_EQ(MeterState.ConnectPending.load(), 0);
+  EXPECT_EQ(MeterState.Connected, 1);
+  EXPECT_EQ(MeterState.SessionIn, 2048);
+}
+
+TEST_F(Poller, MoreThanTwentyConnectionsReportTheBufferAtEveryPoll) {
+  for (int i = 0; i < 21; ++i) net.AddConnection(u"Other");
+  EXPECT_FALSE(Poll());
+  EXPECT_FALSE(Poll());
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, u"RasEnumConnections Error: 603");
+}
+
+TEST_F(Poller, NoConnectionsClearsTheStatusLineAndClosesTheSession) {
+  RunningSession();
+  MeterState.StatusMode = 1;
+  EXPECT_TRUE(Poll());
+  EXPECT_EQ(MeterState.StatusMode, 0);
+  EXPECT_EQ(MeterState.Connected, 0);
+  EXPECT_EQ(MeterState.TotalIn, 2);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Poller, OtherEntriesCloseTheSessionButKeepTheStatusLine) {
+  const std::u16string others[] = {u"WLAN", u"gprs", u"GPRS2", u"GPR"};
+  for (const auto& other : others) {
+    SetUp();
+    RunningSession();
+    MeterState.StatusMode = 1;
+    net.AddConnection(other);
+    EXPECT_TRUE(Poll());
+    EXPECT_EQ(MeterState.StatusMode, 1);
+    EXPECT_EQ(MeterState.Connected, 0);
+    EXPECT_EQ(MeterState.TotalIn, 2);
+  }
+}
+
+TEST_F(Poller, StatusFailureDropsTheSessionWithoutClosingIt) {
+  RunningSession();
+  HRASCONN c = net.AddConnection(u"GPRS");
+  net.SetConnectStatusFailure(c, ERROR_INVALID_HANDLE);
+  Put(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  EXPECT_FALSE(Poll());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"RasGetConnectStatus Error: 6");
+  EXPECT_EQ(boxes[0].caption, u"GPRS");
+  EXPECT_EQ(boxes[0].type, UINT(MB_OK));
+  EXPECT_EQ(MeterState.Connected, 0);
+  EXPECT_EQ(MeterState.TotalIn, 0);  // neither folded ...
+  EXPECT_EQ(Log(), "");              // ... nor logged
+}
+
+TEST_F(Poller, EveryStateWithATextShowsTheStatusLine) {
+  struct { DWORD state; const char16_t* text; } cases[] = {
+      {0, u"port is about to be opened"},
+      {1, u"port has been opened successfully"},
+      {2, u"device is about to be connected"},
+      {3, u"device has successfully connected"},
+      {4, u"physical link has been established"},
+      {5, u"authentication process is starting"},
+      {6, u"authentication event has occurred"},
+      {7, u"client has requested another attempt at authentication"},
+      {8, u"server has requested a callback number"},
+      {9, u"client has requested to change the password"},
+      {10, u"projection phase is starting"},
+      {11, u"link speed is being calculated"},
+      {12, u"authentication request is being acknowledged"},
+      {13, u"reauthentication (after callback) is starting"},
+      {14, u"client has completed authentication successfully"},
+      {15, u"line is about to disconnect in preparation for callback"},
+      {16, u"client is delaying in order to give the modem time to reset itself"},
+      {17, u"client is waiting for an incoming call"},
+      {18, u"RAS projection information is available"},
+      {4096, u"state corresponds to the terminal state"},
+      {4097, u"requesting new user authentication credentials"},
+      {4098, u"state corresponds to the callback state"},
+      {4099, u"password has expired"},
+      {8193, u"connection has failed or is inactive"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    RunningSession();
+    net.AddConnection(u"GPRS", c.state);
+    EXPECT_TRUE(Poll()) << c.state;
+    EXPECT_EQ(MeterState.StatusMode, 1) << c.state;
+    EXPECT_EQ(std::u16string(MeterState.SessionName), u"GPRS - " + std::u16string(c.text)) << c.state;
+    EXPECT_EQ(MeterState.Connected, 1) << c.state;  // the session stays open
+    EXPECT_EQ(MeterState.SessionIn, 2048) << c.state;
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
+TEST_F(Poller, StatesOutsideTheTableChangeNothing) {
+  for (DWORD state : {19u, 4095u, 4100u, 8191u, 8194u, 0xFFFFFFFFu}) {
+    SetUp();
+    RunningSession();
+    MeterState.StatusMode = 1;
+    net.AddConnection(u"GPRS", state);
+    EXPECT_TRUE(Poll()) << state;
+    EXPECT_EQ(MeterState.StatusMode, 1) << state;
+    EXPECT_EQ(std::u16string(MeterState.SessionName), u"GPRS") << state;
+    EXPECT_EQ(MeterState.SessionIn, 2048) << state;
+    EXPECT_EQ(ConnectionStateText(state), nullptr);
+  }
+}
+
+TEST_F(Poller, FirstConnectedPollStartsTheSessionWithZeroFigures) {
+  MeterStateRecord& m = MeterState;
+  m.StatusMode = 1;
+  m.SessionIn = 99;
+  m.RoundSurplus = 5;
+  m.InSurplus = 5;
+  m.SessionCost = 5;
+  m.ConnectPending = 1000;
+  HRASCONN c = net.AddConnection(u"GPRS");
+  net.SetLinkStats(c, LinkStats{300000, 1500000, 115200, 60000});
+  EXPECT_TRUE(Poll());
+  EXPECT_EQ(m.Connected, 1);
+  EXPECT_EQ(m.StatusMode, 0);
+  EXPECT_EQ(m.ConnectPending.load(), 0);
+  EXPECT_EQ(std::u16string(m.SessionName), u"GPRS");
+  EXPECT_EQ(m.SessionStart.wYear, 2008);
+  EXPECT_EQ(m.SessionStart.wDay, 3);
+  EXPECT_EQ(m.SessionStart.wHour, 9);
+  EXPECT_EQ(m.SessionStart.wMinute, 5);
+  EXPECT_EQ(m.HourMark, 1);
+  for (int64_t figure : {int64_t(m.SessionIn), int64_t(m.SessionOut), int64_t(m.SessionDur), int64_t(m.InSurplus),
+                         int64_t(m.RoundSurplus), m.SessionCost})
+    EXPECT_EQ(figure, 0);
+  // From the second poll the figures are the service's.
+  m.pricein = 300;
+  m.priceout = 200;
+  m.blocksize = 1048576;
+  EXPECT_TRUE(Poll());
+  EXPECT_EQ(m.SessionIn, 1500000);
+  EXPECT_EQ(m.SessionOut, 300000);
+  EXPECT_EQ(m.SessionDur, 60);
+  EXPECT_EQ(m.SessionSpeed, 115200u);
+  EXPECT_EQ(m.SessionCost, 486);
+}
+
+TEST_F(Poller, DurationIsWholeSecondsAndHourlyRoundingStepsOncePerPoll) {
+  MeterStateRecord& m = MeterState;
+  m.hourround = 1048576;
+  m.pricein = 100;
+  m.blocksize = 1048576;
+  HRASCONN c = net.AddConnection(u"GPRS");
+  Poll();
+  net.SetLinkStats(c, LinkStats{0, 2500000, 0, 3600999});
+  Poll();
+  EXPECT_EQ(m.SessionDur, 3600);
+  EXPECT_EQ(m.InSurplus, 0);
+  net.SetLinkStats(c, LinkStats{0, 2500000, 0, 3601000});
+  Poll();
+  EXPECT_EQ(m.InSurplus, 645728);
+  EXPECT_EQ(m.HourMark, 2);
+  EXPECT_EQ(m.SessionCost, 300);  // three whole blocks
+  net.SetLinkStats(c, LinkStats{0, 4000000, 0, 11000000});  // three hours: one step per poll
+  Poll();
+  EXPECT_EQ(m.HourMark, 3);
+  EXPECT_EQ(m.InSurplus, 840032);
+}
+
+TEST_F(Poller, StatisticsRejectedShowsTheBoxAndKeepsTheFigures) {
+  RunningSession();
+  HRASCONN c = net.AddConnection(u"GPRS");
+  net.SetLinkStatsFailure(c, DWORD(E_INVALIDARG));
+  EXPECT_TRUE(Poll());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Error get statit");
+  EXPECT_EQ(boxes[0].caption, u"GPRS");
+  EXPECT_EQ(boxes[0].type, UINT(MB_OK));
+  EXPECT_EQ(MeterState.SessionIn, 2048);
+  EXPECT_EQ(MeterState.SessionCost, 7);
+  // Without a session none is started.
+  ResetMeterState();
+  Put(MeterState.connect, kConnectChars, u"GPRS");
+  EXPECT_TRUE(Poll());
+  EXPECT_EQ(MeterState.Connected, 0);
+}
+
+TEST_F(Poller, OtherStatisticsFailuresKeepThePreviousFigures) {
+  RunningSession();
+  HRASCONN c = net.AddConnection(u"GPRS");
+  net.SetLinkStats(c, LinkStats{1, 2, 3, 4000});
+  net.SetLinkStatsFailure(c, ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(Poll());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(MeterState.SessionIn, 2048);
+  EXPECT_EQ(MeterState.SessionOut, 1024);
+  EXPECT_EQ(MeterState.SessionDur, 60);
+  EXPECT_EQ(MeterState.SessionCost, 7);
+}
+
+TEST_F(Poller, TheLaterOfTwoMatchingEntriesWins) {
+  RunningSession();
+  HRASCONN first = net.AddConnection(u"GPRS");
+  net.AddConnection(u"WLAN");
+  HRASCONN second = net.AddConnection(u"GPRS");
+  net.SetLinkStats(first, LinkStats{1, 1111, 0, 1000});
+  net.SetLinkStats(second, LinkStats{2, 2222, 0, 2000});
+  Poll();
+  EXPECT_EQ(MeterState.SessionIn, 2222);
+  auto status = net.Calls("RasGetConnectStatus");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].args[0], second);
+}
+
+TEST_F(Poller, StatusFailureThenStillUpStartsANewSessionWithTheWholeTraffic) {
+  RunningSession();
+  HRASCONN c = net.AddConnection(u"GPRS");
+  net.SetConnectStatusFailure(c, 6);
+  Poll();
+  net.SetConnectStatusFailure(c, std::nullopt);
+  net.SetLinkStats(c, LinkStats{5000, 9000, 0, 120000});
+  ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 30, 0, 0});
+  Poll();
+  Poll();
+  EXPECT_EQ(MeterState.Connected, 1);
+  EXPECT_EQ(MeterState.SessionStart.wMinute, 30);
+  EXPECT_EQ(MeterState.SessionIn, 9000);
+}
+
+TEST_F(Poller, WorkedExampleEndToEnd) {
+  MeterStateRecord& m = MeterState;
+  m.pricein = 300;
+  m.priceout = 200;
+  m.blocksize = 1048576;
+  m.minsize = 102400;
+  Put(m.currency, kCurrencyChars, u"USD");
+  Put(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  HRASCONN c = net.AddConnection(u"GPRS");
+  Poll();  // 09:05: the session starts
+  net.SetLinkStats(c, LinkStats{300000, 1500000, 115200, 1200000});
+  Poll();
+  EXPECT_EQ(m.SessionCost, 486);
+  net.RemoveConnection(c);
+  Poll();
+  EXPECT_EQ(Log(), "\r\n#03.02.2008 09:05=GPRS[in1485 kB;out314 kB;dur1200 sec.;cost4.96 USD]#");
+  EXPECT_EQ(m.SessionCost, 496);
+  EXPECT_EQ(m.DayIn, 1485);
+  EXPECT_EQ(m.MonthOut, 314);
+}
+
+TEST_F(Poller, StatusLineDuringASessionBecomesTheLoggedName) {
+  Put(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  HRASCONN c = net.AddConnection(u"GPRS");
+  Poll();
+  net.SetConnectStatus(c, RASCS_Disconnected);
+  Poll();
+  net.RemoveConnection(c);
+  Poll();
+  EXPECT_EQ(Log(), "\r\n#03.02.2008 09:05=GPRS - connection has failed or is inactive[in0 kB;out0 kB;dur0 sec.;cost0.00 ]#");
+}
+
+TEST_F(Poller, AtMostOneBoxIsOpenAtATime) {
+  net.SetEnumFailure(711);
+  int nested = 0;
+  whileBoxOpen = [&] {
+    // Ticks go on under the modal box: three more polls meet the failure.
+    if (nested++ == 0)
+      for (int i = 0; i < 3; ++i) PollConnection(window);
+  };
+  Poll();
+  EXPECT_EQ(boxes.size(), 1u);
+  whileBoxOpen = nullptr;
+  Poll();  // the box is closed again: the next failure shows its box
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(Poller, NestedPollUnderTheStatisticsBoxStillAccounts) {
+  HRASCONN c = net.AddConnection(u"GPRS");
+  net.SetLinkStatsFailure(c, DWORD(E_INVALIDARG));
+  whileBoxOpen = [&] {
+    whileBoxOpen = nullptr;
+    net.SetLinkStatsFailure(c, std::nullopt);
+    PollConnection(window);  // no box: the session starts under the open box
+  };
+  Poll();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(MeterState.Connected, 1);
+}
+
+TEST_F(Poller, WideCountersFollowTheServiceAcrossWrapAround) {
+  HRASCONN c = net.AddConnection(u"GPRS");
+  Poll();
+  net.SetLinkStats(c, LinkStats{7, 0xFFFFFF00u, 0, 1000});
+  Poll();
+  EXPECT_EQ(MeterState.SessionIn, int32_t(0xFFFFFF00u - 0x100000000ll));
+  EXPECT_EQ(SessionTraffic64().in, 0xFFFFFF00u);
+  net.SetLinkStats(c, LinkStats{7, 0x100u, 0, 2000});  // the 32-bit counter wrapped
+  Poll();
+  EXPECT_EQ(MeterState.SessionIn, 0x100);
+  EXPECT_EQ(SessionTraffic64().in, 0x100000100ull);
+  EXPECT_EQ(SessionTraffic64().out, 7u);
+  // A new session counts from zero again.
+  net.RemoveConnection(c);
+  Poll();
+  c = net.AddConnection(u"GPRS");
+  Poll();
+  EXPECT_EQ(SessionTraffic64().in, 0u);
+}
+
+}  // namespace

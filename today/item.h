@@ -1,0 +1,21 @@
+// The item's contract with the Today screen: the library entry, the item
+// entry (exported by ordinal 240), the window class and the item window.
+#pragma once
+
+#include "ce/today.h"
+#include "ce/types.h"
+#include "ce/user.h"
+
+extern const WCHAR kItemClassName[];  // "TodayWindowClassToToNorvane"
+
+// Pixel height of the item: fstop + 10 x Scale.
+int32_t ItemHeight();
+// Registers the item window class of `instance`, replacing an earlier one.
+ATOM RegisterItemClass(HINSTANCE instance);
+// Creates the item window under `parent` when the item is enabled.
+HWND InitializeCustomItem(TODAYLISTITEM* item, HWND parent);
+LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The library entry's two halves, called by DllMain.
+void AttachLibrary(HINSTANCE instance);
+void DetachLibrary(HINSTANCE instance);
