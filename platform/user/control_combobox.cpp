@@ -32,6 +32,7 @@ struct ComboState {
   int fullHeight = 0;    // the height asked for at creation: box and list
   bool focus = false;
   bool pressedInList = false;
+  bool syncing = false;  // the box itself is setting the edit field's text
   int scrollDrag = 0;    // list: 1 while the stylus went down on the scroll bar
 };
 
@@ -94,8 +95,10 @@ void EnsureVisible(ComboState* st, const ListLayout& l, int index) {
 void SyncEdit(HWND hwnd, ComboState* st) {
   if (!st->edit) return;
   const std::u16string text = st->cursel >= 0 ? st->items[size_t(st->cursel)].text : u"";
+  st->syncing = true;
   SendMessageW(st->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageW(st->edit, EM_SETSEL, 0, -1);
+  st->syncing = false;
   (void)hwnd;
 }
 
@@ -428,7 +431,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (HWND(lParam) == st->edit && st->edit) {
         switch (HIWORD(wParam)) {
           case EN_CHANGE:
-            if (GetFocus() == st->edit) {
+            if (!st->syncing) {
               // Typed by the user: no entry is selected any more.
               st->cursel = -1;
               NotifyParent(hwnd, CBN_EDITCHANGE);
@@ -461,7 +464,12 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTEXT: {
       std::u16string text = TextParam(lParam);
-      if (st->edit) return SendMessageW(st->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      if (st->edit) {
+        st->syncing = true;
+        LRESULT r = SendMessageW(st->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        st->syncing = false;
+        return r;
+      }
       for (size_t i = 0; i < st->items.size(); ++i)
         if (FoldEq(st->items[i].text, text)) {
           SetSel(hwnd, st, int(i));

@@ -55,7 +55,8 @@ HWND DirectChild(HWND dlg, HWND hwnd) {
 
 bool IsTabStop(HWND c) {
   DWORD style = DWORD(GetWindowLongW(c, GWL_STYLE));
-  return (style & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c);
+  // The control's own visibility: the dialog itself may not be shown yet.
+  return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 HWND FirstTabStop(HWND dlg) {

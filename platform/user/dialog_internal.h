@@ -35,13 +35,13 @@ constexpr COLORREF kHighlightText = 0x00FFFFFFu;
 constexpr COLORREF kTitle = 0x00904010u;       // title bar: RGB(16, 64, 144)
 constexpr COLORREF kTitleText = 0x00FFFFFFu;
 
-// The dialog font of a template's point size: DejaVu Sans, cell height
-// 3 x points / 2 at Scale 1 (12 pixels for 8 points) and one pixel less than
-// twice that at Scale 2, whose advances are twice those of the Scale 1 font
-// (DejaVu Sans at 24 pixels runs about 4 % wider). The caller deletes it.
+// The dialog font of a template's point size: DejaVu Sans Condensed with a
+// cell height of 3 x points / 2 x Scale pixels (12 for 8 points at Scale 1,
+// 24 at Scale 2). The caller deletes it.
 HFONT CreateDialogFont(int pointSize, bool bold = false);
-// Dialog base units for a point size: measured on the Scale 1 font (average
-// advance of A-Z a-z rounded, and the cell height), times Scale.
+// Dialog base units for a point size: measured on that font as Win32 does
+// (average advance of A-Z a-z, rounded; the cell height): 6 x 12 for 8
+// points at Scale 1, 12 x 24 at Scale 2.
 void BaseUnits(int pointSize, int* x, int* y);
 
 void Fill(HDC dc, const RECT& r, COLORREF color);

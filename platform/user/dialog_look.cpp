@@ -15,15 +15,14 @@ int SoftKeyBarHeight() { return 26 * Scale(); }
 
 static int CellHeight(int pointSize, int scale) {
   int points = std::clamp(pointSize, 1, 72);
-  int h1 = (points * 3 + 1) / 2;
-  return scale == 1 ? h1 : h1 * scale - (scale - 1);
+  return (points * 3 + 1) / 2 * scale;
 }
 
 static HFONT MakeFont(int height, bool bold) {
   LOGFONTW lf{};
   lf.lfHeight = height;
   lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-  const char16_t face[] = u"DejaVu Sans";
+  const char16_t face[] = u"DejaVu Sans Condensed";
   std::copy(std::begin(face), std::end(face), lf.lfFaceName);
   return CreateFontIndirectW(&lf);
 }
@@ -31,13 +30,14 @@ static HFONT MakeFont(int height, bool bold) {
 HFONT CreateDialogFont(int pointSize, bool bold) { return MakeFont(CellHeight(pointSize, Scale()), bold); }
 
 void BaseUnits(int pointSize, int* x, int* y) {
-  // Measured once per point size; the Scale 1 font decides, so that the
-  // units double exactly on a screen of twice the resolution.
-  static std::map<int, std::pair<int, int>> cache;
-  auto it = cache.find(pointSize);
+  // Measured once per point size and scale, on the font the controls draw
+  // with, as Win32 measures the dialog font.
+  static std::map<std::pair<int, int>, std::pair<int, int>> cache;
+  auto key = std::make_pair(pointSize, Scale());
+  auto it = cache.find(key);
   if (it == cache.end()) {
-    int bx = 6, by = 12;
-    HFONT font = MakeFont(CellHeight(pointSize, 1), false);
+    int bx = 6 * Scale(), by = 12 * Scale();
+    HFONT font = MakeFont(CellHeight(pointSize, Scale()), false);
     HDC dc = CreateCompatibleDC(0);
     if (font && dc) {
       HGDIOBJ old = SelectObject(dc, font);
@@ -50,10 +50,10 @@ void BaseUnits(int pointSize, int* x, int* y) {
     }
     if (dc) DeleteDC(dc);
     if (font) DeleteObject(font);
-    it = cache.emplace(pointSize, std::make_pair(bx, by)).first;
+    it = cache.emplace(key, std::make_pair(bx, by)).first;
   }
-  *x = it->second.first * Scale();
-  *y = it->second.second * Scale();
+  *x = it->second.first;
+  *y = it->second.second;
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF color) {

@@ -5,10 +5,11 @@
 //
 // Dialog units become pixels through the dialog font: a horizontal unit is a
 // quarter of the font's average character width, a vertical one an eighth
-// of its height. The font is DejaVu Sans with a 12-pixel cell for 8 points on
-// a screen up to 320 pixels wide (base units 6 x 12, so 156 x 177 units are
-// 234 x 265 pixels, inside the 240 x 268 between a 26-pixel title bar and a
-// 26-pixel soft-key bar), and exactly twice those units on wider screens.
+// of its height. The font is DejaVu Sans Condensed with a 12-pixel cell for 8
+// points on a screen up to 320 pixels wide (base units 6 x 12, so 156 x 177
+// units are 234 x 266 pixels, inside the 240 x 268 between a 26-pixel title
+// bar and a 26-pixel soft-key bar), and a 24-pixel cell on wider screens
+// (base units 12 x 24: 468 x 531 pixels inside 480 x 536 at 480 x 640).
 #pragma once
 
 #include "ce/msgbox.h"  // IDOK, IDCANCEL, ...
