@@ -337,6 +337,7 @@ bool DisplayAvailable(std::string* why) {
     return false;
   }
   if (g_screen) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *why = std::string("the display cannot be opened: ") + SDL_GetError();
     SDL_Quit();
@@ -373,6 +374,8 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
     *error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
+  // The host owns the signals (SIGINT and SIGTERM end its loop in order).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("the display cannot be opened: ") + SDL_GetError();
     SDL_Quit();
