@@ -13,13 +13,7 @@
 
 namespace ce::sdl {
 
-/* Virtual keys beyond the ones the window system names. */
 namespace {
-constexpr UINT kVkPrior = 0x21;
-constexpr UINT kVkNext = 0x22;
-constexpr UINT kVkEnd = 0x23;
-constexpr UINT kVkHome = 0x24;
-constexpr UINT kVkDelete = 0x2E;
 constexpr UINT kVkF1 = 0x70;  // the left soft key
 constexpr UINT kVkF2 = 0x71;  // the right soft key
 
@@ -31,7 +25,8 @@ constexpr KeyName kKeyNames[] = {
     {"up", SDLK_UP},         {"down", SDLK_DOWN},     {"left", SDLK_LEFT},
     {"right", SDLK_RIGHT},   {"enter", SDLK_RETURN},  {"escape", SDLK_ESCAPE},
     {"tab", SDLK_TAB},       {"backspace", SDLK_BACKSPACE}, {"delete", SDLK_DELETE},
-    {"f1", SDLK_F1},         {"f2", SDLK_F2},
+    {"shift", SDLK_LSHIFT},  {"f1", SDLK_F1},         {"f2", SDLK_F2},
+    {"f4", SDLK_F4},
 };
 }  // namespace
 
@@ -79,11 +74,14 @@ UINT VirtualKeyOf(int sdlKey) {
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_TAB: return VK_TAB;
     case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_DELETE: return kVkDelete;
-    case SDLK_HOME: return kVkHome;
-    case SDLK_END: return kVkEnd;
-    case SDLK_PAGEUP: return kVkPrior;
-    case SDLK_PAGEDOWN: return kVkNext;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;  // Shift+Tab steps back through a dialog
+    case SDLK_F4: return VK_F4;         // drops a combo box's list
     case SDLK_F1: return kVkF1;
     case SDLK_F2: return kVkF2;
     default: return 0;

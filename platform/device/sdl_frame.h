@@ -32,7 +32,8 @@ bool WindowToScreen(int wx, int wy, int zoom, int screenWidth, int screenHeight,
 // the first frame the window shows, never decreasing; '#' starts a comment.
 //   down X Y | up X Y | move X Y    mouse button 1 at screen coordinates
 //   key NAME                        press and release: up down left right
-//                                   enter escape tab backspace delete f1 f2
+//                                   enter escape tab backspace delete shift
+//                                   f1 f2 f4
 //   text TEXT                       typed text (the rest of the line, UTF-8)
 //   snapshot PATH                   the window's pixels as a PNG
 //   close                           the window's close button
@@ -49,8 +50,9 @@ struct ReplayStep {
 bool ParseReplay(const std::string& text, std::vector<ReplayStep>* steps, std::string* error);
 
 // The virtual key for an SDL key code that the window passes on as a key
-// (arrows, Enter, Escape, Tab, Backspace, Delete, Home, End, the two soft keys
-// F1 and F2); 0 for keys that come as typed text or are not passed on.
+// (arrows, Enter, Escape, Tab, Backspace, Delete, Home, End, Page Up/Down,
+// Shift, F4, and F1 and F2 for the two soft keys); 0 for keys that come as
+// typed text or are not passed on.
 UINT VirtualKeyOf(int sdlKey);
 // The SDL key code for a replay key name; 0 for an unknown name.
 int SdlKeyNamed(const std::string& name);

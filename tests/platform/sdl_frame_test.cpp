@@ -85,7 +85,8 @@ TEST(SdlKeys, NavigationKeysPassTextKeysDoNot) {
     UINT vk;
   } cases[] = {{"up", VK_UP},       {"down", VK_DOWN},     {"left", VK_LEFT},   {"right", VK_RIGHT},
                {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"tab", VK_TAB},    {"backspace", VK_BACK},
-               {"delete", 0x2E},     {"f1", 0x70},          {"f2", 0x71}};
+               {"delete", VK_DELETE}, {"shift", VK_SHIFT},  {"f1", 0x70},       {"f2", 0x71},
+               {"f4", VK_F4}};
   for (const Case& c : cases) EXPECT_EQ(ce::sdl::VirtualKeyOf(ce::sdl::SdlKeyNamed(c.name)), c.vk) << c.name;
   // Letters, digits and space arrive as typed text only, so they never come twice.
   for (int key : {'a', 'z', '0', ' '}) EXPECT_EQ(ce::sdl::VirtualKeyOf(key), 0u) << key;

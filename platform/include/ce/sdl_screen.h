@@ -2,8 +2,9 @@
 // The window shows every frame the window system presents, zoomed by a whole
 // number with nearest-neighbour pixels; the mouse is the stylus (button 1
 // down, up and moves while held, at screen coordinates), arrows, Enter,
-// Escape, Tab, Backspace, Delete, Home, End, F1 and F2 are keys, typed text
-// comes as characters, and closing the window posts WM_QUIT.
+// Escape, Tab, Backspace, Delete, Home, End, Page Up/Down, Shift, F1, F2 and
+// F4 are keys, typed text comes as characters, and closing the window posts
+// WM_QUIT.
 //
 // Threads: everything SDL does runs on the UI thread. OpenScreen installs an
 // input source in which the UI thread's idle message loops (the host's main
