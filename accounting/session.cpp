@@ -55,16 +55,21 @@ void AppendLogRecord(LPCWSTR line) {
   WCHAR path[kLogPathChars];
   CopyField(path, MeterState.logpath, kLogPathChars);
   if (path[0] == 0) return;  // no log without a path
-  // Every character of the line fits in two bytes of the ANSI code page.
-  char bytes[2 * kLogLineChars];
-  int converted = WideCharToMultiByte(CP_ACP, 0, line, -1, bytes, int(sizeof bytes), nullptr, nullptr);
+  // The record is CR LF and the line, written with one write, so a failed
+  // write leaves no part of it behind. Every character of the line fits in
+  // two bytes of the ANSI code page.
+  char record[2 + 2 * kLogLineChars];
+  record[0] = '\r';
+  record[1] = '\n';
+  int converted = WideCharToMultiByte(CP_ACP, 0, line, -1, record + 2, int(sizeof record - 2), nullptr, nullptr);
   if (converted <= 0) return;
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
   if (file == INVALID_HANDLE_VALUE) return;
-  SetFilePointer(file, 0, nullptr, FILE_END);
-  DWORD written = 0;
-  WriteFile(file, "\r\n", 2, &written, nullptr);
-  WriteFile(file, bytes, DWORD(converted - 1), &written, nullptr);  // without the terminator
+  // Writing anywhere but at the end would overwrite earlier records.
+  if (SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER || GetLastError() == ERROR_SUCCESS) {
+    DWORD written = 0;
+    WriteFile(file, record, DWORD(2 + converted - 1), &written, nullptr);  // without the terminator
+  }
   CloseHandle(file);
 }
 

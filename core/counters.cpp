@@ -67,6 +67,9 @@ void ReadCounters() {
       &s.TotalDur, &s.TotalIn, &s.TotalOut, &s.TotalCost, nullptr,  &s.MonthDur, &s.MonthIn, &s.MonthOut,
       &s.MonthCost, nullptr,   &s.DayDur,   &s.DayIn,     &s.DayOut, &s.DayCost,  nullptr,   &s.PeriodDate,
   };
+  // A save that died before its rename left its temporary; the file itself
+  // is whole, so the leftover only goes (saves run on this thread too).
+  DeleteFileW(kCounterTempFile);
   CEFILE* file = _wfopen(kCounterFile, u"rt");
   if (!file) return;
   for (int32_t* field : fields) {

@@ -20,5 +20,6 @@ void SaveCounters();
 // Reads the sixteen numbers into the counters, in order; the three high
 // words are read and discarded. At the first value that cannot be read (end
 // of file, not a number) that field and all later ones keep their values;
-// anything after the sixteenth is ignored. No file: nothing changes.
+// anything after the sixteenth is ignored. No file: nothing changes. A
+// temporary left by a save that died before its rename is removed first.
 void ReadCounters();

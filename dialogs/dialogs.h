@@ -1,9 +1,15 @@
 // The five dialogs, found by their template numbers.
 #pragma once
 
-#include "ce/types.h"
 #include "ce/dialog.h"
+#include "ce/types.h"
+
+constexpr int kDialogLimits = 102;
+constexpr int kDialogTariff = 104;
+constexpr int kDialogSettings = 109;
+constexpr int kDialogCustomView = 118;
+constexpr int kDialogAbout = 130;
 
 // The dialog procedure of template `id` (102, 104, 109, 118, 130), or null
-// when that dialog is not part of this build.
+// for any other number.
 DLGPROC DialogProcedureFor(int id);

@@ -40,6 +40,15 @@ int ReplaceFileAtomically(const std::string& folder, const std::string& name, co
   return err;
 }
 
+void RemoveStaleTemporary(const std::string& folder, const std::string& name) {
+  int root = ce::device::internal::RootFd();
+  if (root < 0) return;
+  // The folder is one the device made itself (never a symlink), so the
+  // relative unlink stays beneath the device folder.
+  std::string temp = folder + "/" + name + ".tmp";
+  fio::Unlink(root, temp.c_str());
+}
+
 int ReadWholeFile(const std::string& rel, std::string* bytes) {
   int root = ce::device::internal::RootFd();
   if (root < 0) return EBADF;

@@ -14,6 +14,11 @@ namespace ce::kernel {
 int ReplaceFileAtomically(const std::string& folder, const std::string& name, const std::string& bytes,
                           bool* replaced);
 
+// Removes the temporary file that a replacement of `folder`/`name` left
+// behind when the process died before its rename; called at boot, before
+// anything is replaced. A missing temporary is not an error.
+void RemoveStaleTemporary(const std::string& folder, const std::string& name);
+
 // Reads a whole regular file beneath the device folder. Answers 0 or an
 // errno (ENOENT for a missing file, EINVAL for one that is not regular).
 int ReadWholeFile(const std::string& rel, std::string* bytes);

@@ -26,65 +26,65 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Directive {
   bool left = false, plus = false, space = false, zero = false, alt = false;
   int64_t width = 0;
   int64_t precision = -1;  // -1: none
 };
 
-void Pad(Sink* out, const Spec& spec, const std::u16string& prefix, const std::u16string& body) {
+void Pad(Sink* out, const Directive& directive, const std::u16string& prefix, const std::u16string& body) {
   uint64_t len = prefix.size() + body.size();
-  uint64_t fill = uint64_t(spec.width) > len ? uint64_t(spec.width) - len : 0;
-  if (!spec.left && !spec.zero) out->Put(u' ', fill);
+  uint64_t fill = uint64_t(directive.width) > len ? uint64_t(directive.width) - len : 0;
+  if (!directive.left && !directive.zero) out->Put(u' ', fill);
   out->Put(prefix);
-  if (!spec.left && spec.zero) out->Put(u'0', fill);
+  if (!directive.left && directive.zero) out->Put(u'0', fill);
   out->Put(body);
-  if (spec.left) out->Put(u' ', fill);
+  if (directive.left) out->Put(u' ', fill);
 }
 
-void FormatInteger(Sink* out, Spec spec, uint64_t magnitude, bool negative, bool isSigned, WCHAR conv) {
+void FormatInteger(Sink* out, Directive directive, uint64_t magnitude, bool negative, bool isSigned, WCHAR conv) {
   unsigned base = conv == u'o' ? 8 : (conv == u'x' || conv == u'X') ? 16 : 10;
   const char* digits = conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   std::u16string body;
   for (uint64_t v = magnitude; v; v /= base) body.insert(body.begin(), WCHAR(digits[v % base]));
-  if (spec.precision >= 0) {
-    spec.zero = false;
-    if (uint64_t(spec.precision) > body.size()) body.insert(0, size_t(spec.precision) - body.size(), u'0');
+  if (directive.precision >= 0) {
+    directive.zero = false;
+    if (uint64_t(directive.precision) > body.size()) body.insert(0, size_t(directive.precision) - body.size(), u'0');
   } else if (body.empty()) {
     body = u"0";
   }
   std::u16string prefix;
-  if (isSigned) prefix = negative ? u"-" : spec.plus ? u"+" : spec.space ? u" " : u"";
-  if (spec.alt && base == 16 && magnitude) prefix = conv == u'X' ? u"0X" : u"0x";
-  if (spec.alt && base == 8 && (body.empty() || body[0] != u'0')) body.insert(body.begin(), u'0');
-  Pad(out, spec, prefix, body);
+  if (isSigned) prefix = negative ? u"-" : directive.plus ? u"+" : directive.space ? u" " : u"";
+  if (directive.alt && base == 16 && magnitude) prefix = conv == u'X' ? u"0X" : u"0x";
+  if (directive.alt && base == 8 && (body.empty() || body[0] != u'0')) body.insert(body.begin(), u'0');
+  Pad(out, directive, prefix, body);
 }
 
-void FormatText(Sink* out, Spec spec, const std::u16string& text) {
+void FormatText(Sink* out, Directive directive, const std::u16string& text) {
   std::u16string body = text;
-  if (spec.precision >= 0 && uint64_t(spec.precision) < body.size()) body.resize(size_t(spec.precision));
-  spec.zero = false;
-  Pad(out, spec, u"", body);
+  if (directive.precision >= 0 && uint64_t(directive.precision) < body.size()) body.resize(size_t(directive.precision));
+  directive.zero = false;
+  Pad(out, directive, u"", body);
 }
 
 std::u16string FromNarrow(const char* s, int64_t limit) {
   size_t n = 0;
-  while (s[n] && (limit < 0 || int64_t(n) < limit)) ++n;
+  while ((limit < 0 || int64_t(n) < limit) && s[n]) ++n;  // never reads past the limit
   std::u16string out(n, 0);
   if (n) MultiByteToWideChar(CP_ACP, 0, s, int(n), out.data(), int(n));
   return out;
 }
 
-bool FormatFloat(Sink* out, const Spec& spec, char conv, double value) {
+bool FormatFloat(Sink* out, const Directive& directive, char conv, double value) {
   std::string f = "%";
-  if (spec.left) f += '-';
-  if (spec.plus) f += '+';
-  if (spec.space) f += ' ';
-  if (spec.zero) f += '0';
-  if (spec.alt) f += '#';
+  if (directive.left) f += '-';
+  if (directive.plus) f += '+';
+  if (directive.space) f += ' ';
+  if (directive.zero) f += '0';
+  if (directive.alt) f += '#';
   // Bounded so one conversion stays a reasonable size.
-  int width = int(spec.width > 4096 ? 4096 : spec.width);
-  int precision = int(spec.precision > 4096 ? 4096 : spec.precision);
+  int width = int(directive.width > 4096 ? 4096 : directive.width);
+  int precision = int(directive.precision > 4096 ? 4096 : directive.precision);
   f += "*.*";
   f += conv;
   int n = std::snprintf(nullptr, 0, f.c_str(), width, precision, value);
@@ -109,35 +109,35 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
       continue;
     }
     const WCHAR* start = p++;
-    Spec spec;
+    Directive directive;
     for (;; ++p) {
-      if (*p == u'-') spec.left = true;
-      else if (*p == u'+') spec.plus = true;
-      else if (*p == u' ') spec.space = true;
-      else if (*p == u'0') spec.zero = true;
-      else if (*p == u'#') spec.alt = true;
+      if (*p == u'-') directive.left = true;
+      else if (*p == u'+') directive.plus = true;
+      else if (*p == u' ') directive.space = true;
+      else if (*p == u'0') directive.zero = true;
+      else if (*p == u'#') directive.alt = true;
       else break;
     }
     if (*p == u'*') {
       int w = va_arg(ap, int);
-      if (w < 0) spec.left = true;
-      spec.width = w < 0 ? -int64_t(w) : w;
+      if (w < 0) directive.left = true;
+      directive.width = w < 0 ? -int64_t(w) : w;
       ++p;
     } else {
-      while (*p >= u'0' && *p <= u'9') spec.width = spec.width < 100000000 ? spec.width * 10 + (*p - u'0') : spec.width, ++p;
+      while (*p >= u'0' && *p <= u'9') directive.width = directive.width < 100000000 ? directive.width * 10 + (*p - u'0') : directive.width, ++p;
     }
     if (*p == u'.') {
       ++p;
-      spec.precision = 0;
+      directive.precision = 0;
       if (*p == u'*') {
         int pr = va_arg(ap, int);
-        spec.precision = pr < 0 ? -1 : pr;
+        directive.precision = pr < 0 ? -1 : pr;
         ++p;
       } else {
-        while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision < 100000000 ? spec.precision * 10 + (*p - u'0') : spec.precision, ++p;
+        while (*p >= u'0' && *p <= u'9') directive.precision = directive.precision < 100000000 ? directive.precision * 10 + (*p - u'0') : directive.precision, ++p;
       }
     }
-    if (spec.left) spec.zero = false;
+    if (directive.left) directive.zero = false;
     // Length: h, l (32 bits, the phone's long), ll / I64 (64 bits), I32.
     int size = 32;
     bool narrow = false, wide = false;
@@ -152,13 +152,13 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
         int64_t v = size == 64 ? va_arg(ap, long long) : int64_t(int32_t(va_arg(ap, int)));
         if (size == 16) v = int16_t(v);
         uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-        FormatInteger(&out, spec, mag, v < 0, true, conv);
+        FormatInteger(&out, directive, mag, v < 0, true, conv);
         break;
       }
       case u'u': case u'x': case u'X': case u'o': {
         uint64_t v = size == 64 ? uint64_t(va_arg(ap, unsigned long long)) : uint64_t(uint32_t(va_arg(ap, unsigned)));
         if (size == 16) v = uint16_t(v);
-        FormatInteger(&out, spec, v, false, false, conv);
+        FormatInteger(&out, directive, v, false, false, conv);
         break;
       }
       case u'c': case u'C': {
@@ -167,28 +167,28 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
         char b = char(c);
         std::u16string text = asNarrow ? FromNarrow(&b, 1) : std::u16string(1, WCHAR(c));
         if (asNarrow && b == 0) text = std::u16string(1, u'\0');
-        spec.precision = -1;
-        FormatText(&out, spec, text);
+        directive.precision = -1;
+        FormatText(&out, directive, text);
         break;
       }
       case u's': case u'S': {
         bool asNarrow = conv == u's' ? narrow : !wide;
         if (asNarrow) {
           const char* s = va_arg(ap, const char*);
-          FormatText(&out, spec, s ? FromNarrow(s, spec.precision) : u"(null)");
+          FormatText(&out, directive, s ? FromNarrow(s, directive.precision) : u"(null)");
         } else {
           const WCHAR* s = va_arg(ap, const WCHAR*);
           std::u16string text;
           if (!s) text = u"(null)";
           else
-            for (int64_t i = 0; s[i] && (spec.precision < 0 || i < spec.precision); ++i) text.push_back(s[i]);
-          FormatText(&out, spec, text);
+            for (int64_t i = 0; s[i] && (directive.precision < 0 || i < directive.precision); ++i) text.push_back(s[i]);
+          FormatText(&out, directive, text);
         }
         break;
       }
       case u'f': case u'F': case u'e': case u'E': case u'g': case u'G': case u'a': case u'A': {
         double v = va_arg(ap, double);
-        if (!FormatFloat(&out, spec, char(conv), v)) {
+        if (!FormatFloat(&out, directive, char(conv), v)) {
           va_end(ap);
           return -1;
         }
@@ -196,7 +196,7 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
       }
       case u'p': {
         uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
-        Spec ps = spec;
+        Directive ps = directive;
         ps.precision = int64_t(2 * sizeof(void*));
         ps.alt = false;
         FormatInteger(&out, ps, uint64_t(v), false, false, u'X');

@@ -209,6 +209,9 @@ HKEY NewKeyHandle(size_t hive, const std::u16string& path) {
 bool LoadRegistry(std::string* error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   Hive loaded[std::size(g_hives)];
+  // A crash between writing a hive's temporary and renaming it leaves the
+  // temporary; the hive itself is whole, so the leftover only goes.
+  for (const auto& slot : g_hives) RemoveStaleTemporary("registry", std::string(slot.name) + ".reg");
   for (size_t i = 0; i < std::size(g_hives); ++i)
     if (!ReadHiveFile(g_hives[i], &loaded[i], error)) return false;
   for (size_t i = 0; i < std::size(g_hives); ++i) {

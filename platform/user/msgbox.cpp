@@ -5,8 +5,12 @@
 // running the box opens and takes a queued answer when its loop is idle (or
 // the tap that AnswerMessageBox makes); without one (unit tests) it answers
 // at once from the queue, else with the default answer (IDNO for Yes/No,
-// IDCANCEL for OK/Cancel, IDOK for OK).
+// IDCANCEL for OK/Cancel, IDOK for OK). The real device shows the box when
+// its host has said that someone can answer (SetInteractiveInput), else it
+// prints the box to standard error and gives the default answer.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -15,6 +19,7 @@
 #include "ce/ui_host.h"
 #include "device/device_internal.h"
 #include "device/scheduler.h"
+#include "kernel/utf.h"
 #include "user/dialog_internal.h"
 #include "user/wm.h"
 
@@ -56,6 +61,7 @@ struct BoxState {
 BoxState* StateOf(HWND hwnd) { return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, 0)); }
 
 HWND g_open = 0;  // the box on the screen (the innermost one)
+std::atomic<bool> g_interactive{false};
 
 int CaptionHeight() { return 20 * ce::user::look::Scale(); }
 int IconSize() { return 24 * ce::user::look::Scale(); }
@@ -261,8 +267,12 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
     g_calls.push_back({hWnd, text, caption, uType, 0});
   }
   int answer;
-  bool modal = OnUiThread() && (real || ce::sim::ScriptRunning());
-  if (!modal) {
+  bool modal = OnUiThread() && (real ? g_interactive.load() : ce::sim::ScriptRunning());
+  if (real && !modal) {
+    std::fprintf(stderr, "[%s] %s\n", ce::kernel::Utf16ToUtf8Lossy(caption).c_str(),
+                 ce::kernel::Utf16ToUtf8Lossy(text).c_str());
+    answer = DefaultAnswer(uType);
+  } else if (!modal) {
     if (!TakeQueued(&answer)) answer = DefaultAnswer(uType);
   } else {
     BoxState st;
@@ -306,4 +316,5 @@ void QueueMessageBoxAnswer(int answer) {
   g_answers.push_back(answer);
 }
 bool MessageBoxOpen() { return ce::user::OpenMessageBoxWindow() != 0; }
+void SetInteractiveInput(bool on) { g_interactive = on; }
 }  // namespace ce::sim

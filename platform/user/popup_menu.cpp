@@ -202,9 +202,10 @@ void OpenSubmenu(size_t li, int index) {
   auto probe = std::make_unique<Level>();
   SIZE size;
   LoadLevel(probe.get(), it.popup, g_tracker->font, &size);
+  // When neither side has room it goes as far left as the screen allows.
   bool right = w.right - 2 * S() + size.cx <= ce::sim::ScreenWidth();
-  int x = right ? w.right - 2 * S() : w.left + 2 * S();
-  OpenLevel(it.popup, x, r.top, right ? TPM_LEFTALIGN : TPM_RIGHTALIGN);
+  int x = right ? w.right - 2 * S() : std::max(0, w.left + 2 * S() - int(size.cx));
+  OpenLevel(it.popup, x, r.top, TPM_LEFTALIGN);
 }
 
 void Choose(const LevelItem& it) {

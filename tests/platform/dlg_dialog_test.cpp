@@ -7,10 +7,20 @@
 #include "resources/resource.h"
 #include "support/dlg_support.h"
 
+// Rectangles compare and print in the checks below.
+bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::ostream& operator<<(std::ostream& o, const RECT& r) {
+  return o << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
+}
+
 namespace {
 
 using dlg_test::Expect;
 using dlg_test::Seen;
+
+RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 class Dialogs : public dlg_test::UiTest {};
 
@@ -76,6 +86,28 @@ TEST_F(Dialogs, LimitsControlsSitWhereTheFontPutsThem) {
       EXPECT_EQ(r.top - d.top, p.rect.top) << p.id;
       EXPECT_EQ(r.right - d.left, p.rect.right) << p.id;
       EXPECT_EQ(r.bottom - d.top, p.rect.bottom) << p.id;
+    }
+    // The labels (id -1) by their place in the template.
+    struct Label { size_t index; const char16_t* text; RECT rect; };
+    const Label labels[] = {
+        {6, u"Day", {11, 45, 47, 60}},       {7, u"Month", {11, 72, 47, 86}},
+        {9, u"Total", {11, 99, 47, 117}},    {10, u"Limit", {123, 15, 164, 30}},
+        {11, u"Color", {77, 15, 116, 30}},   {12, u"Size/Cost", {176, 15, 224, 30}},
+        {13, u"Type 0 limit to disable ", {11, 123, 119, 135}},
+    };
+    std::vector<HWND> children;
+    ce::sim::OnUi([&] {
+      for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+    });
+    ASSERT_EQ(children.size(), 18u);
+    for (const Label& l : labels) {
+      HWND c = children[l.index];
+      WCHAR text[64];
+      GetWindowTextW(c, text, 64);
+      EXPECT_EQ(std::u16string(text), l.text);
+      EXPECT_EQ(GetDlgCtrlID(c), -1);
+      RECT r = dlg_test::ScreenRect(c), d = dlg_test::ScreenRect(dlg);
+      EXPECT_EQ(Offset(r, -d.left, -d.top), l.rect) << l.index;
     }
     // 156 x 177 units are 234 x 266 pixels, inside the 268 between the bars.
     RECT d = dlg_test::ScreenRect(dlg);
@@ -216,28 +248,29 @@ TEST_F(Dialogs, ItemCallsAndWindowLongs) {
 }
 
 TEST_F(Dialogs, MalformedTemplatesAreRefused) {
+  // A template passed through the call carries no size, so each case is
+  // malformed inside its own bytes.
   auto good = SmallTemplate();
   struct Case { const char* what; std::vector<uint16_t> t; };
   std::vector<Case> cases;
-  cases.push_back({"empty", {}});
-  cases.push_back({"header only", std::vector<uint16_t>(good.begin(), good.begin() + 9)});
+  cases.push_back({"all ones", std::vector<uint16_t>(16, 0xFFFF)});
   auto badClass = good;
-  // The first item's class atom (after header, menu, class, caption, font).
   for (size_t i = 0; i + 1 < badClass.size(); ++i)
     if (badClass[i] == 0xFFFF && badClass[i + 1] == 0x0081) {
-      badClass[i + 1] = 0x0099;
+      badClass[i + 1] = 0x0099;  // the first item's class atom
       break;
     }
   cases.push_back({"unknown class atom", badClass});
   auto tooMany = good;
   tooMany[4] = 5000;  // cdit
   cases.push_back({"item count", tooMany});
-  for (auto& c : cases) {
-    c.t.resize(c.t.size() + 8, 0);  // room for the reader to fail on content, not on memory
-    if (std::string(c.what) == "empty") c.t.assign(9, 0xFFFF);
+  auto negative = good;
+  negative[7] = uint16_t(-20);  // cx
+  cases.push_back({"negative width", negative});
+  for (const Case& c : cases)
     EXPECT_EQ(DialogBoxIndirectParamW(0, AsTemplate(c.t), 0, RecordingProc, 0), -1) << c.what;
-  }
   EXPECT_EQ(DialogBoxIndirectParamW(0, nullptr, 0, RecordingProc, 0), -1);
+  EXPECT_EQ(CreateDialogIndirectParamW(0, nullptr, 0, RecordingProc, 0), 0u);
 }
 
 BOOL FrameProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {

@@ -111,6 +111,13 @@ TEST_P(Snapshots, SettingsDialogAndMainMenu) {
                        ce::sim::PressKey(VK_ESCAPE);
                      });
   DestroyMenu(menu);
+  // A message box over the item.
+  ce::sim::RunScript([&] { MessageBoxW(host.hwnd, u"Delete logfile ?", u"Norvane", MB_YESNO | MB_ICONQUESTION); },
+                     [&] {
+                       std::string error;
+                       EXPECT_TRUE(ce::sim::Snapshot(gdi_test::OutputPath("msgbox" + suffix), &error)) << error;
+                       EXPECT_TRUE(ce::sim::AnswerMessageBox(IDNO));
+                     });
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, Snapshots, ::testing::Values(240, 480));

@@ -120,9 +120,20 @@ TEST(GdiIcon, MalformedResourcesGiveNoIcon) {
 
 TEST(GdiIcon, LoadImageWithoutSuchResourceAnswersNull) {
   size_t before = LiveObjectCount();
-  EXPECT_EQ(LoadImageW(0, MAKEINTRESOURCEW(128), IMAGE_ICON, 16, 16, 0), 0u);
+  EXPECT_EQ(LoadImageW(0, MAKEINTRESOURCEW(9999), IMAGE_ICON, 16, 16, 0), 0u);
   EXPECT_EQ(LoadImageW(0, MAKEINTRESOURCEW(128), IMAGE_BITMAP, 16, 16, 0), 0u);
   EXPECT_EQ(LiveObjectCount(), before);
+}
+
+TEST(GdiIcon, LoadImageFindsTheModulesIconResource) {
+  // The item's resources are linked into every test program (module 0).
+  HICON icon = HICON(LoadImageW(0, MAKEINTRESOURCEW(128), IMAGE_ICON, 32, 32, 0));
+  ASSERT_NE(icon, 0u);
+  SIZE size{};
+  ASSERT_TRUE(GetIconSize(icon, &size));
+  EXPECT_EQ(size.cx, 32);
+  EXPECT_EQ(size.cy, 32);
+  EXPECT_TRUE(DestroyIcon(icon));
 }
 
 }  // namespace

@@ -120,6 +120,11 @@ bool PressDoneButton();
 // Taps the button of the open message box that answers `answer` (IDOK,
 // IDYES, IDNO, IDCANCEL).
 bool AnswerMessageBox(int answer);
+// The real device's host says whether someone can answer on the screen (an
+// SDL window: yes). Until it says so, message boxes on the real device print
+// their caption and text to standard error and give the default answer at
+// once, as a headless screen cannot take a tap.
+void SetInteractiveInput(bool on);
 // True while a message box / a popup menu is open.
 bool MessageBoxOpen();
 bool PopupMenuOpen();

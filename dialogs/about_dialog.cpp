@@ -1,0 +1,27 @@
+// The About dialog: product name, version and date, then OK or Cancel.
+#include "dialogs/about_dialog.h"
+
+#include "ce/dialog.h"
+#include "ce/user.h"
+#include "dialogs/frame.h"
+
+const WCHAR* const kAboutText =
+    u"Norvane\r\n"
+    u"Version 0.1.0, December 2026\r\n"
+    u"Mobile data traffic and cost meter\r\n"
+    u"for the Today screen";
+
+BOOL AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextW(dialog, kIdAboutText, kAboutText);
+      SetUpDialogFrame(dialog, false);
+      return 0;
+    case WM_COMMAND:
+      if (IsOkCommand(LOWORD(wParam)) || LOWORD(wParam) == kCmdDialogCancel) CloseDialogFrame(dialog, false);
+      return 0;
+    default:
+      HandleFrameMessage(dialog, message, wParam, lParam, kPlainDialog);
+      return 0;
+  }
+}

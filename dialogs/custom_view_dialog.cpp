@@ -1,0 +1,106 @@
+// The Custom view dialog's procedure: the switch, the template box and its
+// buttons, the paste menu, help, OK and Cancel.
+#include "dialogs/custom_view_dialog.h"
+
+#include "ce/controls.h"
+#include "ce/dialog.h"
+#include "ce/menu.h"
+#include "ce/msgbox.h"
+#include "ce/resource.h"
+#include "ce/user.h"
+#include "core/meter_state.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "dialogs/frame.h"
+
+namespace {
+
+const WCHAR* const kTemplateEntries[] = {u"Online 1 ", u"Online 2 ", u"Offline 1 ", u"Offline 2 "};
+
+void ReadEdit(HWND dialog, WCHAR (&text)[kTemplateChars]) {
+  text[0] = 0;
+  GetDlgItemTextW(dialog, kIdTemplateEdit, text, kTemplateChars);
+}
+
+// "Back", and any notification of the box: the edit shows the chosen template.
+void LoadChosenTemplate(HWND dialog) {
+  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, kIdTemplateBox));
+  if (MeterState.custom == 0 || chosen == nullptr) return;
+  ShowText(dialog, kIdTemplateEdit, chosen, kTemplateChars);
+}
+
+// "Save": the chosen template takes the edit's text.
+void SaveChosenTemplate(HWND dialog) {
+  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, kIdTemplateBox));
+  if (MeterState.custom == 0 || chosen == nullptr) return;
+  WCHAR text[kTemplateChars];
+  ReadEdit(dialog, text);
+  CopyText(chosen, kTemplateChars, text);
+}
+
+void Paste(HWND dialog, int command) {
+  WCHAR text[kTemplateChars];
+  ReadEdit(dialog, text);
+  if (AppendPasteCode(text, command)) SetDlgItemTextW(dialog, kIdTemplateEdit, text);
+}
+
+void OpenCustomView(HWND dialog) {
+  SetCheck(dialog, kIdCustomize, MeterState.custom != 0);
+  AddEntries(dialog, kIdTemplateBox, kTemplateEntries, 4);
+  LimitEdit(dialog, kIdTemplateEdit, kTemplateEditChars);
+  SetReadOnly(dialog, kIdTemplateEdit, MeterState.custom == 0);
+  SetUpDialogFrame(dialog, false);
+}
+
+void OnCustomViewCommand(HWND dialog, int id) {
+  if (IsOkCommand(id)) {
+    WCHAR text[kTemplateChars];
+    ReadEdit(dialog, text);
+    StoreEditedTemplate(SelectedEntry(dialog, kIdTemplateBox), text);
+    SaveCustomViewSettings();
+    CloseDialogFrame(dialog, false);
+  } else if (id == kCmdDialogCancel) {
+    CloseDialogFrame(dialog, false);
+  } else if (id == kIdCustomize) {
+    MeterState.custom = CheckState(dialog, kIdCustomize);
+    SetReadOnly(dialog, kIdTemplateEdit, MeterState.custom == 0);
+  } else if (id == kIdTemplateBox || id == kIdBack) {
+    LoadChosenTemplate(dialog);
+  } else if (id == kIdSave) {
+    SaveChosenTemplate(dialog);
+  } else if (id == kIdPaste) {
+    if (MeterState.custom != 0) ShowPasteMenu(dialog, 100 * MeterState.Scale, 100 * MeterState.Scale);
+  } else if (id == kIdHelp) {
+    MessageBoxW(dialog, kHelpText, kHelpCaption, MB_OK);
+  } else if (id >= kCmdPasteFirst && id <= kCmdPasteLast) {
+    Paste(dialog, id);
+  }
+}
+
+}  // namespace
+
+void ShowPasteMenu(HWND owner, int xOffset, int yOffset) {
+  HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(kMenuPaste));
+  if (menu == 0) return;
+  RECT frame = {};
+  GetWindowRect(owner, &frame);
+  HMENU popup = GetSubMenu(menu, 0);
+  if (popup != 0)
+    TrackPopupMenuEx(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, frame.left + xOffset, frame.top + yOffset,
+                     owner, nullptr);
+  DestroyMenu(menu);
+}
+
+BOOL CustomViewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OpenCustomView(dialog);
+      return 0;
+    case WM_COMMAND:
+      OnCustomViewCommand(dialog, LOWORD(wParam));
+      return 1;
+    default:
+      HandleFrameMessage(dialog, message, wParam, lParam, kInputDialog);
+      return 0;
+  }
+}

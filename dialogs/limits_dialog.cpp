@@ -1,0 +1,83 @@
+// The Limits dialog's procedure: opening, the 300 ms poll, "Draw lines",
+// OK and Cancel.
+#include "dialogs/limits_dialog.h"
+
+#include "ce/controls.h"
+#include "ce/dialog.h"
+#include "ce/user.h"
+#include "core/meter_state.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "dialogs/amounts.h"
+#include "dialogs/frame.h"
+
+namespace {
+
+const int kLimitEdits[3] = {kIdDayLimit, kIdMonthLimit, kIdTotalLimit};
+const int kUnitBoxes[3] = {kIdDayUnit, kIdMonthUnit, kIdTotalUnit};
+const int kColorBoxes[3] = {kIdDayColor, kIdMonthColor, kIdTotalColor};
+
+void OpenLimits(HWND dialog) {
+  MeterStateRecord& s = MeterState;
+  WCHAR currency[kCurrencyChars + 1] = {};
+  CopyText(currency, kCurrencyChars + 1, s.currency);
+  for (int id : {kIdMonthUnit, kIdDayUnit, kIdTotalUnit}) {
+    SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(u"mB"));
+    SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(currency));
+  }
+  for (int id : kColorBoxes) AddPaletteNames(dialog, id);
+  for (int id : kLimitEdits) LimitEdit(dialog, id, kLimitEditChars);
+  const uint32_t limits[3] = {s.DayLimit, s.MonthLimit, s.TotalLimit};
+  for (int i = 0; i < 3; ++i) {
+    ShownAmount shown = ShowLimit(limits[i]);
+    SelectEntry(dialog, kUnitBoxes[i], shown.unit);
+    ShowNumber(dialog, kLimitEdits[i], shown.number);
+  }
+  const int8_t colors[3] = {s.DayColor, s.MonthColor, s.TotalColor};
+  for (int i = 0; i < 3; ++i) SelectEntry(dialog, kColorBoxes[i], (colors[i] >= 0 && colors[i] <= 7) ? colors[i] : 0);
+  SetCheck(dialog, kIdDrawLines, s.DrawLines != 0);
+  SetCheck(dialog, kIdDisconnect, s.Disconnect != 0);
+  SetUpDialogFrame(dialog, true);
+}
+
+void PollLimits(HWND dialog) {
+  LimitsControls c = {};
+  for (int i = 0; i < 3; ++i) {
+    GetDlgItemTextW(dialog, kLimitEdits[i], c.limit[i], kLimitEditChars + 1);
+    c.unit[i] = SelectedEntry(dialog, kUnitBoxes[i]);
+    c.color[i] = SelectedEntry(dialog, kColorBoxes[i]);
+  }
+  c.drawLines = CheckState(dialog, kIdDrawLines);
+  c.disconnect = CheckState(dialog, kIdDisconnect);
+  ApplyLimitsControls(c);
+}
+
+void OnLimitsCommand(HWND dialog, int id) {
+  if (IsOkCommand(id)) {
+    SaveLimitSettings();
+    CloseDialogFrame(dialog, true);
+  } else if (id == kCmdDialogCancel) {
+    CloseDialogFrame(dialog, true);
+  } else if (id == kIdDrawLines) {
+    MeterState.DrawLines = CheckState(dialog, kIdDrawLines);
+  }
+}
+
+}  // namespace
+
+BOOL LimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OpenLimits(dialog);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kPollTimer) PollLimits(dialog);
+      return 0;
+    case WM_COMMAND:
+      OnLimitsCommand(dialog, LOWORD(wParam));
+      return 0;
+    default:
+      HandleFrameMessage(dialog, message, wParam, lParam, kInputDialog);
+      return 0;
+  }
+}

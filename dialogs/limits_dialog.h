@@ -1,0 +1,35 @@
+// The Limits dialog (template 102): day, month and total limit in money or
+// megabytes, the colours of their bars, the bars and hang-up on a limit.
+#pragma once
+
+#include <cstdint>
+
+#include "ce/types.h"
+
+/* Control ids of template 102 */
+constexpr int kIdDayLimit = 1002;
+constexpr int kIdMonthLimit = 1003;
+constexpr int kIdTotalLimit = 1004;
+constexpr int kIdDayUnit = 1037;
+constexpr int kIdMonthUnit = 1038;
+constexpr int kIdTotalUnit = 1039;
+constexpr int kIdDrawLines = 1040;
+constexpr int kIdDisconnect = 1041;
+constexpr int kIdDayColor = 1045;
+constexpr int kIdMonthColor = 1046;
+constexpr int kIdTotalColor = 1047;
+constexpr int kLimitEditChars = 6;
+
+// What the poll reads; indexes are -1 for no selection.
+struct LimitsControls {
+  WCHAR limit[3][kLimitEditChars + 1];  // edits 1002, 1003, 1004
+  int unit[3];                          // boxes 1037, 1038, 1039
+  int color[3];                         // boxes 1045, 1046, 1047
+  int drawLines;                        // check box 1040
+  int disconnect;                       // check box 1041
+};
+
+// The poll: the three limits (money or megabytes, wrapping modulo 2^32),
+// the three bar colours and the two switches into MeterState.
+void ApplyLimitsControls(const LimitsControls& controls);
+BOOL LimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,56 @@
+// The Settings dialog (template 109): log path, action key, currency, item
+// font, signal line, connection priority, watched phonebook entry and
+// checking frequency.
+#pragma once
+
+#include <cstdint>
+
+#include "ce/types.h"
+#include "core/meter_state.h"
+
+/* Control ids of template 109 */
+constexpr int kIdLogPath = 1008;
+constexpr int kIdCurrency = 1009;
+constexpr int kIdTarget = 1010;
+constexpr int kIdFontSize = 1012;
+constexpr int kIdSignalLevel = 1027;
+constexpr int kIdNoSignalOnline = 1042;
+constexpr int kIdTextColor = 1044;
+constexpr int kIdAction = 1050;
+constexpr int kIdItalic = 1051;
+constexpr int kIdUnderline = 1052;
+constexpr int kIdChecking = 1021;
+constexpr int kIdPriority = 1056;
+
+// What the poll reads from the controls. Indexes are -1 for no selection;
+// check states are 1 or 0; texts are as the controls hold them, cut to what
+// they accept.
+struct SettingsControls {
+  WCHAR fontSize[3];                // edit 1012, 2 characters
+  WCHAR checking[6];                // box 1021: the selected entry's text
+  int color;                        // box 1044
+  int signalLevel;                  // check box 1027
+  int noSignalOnline;               // check box 1042
+  int action;                       // box 1050
+  int italic;                       // check box 1051
+  int underline;                    // check box 1052
+  int priority;                     // box 1056
+  WCHAR logpath[kLogPathChars];     // edit 1008, 59 characters
+  WCHAR currency[kCurrencyChars];   // edit 1009, 5 characters
+};
+
+// The poll: copies the controls into MeterState in the dialog's order, with
+// the font size kept within 10..30. While "Signal level" is off, "No signal
+// online" is forced on: `controls->noSignalOnline` is then set to 1 and the
+// caller checks that box.
+void ApplySettingsControls(SettingsControls* controls);
+// True when a Target entry is preselected for the watched entry: `entry`
+// begins with every character of `watched` (an empty `watched` matches all).
+bool EntryMatchesWatched(const WCHAR* entry, const WCHAR* watched);
+// OK's preparation: an empty currency becomes "USD".
+void PrepareGeneralSettings();
+
+// Lists the phonebook's dial-up entries in box 1010 in the service's order.
+// 1 when listed; 0 (after the error box, unless memory ran out) otherwise.
+int FillPhonebookList(HWND dialog);
+BOOL SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

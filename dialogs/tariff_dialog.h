@@ -1,0 +1,50 @@
+// The Tariff dialog (template 104): block prices, block size, session and
+// hourly rounding, and the night tariff.
+#pragma once
+
+#include <cstdint>
+
+#include "ce/types.h"
+
+/* Control ids of template 104 */
+constexpr int kIdBlockSize = 1002;
+constexpr int kIdPriceIn = 1003;
+constexpr int kIdMinSize = 1004;
+constexpr int kIdNight = 1005;
+constexpr int kIdPriceOut = 1006;
+constexpr int kIdHourRound = 1013;
+constexpr int kIdNightPriceOut = 1019;
+constexpr int kIdNightPriceIn = 1020;
+constexpr int kIdNightStart = 1022;
+constexpr int kIdNightEnd = 1023;
+constexpr int kIdBlockUnit = 1025;
+constexpr int kIdHourUnit = 1026;
+constexpr int kIdMinUnit = 1027;
+constexpr int kTariffEditChars = 7;
+constexpr int kHourBoxChars = 5;
+
+// What the poll reads: edit texts (cut to 7 characters), hour box texts (cut
+// to 5) and the multipliers of the unit boxes (UnitMultiplier).
+struct TariffControls {
+  WCHAR blockSize[kTariffEditChars + 1];
+  uint32_t blockUnit;
+  WCHAR minSize[kTariffEditChars + 1];
+  uint32_t minUnit;
+  WCHAR hourRound[kTariffEditChars + 1];
+  uint32_t hourUnit;
+  WCHAR priceIn[kTariffEditChars + 1];
+  WCHAR priceOut[kTariffEditChars + 1];
+  WCHAR nightStart[kHourBoxChars + 1];
+  WCHAR nightEnd[kHourBoxChars + 1];
+  WCHAR nightPriceIn[kTariffEditChars + 1];
+  WCHAR nightPriceOut[kTariffEditChars + 1];
+};
+
+// The poll: every tariff field into MeterState in the dialog's order; byte
+// amounts wrap modulo 2^32 and a block size of 0 becomes 1048576. The night
+// fields are read whether or not the night tariff is on.
+void ApplyTariffControls(const TariffControls& controls);
+// OK's preparation: `night` from the check box; with the night tariff on, a
+// window without a chosen hour becomes 24 to 0.
+void PrepareTariffSettings(int nightChecked);
+BOOL TariffDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,23 @@
+// The Tariff dialog's rules over MeterState, apart from its controls.
+#include "core/meter_state.h"
+#include "dialogs/amounts.h"
+#include "dialogs/number.h"
+#include "dialogs/tariff_dialog.h"
+
+void ApplyTariffControls(const TariffControls& c) {
+  MeterStateRecord& s = MeterState;
+  s.blocksize = BlockSizeFrom(LeadingNumber(c.blockSize, kTariffEditChars), c.blockUnit);
+  s.minsize = ByteAmountFrom(LeadingNumber(c.minSize, kTariffEditChars), c.minUnit);
+  s.hourround = ByteAmountFrom(LeadingNumber(c.hourRound, kTariffEditChars), c.hourUnit);
+  s.pricein = LeadingNumber(c.priceIn, kTariffEditChars);
+  s.priceout = LeadingNumber(c.priceOut, kTariffEditChars);
+  s.nightstart = LeadingNumber(c.nightStart, kHourBoxChars);
+  s.nightend = LeadingNumber(c.nightEnd, kHourBoxChars);
+  s.nightpricein = LeadingNumber(c.nightPriceIn, kTariffEditChars);
+  s.nightpriceout = LeadingNumber(c.nightPriceOut, kTariffEditChars);
+}
+
+void PrepareTariffSettings(int nightChecked) {
+  MeterState.night = nightChecked != 0 ? 1 : 0;
+  if (MeterState.night) FixNightWindow(&MeterState.nightstart, &MeterState.nightend);
+}

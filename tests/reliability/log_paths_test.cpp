@@ -1,0 +1,105 @@
+// The session log is opened beneath the device folder only: whatever stands
+// at the log path (a symlink out, absolute or through "..", a folder link,
+// a link swapped in between two appends, a FIFO, a folder) or whatever the
+// path says (".." components), an append writes nothing outside the device
+// folder, never blocks, and leaves what stands there as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "accounting/session.h"
+#include "core/meter_state.h"
+#include "support/device_fixture.h"
+#include "support/meter_state_reset.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetLogPath(const std::u16string& path) {
+  std::fill(std::begin(MeterState.logpath), std::end(MeterState.logpath), u'\0');
+  for (size_t i = 0; i < path.size() && i + 1 < size_t(kLogPathChars); ++i) MeterState.logpath[i] = path[i];
+}
+
+struct Case {
+  const char* name;
+  const char16_t* logpath;
+  // Puts something at the host path of the log (or beside it); `outside`
+  // is a folder beside the device folder.
+  void (*prepare)(const SimDevice& device, const std::string& outside);
+};
+
+const std::string kVictim = "victim.log";
+const std::string kOriginal = "outside, not to be touched";
+
+const Case kCases[] = {
+    {"absolute symlink", u"\\My Documents\\gprs.log",
+     [](const SimDevice& d, const std::string& out) { fs::create_symlink(out + "/" + kVictim, d.Host("My Documents/gprs.log")); }},
+    {"dot-dot symlink", u"\\My Documents\\gprs.log",
+     [](const SimDevice& d, const std::string& out) {
+       fs::create_symlink("../../" + fs::path(out).filename().string() + "/" + kVictim, d.Host("My Documents/gprs.log"));
+     }},
+    {"dangling symlink to a new file", u"\\My Documents\\gprs.log",
+     [](const SimDevice& d, const std::string& out) { fs::create_symlink(out + "/new.log", d.Host("My Documents/gprs.log")); }},
+    {"folder symlink", u"\\My Documents\\logs\\victim.log",
+     [](const SimDevice& d, const std::string& out) { fs::create_directory_symlink(out, d.Host("My Documents/logs")); }},
+    {"dot-dot in the path", u"\\..\\..\\victim.log", [](const SimDevice&, const std::string&) {}},
+    {"FIFO", u"\\My Documents\\gprs.log",
+     [](const SimDevice& d, const std::string&) { ASSERT_EQ(mkfifo(d.Host("My Documents/gprs.log").c_str(), 0644), 0); }},
+    {"folder", u"\\My Documents\\gprs.log",
+     [](const SimDevice& d, const std::string&) { fs::create_directory(d.Host("My Documents/gprs.log")); }},
+};
+
+class LogPathsTest : public SimDeviceTest {
+ protected:
+  void SetUp() override {
+    ResetMeterState();
+    outside_ = device.root() + "-outside";
+    fs::create_directory(outside_);
+    WriteHostFile(outside_ + "/" + kVictim, kOriginal);
+  }
+  void TearDown() override { fs::remove_all(outside_); }
+  // Every file beside the device folder, with its content.
+  std::string OutsideListing() {
+    std::string listing;
+    for (const auto& e : fs::directory_iterator(outside_)) listing += e.path().filename().string() + "=" + ReadHostFile(e.path()) + ";";
+    return listing;
+  }
+  std::string outside_;
+};
+
+TEST_F(LogPathsTest, AppendWritesNothingOutsideTheDeviceFolder) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(device.Host("My Documents"));
+    fs::create_directory(device.Host("My Documents"));
+    c.prepare(device, outside_);
+    std::string before = OutsideListing();
+    SetLogPath(c.logpath);
+    AppendLogRecord(u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+    EXPECT_EQ(OutsideListing(), before);
+    EXPECT_EQ(ReadHostFile(outside_ + "/" + kVictim), kOriginal);
+  }
+}
+
+TEST_F(LogPathsTest, LinkSwappedInBetweenAppendsIsNotFollowed) {
+  SetLogPath(u"\\My Documents\\gprs.log");
+  const std::string log = device.Host("My Documents/gprs.log");
+  AppendLogRecord(u"first");
+  ASSERT_EQ(ReadHostFile(log), "\r\nfirst");
+  // Replaced by a link out, as an attacker racing the item would.
+  fs::rename(log, log + ".old");
+  fs::create_symlink(outside_ + "/" + kVictim, log);
+  AppendLogRecord(u"second");
+  EXPECT_EQ(ReadHostFile(outside_ + "/" + kVictim), kOriginal);
+  // Back to a plain file: appends go on after the earlier records.
+  fs::remove(log);
+  fs::rename(log + ".old", log);
+  AppendLogRecord(u"third");
+  EXPECT_EQ(ReadHostFile(log), "\r\nfirst\r\nthird");
+}
+
+}  // namespace
