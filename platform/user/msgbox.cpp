@@ -315,6 +315,10 @@ void QueueMessageBoxAnswer(int answer) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_answers.push_back(answer);
 }
-bool MessageBoxOpen() { return ce::user::OpenMessageBoxWindow() != 0; }
+bool MessageBoxOpen() {
+  bool open = false;
+  OnUi([&] { open = ce::user::OpenMessageBoxWindow() != 0; });
+  return open;
+}
 void SetInteractiveInput(bool on) { g_interactive = on; }
 }  // namespace ce::sim

@@ -445,5 +445,9 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, TPMPARAMS
 }
 
 namespace ce::sim {
-bool PopupMenuOpen() { return ce::user::PopupOpen(); }
+bool PopupMenuOpen() {
+  bool open = false;
+  OnUi([&] { open = ce::user::PopupOpen(); });
+  return open;
+}
 }  // namespace ce::sim

@@ -120,6 +120,32 @@ TEST_P(Snapshots, SettingsDialogAndMainMenu) {
                      });
 }
 
+BOOL AboutLikeProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    SetDlgItemTextW(dlg, 1002, u"Norvane 1.0\r\nA traffic and cost meter for the Today screen\r\n2008");
+    SHINITDLGINFO init{SHIDIM_FLAGS, dlg, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+    SHInitDialog(&init);
+    return FALSE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) EndDialog(dlg, IDOK);
+  return msg == WM_COMMAND;
+}
+
+TEST_P(Snapshots, AboutDialog) {
+  int width = GetParam();
+  ce::sim::SetScreenSize(width, width * 4 / 3);
+  const DLGTEMPLATE* tmpl = dlg_test::ItemTemplate(IDD_ABOUT);
+  ASSERT_NE(tmpl, nullptr);
+  ce::sim::RunScript([&] { EXPECT_EQ(DialogBoxIndirectParamW(0, tmpl, 0, AboutLikeProc, 0), IDOK); },
+                     [&] {
+                       std::string error;
+                       EXPECT_TRUE(ce::sim::Snapshot(
+                           gdi_test::OutputPath("dialog-130-" + std::to_string(width) + ".png"), &error))
+                           << error;
+                       EXPECT_TRUE(ce::sim::PressDoneButton());
+                     });
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, Snapshots, ::testing::Values(240, 480));
 
 }  // namespace

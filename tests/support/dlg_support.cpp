@@ -32,7 +32,7 @@ const DLGTEMPLATE* ItemTemplate(int id) {
 }
 
 std::vector<uint16_t> BuildTemplate(DWORD style, int cx, int cy, const std::u16string& caption,
-                                    const std::vector<ItemSpec>& items, int pointSize) {
+                                    const std::vector<ItemDef>& items, int pointSize) {
   std::vector<uint16_t> out;
   auto dword = [&](DWORD v) {
     out.push_back(uint16_t(v & 0xFFFF));
@@ -51,7 +51,7 @@ std::vector<uint16_t> BuildTemplate(DWORD style, int cx, int cy, const std::u16s
   text(caption);
   out.push_back(uint16_t(pointSize));
   text(u"MS Shell Dlg");
-  for (const ItemSpec& it : items) {
+  for (const ItemDef& it : items) {
     if (out.size() % 2) out.push_back(0);  // 4-byte boundary
     dword(it.style | WS_CHILD | WS_VISIBLE);
     dword(0);

@@ -33,7 +33,7 @@ const DLGTEMPLATE* ItemTemplate(int id);
 HINSTANCE ItemModule();
 
 // Writes a template in the documented binary format.
-struct ItemSpec {
+struct ItemDef {
   DWORD style;
   int x, y, cx, cy;
   int id;
@@ -41,7 +41,7 @@ struct ItemSpec {
   std::u16string text;
 };
 std::vector<uint16_t> BuildTemplate(DWORD style, int cx, int cy, const std::u16string& caption,
-                                    const std::vector<ItemSpec>& items, int pointSize = 8);
+                                    const std::vector<ItemDef>& items, int pointSize = 8);
 
 // A visible top-level window covering the screen that counts its WM_TIMER
 // ticks (timer 1, every `intervalMs`) and records its WM_COMMANDs.

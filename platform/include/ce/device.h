@@ -58,7 +58,8 @@ struct MessageBoxCall {
 const std::vector<MessageBoxCall>& MessageBoxes();
 void ClearMessageBoxes();
 // Answers for the next boxes, in order; when the queue is empty a box answers
-// IDOK (IDNO for a Yes/No box).
+// IDOK (IDNO for a Yes/No box, IDCANCEL for OK/Cancel). While a script runs a
+// box is shown and takes a queued answer when its loop is idle (ce/msgbox.h).
 void QueueMessageBoxAnswer(int answer);
 
 // Every OutputDebugStringW text so far, in order.

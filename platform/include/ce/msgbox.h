@@ -1,5 +1,11 @@
-// Message boxes. On the simulated device every call is recorded and answered
-// from the script's queue; the real device draws a modal box.
+// Message boxes: a modal box (caption, icon, text on several lines, buttons)
+// in a nested loop that keeps every window's messages and timers going. On
+// the simulated device every call is recorded and answered by the script: a
+// tap on a button or a queued answer taken when the box is idle; without a
+// running script the answer comes at once from the queue, else the default
+// (IDOK; IDNO for Yes/No; IDCANCEL for OK/Cancel). The real device shows the
+// box once its host allows input (ce::sim::SetInteractiveInput), else prints
+// it to standard error and answers by default.
 #pragma once
 
 #include "ce/types.h"
