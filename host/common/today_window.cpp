@@ -6,6 +6,7 @@
 
 #include "ce/time.h"
 #include "ce/user.h"
+#include "host/common/soft_key_bar.h"
 #include "host/common/today_state.h"
 
 namespace today {
@@ -174,6 +175,7 @@ bool OpenTodayScreen(const ScreenOptions& options, std::string* error) {
     return false;
   }
   SetFocus(s.window);
+  CreateSoftKeyBar(s.window);
   if (options.clockTimer) SetTimer(s.window, detail::kClockTimer, 60000, nullptr);
   return true;
 }

@@ -22,6 +22,7 @@
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
 #include "host/today/options.h"
+#include "host/today/window_presenter.h"
 
 #ifndef NORVANE_LIBRARY_PATH
 #define NORVANE_LIBRARY_PATH ""
@@ -34,6 +35,7 @@ constexpr UINT kReloadMessage = WM_USER + 1;
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
+bool g_windowed = false;  // the desktop window shows the screen: no text lines
 
 // The watched entry as the settings store holds it, for the Linux backend's
 // connect requests: "connect" (UTF-16LE, whole field) under the settings key.
@@ -50,10 +52,12 @@ std::u16string ReadConnectValue() {
 
 // Prints one paint's text line, flushed, so it can feed a status bar.
 void PrintPaint(const today::ItemPaint& paint) {
-  std::string line = today::TextLine(paint.text);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (!g_windowed) {
+    std::string line = today::TextLine(paint.text);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit && !g_stop.exchange(true))
     PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
 }
@@ -111,17 +115,20 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
 
 int RunReal(const today::TodayOptions& options) {
   std::string error;
-  if (!StartScreen(options, &error)) {
+  if (!today::OpenWindowIfWanted(options, &g_windowed, &error) || !StartScreen(options, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    today::CloseWindowIfOpen();
     return 1;
   }
   if (!today::ItemWindow()) {
     today::CloseTodayScreen();
+    today::CloseWindowIfOpen();
     return 0;
   }
   RunMessageLoop();
+  // The item window goes and the library is unloaded before the window.
   today::CloseTodayScreen();
-  return 0;
+  return today::CloseWindowIfOpen() ? 0 : 1;
 }
 
 // The simulated device: the clock moves with the machine's, 100 ms at a
@@ -177,8 +184,10 @@ int main(int argc, char** argv) {
     std::fputs(today::kTodayUsage, stdout);
     return 0;
   }
-  // The window presenter is not part of this build: every run is headless.
-  options.headless = true;
+  if (!today::CheckWindowOptions(options, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n(try norvane-today --help)\n", error.c_str());
+    return 2;
+  }
   g_paintLimit = options.paints;
 
   sigset_t signals;

@@ -8,11 +8,13 @@ namespace today {
 
 const char kTodayUsage[] =
     "usage: norvane-today [options]\n"
-    "  --headless          print the item's line of text at every paint (the default\n"
-    "                      when there is no display)\n"
+    "  --headless          no window: print the item's line of text at every paint\n"
+    "                      (the default when there is no display)\n"
     "  --root DIR          device folder (default $XDG_DATA_HOME/norvane/device,\n"
     "                      else ~/.local/share/norvane/device)\n"
     "  --screen WxH        screen size: 240x320 or 480x640 (default 240x320)\n"
+    "  --zoom N            window: show each screen pixel N x N (1 to 8, default 1)\n"
+    "  --replay FILE       window: play the timed window events of FILE (for tests)\n"
     "  --simulated         run on the simulated device with an empty scripted network\n"
     "  --debug             copy the debug output to standard error\n"
     "  --once              stop after the first paint of the item\n"
@@ -62,6 +64,20 @@ bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* optio
       if (!value(&options->root)) return false;
       if (options->root.empty()) {
         *error = "--root needs a folder";
+        return false;
+      }
+    } else if (a == "--zoom") {
+      if (!value(&v)) return false;
+      uint64_t zoom = 0;
+      if (!ParseCount(v, &zoom) || zoom > 8) {
+        *error = "--zoom needs a whole number from 1 to 8, not \"" + v + "\"";
+        return false;
+      }
+      options->zoom = int(zoom);
+    } else if (a == "--replay") {
+      if (!value(&options->replay)) return false;
+      if (options->replay.empty()) {
+        *error = "--replay needs a file";
         return false;
       }
     } else if (a == "--library") {

@@ -4,6 +4,7 @@
 #include "device/screen.h"
 
 #include <atomic>
+#include <thread>
 
 #include "ce/ui_host.h"
 #include "gdi/surface.h"
@@ -13,6 +14,11 @@ namespace {
 
 std::atomic<int> g_width{240};
 std::atomic<int> g_height{320};
+
+// The input source's functions and its thread, published in that order.
+std::atomic<void (*)(uint64_t)> g_inputWait{nullptr};
+std::atomic<void (*)()> g_inputWake{nullptr};
+std::atomic<std::thread::id> g_inputThread{};
 
 std::mutex& PresenterMutex() {
   static auto* m = new std::mutex;
@@ -91,4 +97,23 @@ void ce::screen::PresentIfPainted() {
   ce::gdi::Surface screen;
   ce::sim::ComposeScreen(&screen);
   present(screen);
+}
+
+void ce::screen::SetInputSource(InputSource source) {
+  g_inputWait = nullptr;
+  g_inputWake = nullptr;
+  g_inputThread = source.wait ? std::this_thread::get_id() : std::thread::id();
+  g_inputWake = source.wake;
+  g_inputWait = source.wait;
+}
+
+bool ce::screen::WaitForInput(uint64_t ms) {
+  auto wait = g_inputWait.load();
+  if (!wait || g_inputThread.load() != std::this_thread::get_id()) return false;
+  wait(ms);
+  return true;
+}
+
+void ce::screen::WakeInput() {
+  if (auto wake = g_inputWake.load()) wake();
 }

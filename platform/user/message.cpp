@@ -194,6 +194,15 @@ void WaitForMessage(uint64_t seen) {
     return;
   }
   std::unique_lock lk(S().mu);
+  if (S().generation != seen || !S().sent.empty()) return;
+  uint64_t due = kNever;
+  for (auto& t : S().timers) due = std::min(due, t.due);
+  uint64_t now = ce::sched::NowMs();
+  uint64_t ms = due == kNever ? kNever : due > now ? due - now : 0;
+  lk.unlock();
+  // A change from another thread after the unlock wakes the source.
+  if (ce::screen::WaitForInput(ms)) return;
+  lk.lock();
   WaitRealLocked(lk, seen);
 }
 

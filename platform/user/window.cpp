@@ -6,6 +6,7 @@
 
 #include "ce/thread.h"
 #include "device/scheduler.h"
+#include "device/screen.h"
 #include "user/wm.h"
 
 namespace ce::user {
@@ -84,6 +85,7 @@ RECT SurfaceClipLocked(const Window* w) {
 void NotifyLocked() {
   S().generation++;
   S().cv.notify_all();
+  ce::screen::WakeInput();
 }
 
 void InvalidateLocked(Window* w, const RECT* rc, bool erase) {

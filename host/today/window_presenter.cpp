@@ -1,0 +1,59 @@
+// The choice between the desktop window and the headless screen, made once
+// at start: a window needs the real device, no --headless, a display named
+// in the environment, and SDL's video starting on it. A display that cannot
+// be opened falls back to headless with a note, so a broken desktop session
+// still meters; options that only make sense in a window are refused.
+#include "host/today/window_presenter.h"
+
+#include <cstdio>
+
+#include "ce/sdl_screen.h"
+
+namespace today {
+
+bool CheckWindowOptions(const TodayOptions& options, std::string* error) {
+  bool windowOnly = !options.replay.empty() || options.zoom != 1;
+  if (!windowOnly || !(options.headless || options.simulated)) return true;
+  *error = std::string(options.replay.empty() ? "--zoom" : "--replay") + " needs the window, which " +
+           (options.headless ? "--headless turns off" : "the simulated device does not have");
+  return false;
+}
+
+bool OpenWindowIfWanted(const TodayOptions& options, bool* windowed, std::string* error) {
+  *windowed = false;
+  if (options.headless || options.simulated) return CheckWindowOptions(options, error);
+  std::string why;
+  if (!ce::sdl::DisplayAvailable(&why)) {
+    if (!options.replay.empty()) {
+      *error = "--replay needs the window: " + why;
+      return false;
+    }
+    return true;  // headless, as on a machine without a desktop
+  }
+  ce::sdl::ScreenOptions screen;
+  screen.width = options.width;
+  screen.height = options.height;
+  screen.zoom = options.zoom;
+  screen.title = "Norvane";
+  screen.replayPath = options.replay;
+  if (!ce::sdl::OpenScreen(screen, &why)) {
+    if (!options.replay.empty()) {
+      *error = why;
+      return false;
+    }
+    std::fprintf(stderr, "norvane-today: %s; running headless\n", why.c_str());
+    return true;
+  }
+  *windowed = true;
+  return true;
+}
+
+bool CloseWindowIfOpen() {
+  if (!ce::sdl::ScreenOpen()) return true;
+  std::string failures = ce::sdl::ReplayFailures();
+  if (!failures.empty()) std::fprintf(stderr, "norvane-today: replay: %s", failures.c_str());
+  ce::sdl::CloseScreen();
+  return failures.empty();
+}
+
+}  // namespace today

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The SDL screen window under a virtual X display (Xvfb).
+# 1. The probe program gets a replay of window events (taps, a hold, keys,
+#    typed text, snapshots, the close button); the script checks what arrived
+#    and that the snapshots show the screen zoomed and changed by a tap.
+# 2. norvane-today on a fresh device folder, real device: a tap on the
+#    item's middle flips its view, a tap-and-hold opens the main menu (both
+#    seen as changes of the screen below the clock), the close button ends it
+#    in order; at 480x640 the window is that size; without a display it runs
+#    headless; options that need a window are refused.
+# Exit 77 (skipped) where xvfb-run is missing.
+# Usage: xvfb_test.sh PATH_TO_sdl_probe PATH_TO_norvane-today
+set -u
+probe="${1:?usage: xvfb_test.sh PATH_TO_sdl_probe PATH_TO_norvane-today}"
+today="${2:?usage: xvfb_test.sh PATH_TO_sdl_probe PATH_TO_norvane-today}"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; echo "--- probe output:"; cat "$work/out" 2>/dev/null; cat "$work/err" 2>/dev/null; exit 1; }
+
+command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (package xvfb)"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (package xvfb)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Zoom 2: screen point (120, 40) is window pixel (241, 81).
+cat >"$work/replay" <<REPLAY
+# a short tap, a hold of a second, keys and text, then close
+100  snapshot $work/before.png
+200  down 120 40
+250  up 120 40
+600  snapshot $work/after.png
+700  down 10 300
+720  move 12 300
+1800 up 12 300
+1900 key down
+1950 key enter
+2000 text aé
+2300 close
+REPLAY
+
+# Under ASan the display libraries (D-Bus, the X11 modules that SDL loads and
+# unloads) keep allocations past exit that LeakSanitizer cannot put down to
+# anyone; leaks of our own code are caught by the unit tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+xvfb-run -a -s "-screen 0 800x800x24 -nolisten tcp" \
+  "$probe" "$work/root" "$work/replay" 2 >"$work/out" 2>"$work/err"
+rc=$?
+[ "$rc" = 0 ] || fail "probe exit status $rc"
+
+expect() { grep -qx -- "$1" "$work/out" || fail "no line \"$1\""; }
+expect "down 120 40"
+expect "flip 1"
+expect "down 10 300"
+expect "key 40"
+expect "key 13"
+expect "char 13"
+expect "char 97"
+expect "char 233"
+expect "posted"
+expect "closed 1"
+grep -q "^up 120 40 " "$work/out" || fail "the short tap did not come up at its point"
+held="$(sed -n 's/^up 12 300 \([0-9]*\)$/\1/p' "$work/out")"
+[ -n "$held" ] && [ "$held" -ge 500 ] || fail "the hold was not held 500 ms or more (held: ${held:-none})"
+grep -q "^flip 2" "$work/out" && fail "the hold flipped like a short tap"
+ticks="$(sed -n 's/^ticks //p' "$work/out")"
+[ "${ticks:-0}" -ge 5 ] || fail "timers did not run while the window waited (ticks: ${ticks:-none})"
+
+# The snapshots: 480 x 640 (zoom 2), yellow before the tap, blue after.
+for png in before after; do
+  [ -s "$work/$png.png" ] || fail "no snapshot $png.png"
+  size="$(od -An -tu1 -j16 -N8 "$work/$png.png" | tr -s ' ')"
+  [ "$size" = " 0 0 1 224 0 0 2 128" ] || fail "$png.png is not 480 x 640 (header bytes:$size)"
+done
+cmp -s "$work/before.png" "$work/after.png" && fail "the tap did not change the screen"
+
+# 2. norvane-today. At 240x320 the item lies under the title bar (26 px) and
+# the date line (20 px), 24 px high: its middle is (120, 58). Zoom 2 doubles
+# every row, so the clock ends at window row 51 and the soft-key bar starts
+# at row 588.
+cat >"$work/today.replay" <<REPLAY
+300  snapshot $work/t-before.png
+400  down 120 58
+450  up 120 58
+900  snapshot $work/t-flipped.png
+1000 down 120 58
+1800 up 120 58
+2300 snapshot $work/t-menu.png
+2400 close
+REPLAY
+run_today() { xvfb-run -a -s "-screen 0 800x800x24 -nolisten tcp" "$today" "$@" >"$work/out" 2>"$work/err"; }
+run_today --root "$work/today-root" --zoom 2 --replay "$work/today.replay"
+rc=$?
+[ "$rc" = 0 ] || fail "norvane-today exit status $rc"
+[ -s "$work/today-root/registry/HKEY_LOCAL_MACHINE.reg" ] || fail "the device folder was not provisioned"
+band() {  # band A B: 0 when the rows between clock and soft keys are the same
+  python3 "$here/png_rows.py" "$1" "$2" 52 587 >/dev/null
+}
+if command -v python3 >/dev/null; then
+  band "$work/t-before.png" "$work/t-flipped.png"
+  [ $? = 1 ] || fail "the tap on the item's middle did not flip its view"
+  band "$work/t-flipped.png" "$work/t-menu.png"
+  [ $? = 1 ] || fail "the tap-and-hold did not open the menu"
+else
+  cmp -s "$work/t-before.png" "$work/t-flipped.png" && fail "the tap did not change the screen"
+  cmp -s "$work/t-flipped.png" "$work/t-menu.png" && fail "the hold did not change the screen"
+fi
+
+printf '200 snapshot %s\n300 close\n' "$work/t-large.png" >"$work/large.replay"
+run_today --root "$work/today-root" --screen 480x640 --replay "$work/large.replay" || fail "480x640 run failed"
+size="$(od -An -tu1 -j16 -N8 "$work/t-large.png" | tr -s ' ')"
+[ "$size" = " 0 0 1 224 0 0 2 128" ] || fail "the 480x640 screen is not 480 x 640 (header bytes:$size)"
+
+env -u DISPLAY -u WAYLAND_DISPLAY "$today" --root "$work/today-root" --once >"$work/out" 2>"$work/err" ||
+  fail "headless run failed"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "headless run did not print one line"
+env -u DISPLAY -u WAYLAND_DISPLAY "$today" --root "$work/today-root" --replay "$work/large.replay" \
+  >"$work/out" 2>"$work/err"
+[ $? = 1 ] && grep -q "needs the window" "$work/err" || fail "--replay without a display was not refused"
+"$today" --zoom 9 >"$work/out" 2>"$work/err"
+[ $? = 2 ] && grep -q -- "--zoom needs a whole number from 1 to 8" "$work/err" || fail "--zoom 9 was not refused"
+"$today" --headless --zoom 2 >"$work/out" 2>"$work/err"
+[ $? = 2 ] || fail "--zoom with --headless was not refused"
+"$today" --help >"$work/out" || fail "--help failed"
+for opt in --headless --root --screen --zoom --replay --simulated --debug --once --ticks --library --help; do
+  grep -q -- "^  $opt" "$work/out" || fail "--help does not list $opt"
+done
+echo "PASS"
