@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ce/sdl_screen.h"
+#include "ce/ui_host.h"
 
 namespace today {
 
@@ -44,6 +45,8 @@ bool OpenWindowIfWanted(const TodayOptions& options, bool* windowed, std::string
     std::fprintf(stderr, "norvane-today: %s; running headless\n", why.c_str());
     return true;
   }
+  // Someone can tap now: message boxes are drawn and wait for an answer.
+  ce::sim::SetInteractiveInput(true);
   *windowed = true;
   return true;
 }
