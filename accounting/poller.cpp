@@ -45,8 +45,11 @@ bool GrowthOf(uint32_t previous, uint32_t now, uint32_t* growth) {
 // it stands, which is what the phone's field takes too.
 void FollowByteCounter(int32_t& field, int64_t& wide, DWORD now) {
   uint32_t growth = 0;
-  if (Wrap32(wide) == field && GrowthOf(uint32_t(uint64_t(wide)), now, &growth)) wide += growth;
-  else wide = int64_t(now);
+  // The sum is formed unsigned: no run of polls can overflow it into undefined behaviour.
+  if (Wrap32(wide) == field && GrowthOf(uint32_t(uint64_t(wide)), now, &growth))
+    wide = int64_t(uint64_t(wide) + growth);
+  else
+    wide = int64_t(now);
   field = Wrap32(int64_t(now));
 }
 

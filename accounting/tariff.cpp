@@ -29,7 +29,7 @@ int64_t PriceOf(int32_t price, int64_t bytes) {
 // wrapping as the phone does.
 void GrowSurplus(int32_t& field, int64_t& wide, int64_t step, bool tracked) {
   if (tracked) {
-    wide += step;
+    wide = int64_t(uint64_t(wide) + uint64_t(step));  // modulo 2^64, never undefined
     field = Wrap32(wide);
   } else {
     field = Wrap32(int64_t(field) + step);

@@ -45,14 +45,16 @@ int64_t SessionSum64(unsigned terms) {
   const bool tracked = IsSessionTracked();
   const int64_t round = Figure(tracked, s.RoundSurplus64, s.RoundSurplus);
   // Every figure grows by at most 2^32 a poll and the surpluses by one
-  // 31-bit unit a step, so the sum stays far inside 64 bits.
-  int64_t sum = 0;
-  if (terms & kTermIn) sum += Figure(tracked, s.SessionIn64, s.SessionIn);
-  if (terms & kTermOut) sum += Figure(tracked, s.SessionOut64, s.SessionOut);
-  if (terms & kTermInSurplus) sum += Figure(tracked, s.InSurplus64, s.InSurplus);
-  if (terms & kTermRoundSurplus) sum += round;
-  if (terms & kTermHalfRoundSurplus) sum += round / 2;
-  return sum;
+  // 31-bit unit a step, so real sums stay far inside 64 bits; the sum is
+  // formed unsigned all the same, so none can overflow into undefined
+  // behaviour.
+  uint64_t sum = 0;
+  if (terms & kTermIn) sum += uint64_t(Figure(tracked, s.SessionIn64, s.SessionIn));
+  if (terms & kTermOut) sum += uint64_t(Figure(tracked, s.SessionOut64, s.SessionOut));
+  if (terms & kTermInSurplus) sum += uint64_t(Figure(tracked, s.InSurplus64, s.InSurplus));
+  if (terms & kTermRoundSurplus) sum += uint64_t(round);
+  if (terms & kTermHalfRoundSurplus) sum += uint64_t(round / 2);
+  return int64_t(sum);
 }
 
 int64_t SessionSum(unsigned terms) {
