@@ -27,15 +27,16 @@ constexpr DWORD kMaxConnections = 20;
 bool boxOpen = false;
 
 // A 32-bit counter of the service that fell since the previous poll wrapped
-// when its unsigned growth is below half its range; a larger fall is a
-// restart (a new connection under the same entry).
+// when it is still the same connection and its unsigned growth is below half
+// its range; otherwise it restarted (a new connection under the same entry,
+// or a fall no wrap between two polls explains).
 constexpr uint32_t kWrapGrowthLimit = 0x80000000u;
 
 // The growth of a 32-bit counter from `previous` to `now`, or nothing (false)
 // when the counter restarted.
-bool GrowthOf(uint32_t previous, uint32_t now, uint32_t* growth) {
+bool GrowthOf(uint32_t previous, uint32_t now, bool sameConnection, uint32_t* growth) {
   *growth = now - previous;  // unsigned: the right delta across a wrap
-  return now >= previous || *growth < kWrapGrowthLimit;
+  return sameConnection && (now >= previous || *growth < kWrapGrowthLimit);
 }
 
 // Follows one byte counter of the service into the 64-bit figure `wide` and
@@ -43,10 +44,10 @@ bool GrowthOf(uint32_t previous, uint32_t now, uint32_t* growth) {
 // are the counter at the previous poll and the growth is added; otherwise
 // (the field was set elsewhere) or on a restart, `wide` takes the counter as
 // it stands, which is what the phone's field takes too.
-void FollowByteCounter(int32_t& field, int64_t& wide, DWORD now) {
+void FollowByteCounter(int32_t& field, int64_t& wide, DWORD now, bool sameConnection) {
   uint32_t growth = 0;
   // The sum is formed unsigned: no run of polls can overflow it into undefined behaviour.
-  if (Wrap32(wide) == field && GrowthOf(uint32_t(uint64_t(wide)), now, &growth))
+  if (Wrap32(wide) == field && GrowthOf(uint32_t(uint64_t(wide)), now, sameConnection, &growth))
     wide = int64_t(uint64_t(wide) + growth);
   else
     wide = int64_t(now);
@@ -62,10 +63,10 @@ int32_t SecondsOf(uint64_t ms) {
 
 // Follows dwConnectDuration (ms, wrapping after 49.7 days) into SessionMs64
 // and SessionDur, the same way as the byte counters.
-void FollowDuration(DWORD now) {
+void FollowDuration(DWORD now, bool sameConnection) {
   MeterStateRecord& m = MeterState;
   uint32_t growth = 0;
-  if (SecondsOf(m.SessionMs64) == m.SessionDur && GrowthOf(uint32_t(m.SessionMs64), now, &growth))
+  if (SecondsOf(m.SessionMs64) == m.SessionDur && GrowthOf(uint32_t(m.SessionMs64), now, sameConnection, &growth))
     m.SessionMs64 += growth;
   else
     m.SessionMs64 = now;
@@ -98,7 +99,7 @@ bool IsWatchedEntry(const WCHAR* name) {
   return false;  // the name lacks its terminator
 }
 
-void StartSession(const WCHAR* name) {
+void StartSession(HRASCONN connection, const WCHAR* name) {
   MeterStateRecord& m = MeterState;
   m.Connected = 1;
   int n = 0;
@@ -119,16 +120,20 @@ void StartSession(const WCHAR* name) {
   m.RoundSurplus64 = 0;
   m.InSurplus64 = 0;
   m.SessionMs64 = 0;
+  m.SessionConn = connection;
 }
 
-void UpdateSession(const RAS_STATS& stats) {
+void UpdateSession(HRASCONN connection, const RAS_STATS& stats) {
   MeterStateRecord& m = MeterState;
+  // A new connection under the watched entry counts from its own start.
+  const bool sameConnection = connection == m.SessionConn;
+  m.SessionConn = connection;
   // The 32-bit fields take the counters as the phone does (wrapping past
   // 2 GiB); the 64-bit figures add the unsigned growth since the previous
   // poll, and the duration is kept the same way, so neither wraps.
-  FollowDuration(stats.dwConnectDuration);
-  FollowByteCounter(m.SessionIn, m.SessionIn64, stats.dwBytesRcved);
-  FollowByteCounter(m.SessionOut, m.SessionOut64, stats.dwBytesXmited);
+  FollowDuration(stats.dwConnectDuration, sameConnection);
+  FollowByteCounter(m.SessionIn, m.SessionIn64, stats.dwBytesRcved, sameConnection);
+  FollowByteCounter(m.SessionOut, m.SessionOut64, stats.dwBytesXmited, sameConnection);
   FollowSurplus(m.RoundSurplus, m.RoundSurplus64);
   FollowSurplus(m.InSurplus, m.InSurplus64);
   m.SessionSpeed = stats.dwBps;
@@ -148,11 +153,11 @@ void PollStatistics(HRASCONN connection, const WCHAR* name) {
     return;
   }
   if (!MeterState.Connected) {
-    StartSession(name);  // the figures just read wait for the next poll
+    StartSession(connection, name);  // the figures just read wait for the next poll
     return;
   }
   // Any other failure leaves the session's previous figures for this poll.
-  if (result == 0) UpdateSession(stats);
+  if (result == 0) UpdateSession(connection, stats);
 }
 
 }  // namespace

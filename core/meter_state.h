@@ -103,6 +103,7 @@ struct MeterStateRecord {
   int64_t InSurplus64 = 0;           // bytes added by rounding without an outgoing price
   uint64_t SessionMs64 = 0;          // connection time, ms; SessionDur is its whole seconds;
                                      // its low 32 bits are dwConnectDuration of the last poll
+  HANDLE SessionConn = 0;            // the connection whose statistics the figures follow
 
   /* Interface state (item window, taps, dialogs) */
   int32_t AltView = 0;               // flag: the alternate view is shown

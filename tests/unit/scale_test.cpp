@@ -199,27 +199,36 @@ TEST_F(Scale, SessionPastFortyNineDaysKeepsItsDurationAndHourlySteps) {
   EXPECT_EQ(m.DayIn, 1277952);
 }
 
-// A counter that fell since the previous poll wrapped only when its unsigned
-// growth is below half the 32-bit range; otherwise it restarted (a new
-// connection under the same entry) and is taken as it stands, as the phone
-// takes it. Below 2 GiB every fall is a restart, exactly the phone's figure.
-TEST_F(Scale, CounterFallsAreWrapsOnlyBelowHalfTheRange) {
+// A counter that fell since the previous poll wrapped only on the same
+// connection and when its unsigned growth is below half the 32-bit range;
+// otherwise it restarted and is taken as it stands, as the phone takes it.
+// Below 2 GiB every fall is a restart, exactly the phone's figure.
+TEST_F(Scale, CounterFallsAreWrapsOnlyOnTheSameConnectionBelowHalfTheRange) {
   struct Case {
     const char* name;
     uint32_t before, after;
-    uint64_t bytes;  // the session's true count after the second poll
+    bool newConnection;  // another connection of the entry between the polls
+    uint64_t bytes;      // the session's true count after the second poll
   } cases[] = {
-      {"growth", 1000, 5000, 5000},
-      {"fall within 2 GiB restarts", 5000, 100, 100},
-      {"wrap", 0xFFFFFF00u, 0x100u, k4GiB + 0x100},
-      {"growth just below half the range wraps", 0x90000000u, 0x0FFFFFFFu, k4GiB + 0x0FFFFFFF},
-      {"growth of half the range restarts", 0x90000000u, 0x10000000u, 0x10000000u},
+      {"growth", 1000, 5000, false, 5000},
+      {"fall within 2 GiB restarts", 5000, 100, false, 100},
+      {"wrap", 0xFFFFFF00u, 0x100u, false, k4GiB + 0x100},
+      {"growth just below half the range wraps", 0x90000000u, 0x0FFFFFFFu, false, k4GiB + 0x0FFFFFFF},
+      {"growth of half the range restarts", 0x90000000u, 0x10000000u, false, 0x10000000u},
+      {"a new connection restarts, wrap or not", 0xFFFFFF00u, 0x100u, true, 0x100u},
+      {"a new connection restarts, growth or not", 1000, 5000, true, 5000},
   };
   for (const Case& c : cases) {
     SetUp();
     StartSession();
     PollAt(c.before, c.before, c.before);
+    if (c.newConnection) {
+      HRASCONN next = net.AddConnection(u"GPRS");
+      net.RemoveConnection(connection);
+      connection = next;
+    }
     PollAt(c.after, c.after, c.after);
+    EXPECT_EQ(MeterState.Connected, 1) << c.name;
     EXPECT_EQ(SessionTraffic64().in, c.bytes) << c.name;
     EXPECT_EQ(SessionTraffic64().out, c.bytes) << c.name;
     EXPECT_EQ(MeterState.SessionIn, PhoneField(c.after)) << c.name;
