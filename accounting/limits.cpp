@@ -2,17 +2,18 @@
 // limit, and the alarm and tap operations built on them.
 #include "accounting/limits.h"
 
+#include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
 #include "core/settings.h"
 
 namespace {
 
-// The session's raw byte sum RoundSurplus + InSurplus + SessionOut + SessionIn.
-int64_t SessionBytes() {
-  const MeterStateRecord& m = MeterState;
-  return int64_t(m.RoundSurplus) + m.InSurplus + m.SessionOut + m.SessionIn;
-}
+constexpr unsigned kAllTerms = kTermIn | kTermOut | kTermInSurplus | kTermRoundSurplus;
+
+// The session's raw byte sum RoundSurplus + InSurplus + SessionOut + SessionIn,
+// exact in 64 bits (the true figures while the session is tracked).
+int64_t SessionBytes() { return SessionSum64(kAllTerms); }
 
 int32_t PeriodKilobytes(int32_t in, int32_t out) {
   int32_t sum = WrapAdd32(out, in);
@@ -35,8 +36,9 @@ bool IsPeriodAtLimit(uint32_t limit, int32_t cost, int32_t in, int32_t out, bool
 }  // namespace
 
 int32_t SessionKilobytes() {
-  // The 32-bit sum wraps as on the phone; the division then truncates toward zero.
-  return int32_t(SessionBytes()) / 1024;
+  // Past 2 GiB the true sum while tracked; else the phone's 32-bit sum, which
+  // wraps. The division then truncates toward zero.
+  return KilobytesOf(SessionSum(kAllTerms));
 }
 
 int32_t DayKilobytes() { return PeriodKilobytes(MeterState.DayIn, MeterState.DayOut); }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-/* Shared period figures (signed 32-bit, wrapping as the phone does) */
+/* Shared period figures (signed 32-bit kilobytes, wrapping as the phone's do;
+   from the session's true 64-bit bytes while it is tracked, so right up to
+   2 TiB) */
 
 // (RoundSurplus + InSurplus + SessionOut + SessionIn) / 1024, truncated.
 int32_t SessionKilobytes();

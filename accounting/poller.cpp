@@ -4,6 +4,7 @@
 // is open at a time, since ticks (and polls) go on under a modal box.
 #include "accounting/poller.h"
 
+#include <climits>
 #include <cstring>
 
 #include "accounting/session.h"
@@ -13,6 +14,7 @@
 #include "ce/ras.h"
 #include "ce/time.h"
 #include "ce/user.h"
+#include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
 
@@ -24,9 +26,57 @@ constexpr DWORD kMaxConnections = 20;
 // everything but open another box, so a repeating failure cannot stack boxes.
 bool boxOpen = false;
 
-// The 64-bit session traffic and the service's counters at the previous poll.
-WideSessionTraffic wide = {0, 0};
-DWORD previousRcved = 0, previousXmited = 0;
+// A 32-bit counter of the service that fell since the previous poll wrapped
+// when it is still the same connection and its unsigned growth is below half
+// its range; otherwise it restarted (a new connection under the same entry,
+// or a fall no wrap between two polls explains).
+constexpr uint32_t kWrapGrowthLimit = 0x80000000u;
+
+// The growth of a 32-bit counter from `previous` to `now`, or nothing (false)
+// when the counter restarted.
+bool GrowthOf(uint32_t previous, uint32_t now, bool sameConnection, uint32_t* growth) {
+  *growth = now - previous;  // unsigned: the right delta across a wrap
+  return sameConnection && (now >= previous || *growth < kWrapGrowthLimit);
+}
+
+// Follows one byte counter of the service into the 64-bit figure `wide` and
+// the phone's 32-bit `field`. While the two agree, the low 32 bits of `wide`
+// are the counter at the previous poll and the growth is added; otherwise
+// (the field was set elsewhere) or on a restart, `wide` takes the counter as
+// it stands, which is what the phone's field takes too.
+void FollowByteCounter(int32_t& field, int64_t& wide, DWORD now, bool sameConnection) {
+  uint32_t growth = 0;
+  // The sum is formed unsigned: no run of polls can overflow it into undefined behaviour.
+  if (Wrap32(wide) == field && GrowthOf(uint32_t(uint64_t(wide)), now, sameConnection, &growth))
+    wide = int64_t(uint64_t(wide) + growth);
+  else
+    wide = int64_t(now);
+  field = Wrap32(int64_t(now));
+}
+
+// Whole seconds of a duration in ms, saturated at the 32-bit field's range
+// (68 years).
+int32_t SecondsOf(uint64_t ms) {
+  const uint64_t seconds = ms / 1000;
+  return seconds > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(seconds);
+}
+
+// Follows dwConnectDuration (ms, wrapping after 49.7 days) into SessionMs64
+// and SessionDur, the same way as the byte counters.
+void FollowDuration(DWORD now, bool sameConnection) {
+  MeterStateRecord& m = MeterState;
+  uint32_t growth = 0;
+  if (SecondsOf(m.SessionMs64) == m.SessionDur && GrowthOf(uint32_t(m.SessionMs64), now, sameConnection, &growth))
+    m.SessionMs64 += growth;
+  else
+    m.SessionMs64 = now;
+  m.SessionDur = SecondsOf(m.SessionMs64);
+}
+
+// A surplus whose 32-bit field was set elsewhere is taken as that field.
+void FollowSurplus(int32_t field, int64_t& wide) {
+  if (Wrap32(wide) != field) wide = field;
+}
 
 void ShowBox(LPCWSTR text, LPCWSTR caption) {
   if (boxOpen) return;
@@ -49,7 +99,7 @@ bool IsWatchedEntry(const WCHAR* name) {
   return false;  // the name lacks its terminator
 }
 
-void StartSession(const WCHAR* name) {
+void StartSession(HRASCONN connection, const WCHAR* name) {
   MeterStateRecord& m = MeterState;
   m.Connected = 1;
   int n = 0;
@@ -63,24 +113,30 @@ void StartSession(const WCHAR* name) {
   m.SessionOut = 0;
   m.SessionDur = 0;
   m.HourMark = 1;
-  // The service counts from the moment the connection came up.
-  wide = {0, 0};
-  previousRcved = 0;
-  previousXmited = 0;
+  // The service counts from the moment the connection came up: 0 is the
+  // previous reading of every counter.
+  m.SessionIn64 = 0;
+  m.SessionOut64 = 0;
+  m.RoundSurplus64 = 0;
+  m.InSurplus64 = 0;
+  m.SessionMs64 = 0;
+  m.SessionConn = connection;
 }
 
-void UpdateSession(const RAS_STATS& stats) {
+void UpdateSession(HRASCONN connection, const RAS_STATS& stats) {
   MeterStateRecord& m = MeterState;
-  m.SessionDur = int32_t(stats.dwConnectDuration / 1000);
-  // The 32-bit fields take the counters as the phone does (wrapping past 2 GiB);
-  // the wide counts add the unsigned growth since the previous poll.
-  m.SessionIn = Wrap32(int64_t(stats.dwBytesRcved));
-  m.SessionOut = Wrap32(int64_t(stats.dwBytesXmited));
+  // A new connection under the watched entry counts from its own start.
+  const bool sameConnection = connection == m.SessionConn;
+  m.SessionConn = connection;
+  // The 32-bit fields take the counters as the phone does (wrapping past
+  // 2 GiB); the 64-bit figures add the unsigned growth since the previous
+  // poll, and the duration is kept the same way, so neither wraps.
+  FollowDuration(stats.dwConnectDuration, sameConnection);
+  FollowByteCounter(m.SessionIn, m.SessionIn64, stats.dwBytesRcved, sameConnection);
+  FollowByteCounter(m.SessionOut, m.SessionOut64, stats.dwBytesXmited, sameConnection);
+  FollowSurplus(m.RoundSurplus, m.RoundSurplus64);
+  FollowSurplus(m.InSurplus, m.InSurplus64);
   m.SessionSpeed = stats.dwBps;
-  wide.in += uint32_t(stats.dwBytesRcved - previousRcved);
-  wide.out += uint32_t(stats.dwBytesXmited - previousXmited);
-  previousRcved = stats.dwBytesRcved;
-  previousXmited = stats.dwBytesXmited;
   const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
   ApplyHourlyRounding(prices.out);
   m.SessionCost = LiveCost(prices);
@@ -97,11 +153,11 @@ void PollStatistics(HRASCONN connection, const WCHAR* name) {
     return;
   }
   if (!MeterState.Connected) {
-    StartSession(name);  // the figures just read wait for the next poll
+    StartSession(connection, name);  // the figures just read wait for the next poll
     return;
   }
   // Any other failure leaves the session's previous figures for this poll.
-  if (result == 0) UpdateSession(stats);
+  if (result == 0) UpdateSession(connection, stats);
 }
 
 }  // namespace
@@ -140,7 +196,9 @@ LPCWSTR ConnectionStateText(DWORD state) {
   return nullptr;
 }
 
-WideSessionTraffic SessionTraffic64() { return wide; }
+WideSessionTraffic SessionTraffic64() {
+  return {uint64_t(SessionSum64(kTermIn)), uint64_t(SessionSum64(kTermOut))};
+}
 
 void PollConnection(HWND window) {
   MeterStateRecord& m = MeterState;

@@ -15,11 +15,11 @@ void PollConnection(HWND window);
 // (8192, connected, and every number outside the table).
 LPCWSTR ConnectionStateText(DWORD state);
 
-// The running session's traffic in 64 bits, as the service reported it
-// (rounding not included): the unsigned 32-bit growth of each counter since
+// The running session's traffic in 64 bits (SessionIn64, SessionOut64): as
+// the service reported it, the unsigned 32-bit growth of each counter since
 // the previous poll, summed, so neither the service's 32-bit counters
-// wrapping nor the session passing 2 GiB loses traffic. Within 2 GiB these
-// equal SessionIn and SessionOut before the close.
+// wrapping nor the session passing 2 GiB loses traffic; after the close, the
+// rounded totals. Within 2 GiB these equal SessionIn and SessionOut.
 struct WideSessionTraffic {
   uint64_t in;   // bytes received
   uint64_t out;  // bytes sent

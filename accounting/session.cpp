@@ -47,8 +47,8 @@ void FormatLogLine(WCHAR* line) {
   CopyField(currency, m.currency, kCurrencyChars);
   const SYSTEMTIME& t = m.SessionStart;
   _snwprintf(line, kLogLineChars, u"#%02d.%02d.%04d %02d:%02d=%s[in%d kB;out%d kB;dur%d sec.;cost%.2f %s]#",
-             int(t.wDay), int(t.wMonth), int(t.wYear), int(t.wHour), int(t.wMinute), name, m.SessionIn / 1024,
-             m.SessionOut / 1024, m.SessionDur, double(m.SessionCost) / 100, currency);
+             int(t.wDay), int(t.wMonth), int(t.wYear), int(t.wHour), int(t.wMinute), name, KilobytesOf(SessionSum(kTermIn)),
+             KilobytesOf(SessionSum(kTermOut)), m.SessionDur, double(m.SessionCost) / 100, currency);
 }
 
 void AppendLogRecord(LPCWSTR line) {
@@ -81,10 +81,12 @@ void CloseSession() {
   const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
   if (m.minsize > 0) AddRoundingSurplus(m.minsize, prices.out);
   FoldRoundingSurplus();
-  m.SessionCost = FinalCost(prices, m.SessionIn, m.SessionOut);
+  // The rounded counts: the true 64-bit ones while the session is tracked.
+  const int64_t in = SessionSum(kTermIn), out = SessionSum(kTermOut);
+  m.SessionCost = FinalCost(prices, in, out);
   m.PeriodDate = MakeDateCode(m.SessionStart);
 
-  const int32_t kbIn = m.SessionIn / 1024, kbOut = m.SessionOut / 1024;
+  const int32_t kbIn = KilobytesOf(in), kbOut = KilobytesOf(out);
   const int32_t cents = Wrap32(m.SessionCost);  // the low 32 bits
   AddToPeriod(m.DayIn, m.DayOut, m.DayDur, m.DayCost, kbIn, kbOut, m.SessionDur, cents);
   AddToPeriod(m.MonthIn, m.MonthOut, m.MonthDur, m.MonthCost, kbIn, kbOut, m.SessionDur, cents);

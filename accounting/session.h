@@ -13,7 +13,8 @@ constexpr int kLogLineChars = 256;
 void CloseSession();
 
 // The log line of the closed session (without the leading CR LF), from
-// SessionStart, SessionName, SessionIn, SessionOut, SessionDur, SessionCost
+// SessionStart, SessionName, the rounded counts (their true 64-bit figures
+// while tracked, so the kB are right up to 2 TiB), SessionDur, SessionCost
 // and currency; `line` holds kLogLineChars characters.
 void FormatLogLine(WCHAR* line);
 

@@ -1,6 +1,7 @@
 // Tariff and rounding: price selection, rounding steps and session costs.
 #include "accounting/tariff.h"
 
+#include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
 
@@ -16,11 +17,23 @@ int64_t BlockSize() {
 // Narrows a 128-bit result to 64 bits with wrap-around.
 int64_t Wrap64(__int128 v) { return static_cast<int64_t>(static_cast<uint64_t>(static_cast<unsigned __int128>(v))); }
 
-// price x bytes / blocksize, truncated toward zero. The product of two 32-bit
-// numbers always fits in 64 bits, and so does its quotient by a non-zero
-// 32-bit block size, except (-2^31)^2 / -1, which wraps.
-int64_t PriceOf(int32_t price, int32_t bytes) {
+// price x bytes / blocksize, truncated toward zero, in 128 bits: a 32-bit
+// price times a 64-bit byte count cannot overflow, and the quotient wraps to
+// 64 bits only for (-2^31)^2 / -1.
+int64_t PriceOf(int32_t price, int64_t bytes) {
   return Wrap64(__int128(price) * bytes / BlockSize());
+}
+
+// Adds `step` bytes to a surplus: to its 64-bit figure while the session is
+// tracked (the 32-bit field keeps the low 32 bits), else to the field alone,
+// wrapping as the phone does.
+void GrowSurplus(int32_t& field, int64_t& wide, int64_t step, bool tracked) {
+  if (tracked) {
+    wide = int64_t(uint64_t(wide) + uint64_t(step));  // modulo 2^64, never undefined
+    field = Wrap32(wide);
+  } else {
+    field = Wrap32(int64_t(field) + step);
+  }
 }
 
 bool SplitMode(int32_t priceout) { return priceout > 0; }
@@ -37,11 +50,13 @@ TariffPrices SelectPrices(int32_t hour) {
 void AddRoundingSurplus(int32_t unit, int32_t priceout) {
   if (unit <= 0) return;
   MeterStateRecord& s = MeterState;
+  const bool tracked = IsSessionTracked();
   if (SplitMode(priceout)) {
-    int32_t both = WrapAdd32(s.SessionIn, s.SessionOut);
-    s.RoundSurplus = Wrap32(int64_t(s.RoundSurplus) + unit - both % unit);
+    const int64_t both = SessionSum(kTermIn | kTermOut);
+    GrowSurplus(s.RoundSurplus, s.RoundSurplus64, unit - both % unit, tracked);
   } else {
-    s.InSurplus = Wrap32(int64_t(s.InSurplus) + unit - s.SessionIn % unit);
+    const int64_t in = SessionSum(kTermIn);
+    GrowSurplus(s.InSurplus, s.InSurplus64, unit - in % unit, tracked);
   }
 }
 
@@ -55,24 +70,28 @@ bool ApplyHourlyRounding(int32_t priceout) {
 }
 
 int64_t LiveCost(const TariffPrices& prices) {
-  const MeterStateRecord& s = MeterState;
   if (SplitMode(prices.out)) {
-    int32_t half = HalfOf(s.RoundSurplus);
-    int64_t outCost = PriceOf(prices.out, WrapAdd32(s.SessionOut, half));
-    int64_t inCost = PriceOf(prices.in, WrapAdd32(s.SessionIn, half));
+    int64_t outCost = PriceOf(prices.out, SessionSum(kTermOut | kTermHalfRoundSurplus));
+    int64_t inCost = PriceOf(prices.in, SessionSum(kTermIn | kTermHalfRoundSurplus));
     return Wrap64(__int128(outCost) + inCost);
   }
-  return PriceOf(prices.in, WrapAdd32(s.SessionIn, s.InSurplus));
+  return PriceOf(prices.in, SessionSum(kTermIn | kTermInSurplus));
 }
 
 void FoldRoundingSurplus() {
   MeterStateRecord& s = MeterState;
-  int32_t half = HalfOf(s.RoundSurplus);
-  s.SessionIn = Wrap32(int64_t(s.SessionIn) + s.InSurplus + half);
-  s.SessionOut = WrapAdd32(s.SessionOut, half);
+  const bool tracked = IsSessionTracked();
+  const int64_t in = SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
+  const int64_t out = SessionSum(kTermOut | kTermHalfRoundSurplus);
+  s.SessionIn = Wrap32(in);
+  s.SessionOut = Wrap32(out);
+  if (tracked) {  // the 64-bit figures stay the true ones
+    s.SessionIn64 = in;
+    s.SessionOut64 = out;
+  }
 }
 
-int64_t FinalCost(const TariffPrices& prices, int32_t in, int32_t out) {
+int64_t FinalCost(const TariffPrices& prices, int64_t in, int64_t out) {
   if (SplitMode(prices.out)) {
     __int128 sum = __int128(prices.in) * in + __int128(prices.out) * out;
     return Wrap64(sum / BlockSize());

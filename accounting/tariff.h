@@ -1,7 +1,9 @@
 // The money rules of the meter: which prices a session pays, the hourly and
 // session rounding of its traffic, and its live and final cost. Pure
-// calculations over MeterState; every count is a signed 32-bit number that
-// wraps like the phone's, every price x bytes product is formed in 64 bits.
+// calculations over MeterState. The counts are the session's true 64-bit
+// figures while it is tracked (core/counters.h) and the phone's wrapping
+// 32-bit fields otherwise; the two agree wherever the phone's do not wrap.
+// Every price x bytes product is formed in 128 bits.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,9 @@ TariffPrices SelectPrices(int32_t hour);
 
 // One rounding step with unit u: with an outgoing price (> 0) RoundSurplus
 // grows by u - ((SessionIn + SessionOut) mod u), else InSurplus grows by
-// u - (SessionIn mod u). Adds 1..u bytes for non-negative counts; a unit of 0
-// or less adds nothing (the rounding is off).
+// u - (SessionIn mod u). Adds 1..u bytes for non-negative counts, also past
+// 2 GiB while the session is tracked; a unit of 0 or less adds nothing (the
+// rounding is off).
 void AddRoundingSurplus(int32_t unit, int32_t priceout);
 
 // The hourly step of a poll: when `hourround` > 0 and SessionDur exceeds
@@ -38,7 +41,7 @@ int64_t LiveCost(const TariffPrices& prices);
 // and half of RoundSurplus, SessionOut the other half. The surpluses stay.
 void FoldRoundingSurplus();
 
-// Final cost in cents of a session whose counts are already folded. Split
-// mode: one division of (in x price.in + out x price.out); incoming-only
-// mode: in x price.in divided by the block size.
-int64_t FinalCost(const TariffPrices& prices, int32_t in, int32_t out);
+// Final cost in cents of a session whose counts (bytes, 64-bit) are already
+// folded. Split mode: one division of (in x price.in + out x price.out);
+// incoming-only mode: in x price.in divided by the block size.
+int64_t FinalCost(const TariffPrices& prices, int64_t in, int64_t out);

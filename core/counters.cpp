@@ -29,17 +29,49 @@ CostWords CostWithSession(int32_t cost, bool withSession) {
   return {int32_t(uint32_t(sum)), int32_t(uint32_t(sum >> 32))};
 }
 
+// One term of a session sum: the wide figure while tracked, else the field.
+int64_t Figure(bool tracked, int64_t wide, int32_t field) { return tracked ? wide : int64_t(field); }
+
 }  // namespace
+
+bool IsSessionTracked() {
+  const MeterStateRecord& s = MeterState;
+  return Wrap32(s.SessionIn64) == s.SessionIn && Wrap32(s.SessionOut64) == s.SessionOut &&
+         Wrap32(s.RoundSurplus64) == s.RoundSurplus && Wrap32(s.InSurplus64) == s.InSurplus;
+}
+
+int64_t SessionSum64(unsigned terms) {
+  const MeterStateRecord& s = MeterState;
+  const bool tracked = IsSessionTracked();
+  const int64_t round = Figure(tracked, s.RoundSurplus64, s.RoundSurplus);
+  // Every figure grows by at most 2^32 a poll and the surpluses by one
+  // 31-bit unit a step, so real sums stay far inside 64 bits; the sum is
+  // formed unsigned all the same, so none can overflow into undefined
+  // behaviour.
+  uint64_t sum = 0;
+  if (terms & kTermIn) sum += uint64_t(Figure(tracked, s.SessionIn64, s.SessionIn));
+  if (terms & kTermOut) sum += uint64_t(Figure(tracked, s.SessionOut64, s.SessionOut));
+  if (terms & kTermInSurplus) sum += uint64_t(Figure(tracked, s.InSurplus64, s.InSurplus));
+  if (terms & kTermRoundSurplus) sum += uint64_t(round);
+  if (terms & kTermHalfRoundSurplus) sum += uint64_t(round / 2);
+  return int64_t(sum);
+}
+
+int64_t SessionSum(unsigned terms) {
+  const int64_t sum = SessionSum64(terms);
+  return IsSessionTracked() ? sum : int64_t(Wrap32(sum));
+}
+
+int32_t KilobytesOf(int64_t bytes) { return Wrap32(bytes / kBytesPerKB); }
 
 void SaveCounters() {
   const MeterStateRecord& s = MeterState;
   const bool session = s.Connected == 1;
   int32_t d = 0, i = 0, o = 0;
   if (session) {
-    int32_t half = HalfOf(s.RoundSurplus);
     d = s.SessionDur;
-    i = Wrap32(int64_t(s.SessionIn) + s.InSurplus + half) / kBytesPerKB;
-    o = WrapAdd32(s.SessionOut, half) / kBytesPerKB;
+    i = KilobytesOf(SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus));
+    o = KilobytesOf(SessionSum(kTermOut | kTermHalfRoundSurplus));
   }
   CostWords total = CostWithSession(s.TotalCost, session);
   CostWords month = CostWithSession(s.MonthCost, session);

@@ -3,6 +3,8 @@
 // SaveCounters and read back by ReadCounters at every settings load.
 #pragma once
 
+#include <cstdint>
+
 #include "ce/types.h"
 
 inline constexpr const WCHAR* kCounterFile = u"\\windows\\nv.need";
@@ -23,3 +25,34 @@ void SaveCounters();
 // anything after the sixteenth is ignored. No file: nothing changes. A
 // temporary left by a save that died before its rename is removed first.
 void ReadCounters();
+
+/* The running session's byte figures, shared by the rounding, the close,
+   the counter file, the views, the templates and the limits */
+
+// The terms of a sum of session figures: the counts (raw while the session
+// runs, rounded after the close), the incoming surplus, and the rounding
+// surplus either whole or halved (truncated toward zero).
+enum SessionTerm : unsigned {
+  kTermIn = 1u,
+  kTermOut = 2u,
+  kTermInSurplus = 4u,
+  kTermRoundSurplus = 8u,
+  kTermHalfRoundSurplus = 16u,
+};
+
+// True while the four 64-bit byte figures (SessionIn64, ...) agree with
+// their 32-bit fields modulo 2^32, so they are the session's true figures.
+bool IsSessionTracked();
+
+// The exact sum of the chosen terms in 64 bits: from the 64-bit figures
+// while the session is tracked, else from the 32-bit fields.
+int64_t SessionSum64(unsigned terms);
+
+// The sum as the figures are shown and stored: while tracked the exact sum
+// (equal to the phone's wherever that does not wrap); otherwise the phone's
+// own 32-bit sum of the fields, wrapped.
+int64_t SessionSum(unsigned terms);
+
+// Kilobytes of a byte figure as the 32-bit counters and texts hold them:
+// bytes / 1024, truncated toward zero, exact up to 2 TiB, wrapping beyond.
+int32_t KilobytesOf(int64_t bytes);

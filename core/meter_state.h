@@ -89,6 +89,22 @@ struct MeterStateRecord {
   int32_t InSurplus = 0;             // bytes added to incoming traffic without an outgoing price
   int32_t Connected = 0;             // flag: a session is being accounted
 
+  /* Running session past the phone's scale (poller, tariff, session close).
+     The 32-bit fields above wrap as the phone's do: the byte counts past
+     2 GiB, the service's duration past 49.7 days. These hold the true
+     figures. Each byte figure equals its 32-bit field modulo 2^32 while it
+     is kept up (see IsSessionTracked, core/counters.h); a 32-bit field
+     written elsewhere ("Clear stat.", a hand-set state) breaks that, and
+     the 32-bit fields then stand alone until the next poll takes the
+     service's figures again. */
+  int64_t SessionIn64 = 0;           // bytes received; after the close, the rounded total
+  int64_t SessionOut64 = 0;          // bytes sent; after the close, the rounded total
+  int64_t RoundSurplus64 = 0;        // bytes added by rounding with an outgoing price
+  int64_t InSurplus64 = 0;           // bytes added by rounding without an outgoing price
+  uint64_t SessionMs64 = 0;          // connection time, ms; SessionDur is its whole seconds;
+                                     // its low 32 bits are dwConnectDuration of the last poll
+  HANDLE SessionConn = 0;            // the connection whose statistics the figures follow
+
   /* Interface state (item window, taps, dialogs) */
   int32_t AltView = 0;               // flag: the alternate view is shown
   HWND MenuBar = 0;                  // menu bar of the open dialog

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ce/format.h"
+#include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
 
@@ -20,24 +21,20 @@ int BoundedLength(LPCWSTR text, int cap) {
   return n;
 }
 
-// The running session's byte figures (signed 32-bit, truncating). While a
-// session is accounted they add the rounding surplus so far; once it has
-// closed, SessionIn and SessionOut already hold it, so they stand alone.
-int32_t SessionInBytes() {
-  const MeterStateRecord& m = MeterState;
-  if (!m.Connected) return m.SessionIn;
-  return WrapAdd32(WrapAdd32(m.SessionIn, m.InSurplus), m.RoundSurplus / 2);
+// The running session's byte figures, in whole kilobytes. While a session is
+// accounted they add the rounding surplus so far; once it has closed,
+// SessionIn and SessionOut already hold it, so they stand alone. The sums are
+// the true 64-bit ones while the session is tracked, the phone's wrapping
+// 32-bit ones otherwise (core/counters.h).
+int32_t SessionInKilobytes() {
+  return KilobytesOf(SessionSum(MeterState.Connected ? kTermIn | kTermInSurplus | kTermHalfRoundSurplus : kTermIn));
 }
-int32_t SessionOutBytes() {
-  const MeterStateRecord& m = MeterState;
-  if (!m.Connected) return m.SessionOut;
-  return WrapAdd32(m.SessionOut, m.RoundSurplus / 2);
+int32_t SessionOutKilobytes() {
+  return KilobytesOf(SessionSum(MeterState.Connected ? kTermOut | kTermHalfRoundSurplus : kTermOut));
 }
-int32_t SessionTotalBytes() {
-  const MeterStateRecord& m = MeterState;
-  int32_t sum = WrapAdd32(m.SessionIn, m.SessionOut);
-  if (!m.Connected) return sum;
-  return WrapAdd32(WrapAdd32(sum, m.InSurplus), m.RoundSurplus);
+int32_t SessionTotalKilobytes() {
+  const unsigned counts = kTermIn | kTermOut;
+  return KilobytesOf(SessionSum(MeterState.Connected ? counts | kTermInSurplus | kTermRoundSurplus : counts));
 }
 
 // Kilobytes of the session that count toward a period: 0 while offline.
@@ -83,10 +80,10 @@ int WriteField(WCHAR period, WCHAR kind, WCHAR* out, int cap) {
   int n = 0;
   if (period == u'C') {
     switch (kind) {
-      case u'I': n = _snwprintf(out, cap, u"%d", SessionInBytes() / 1024); break;
-      case u'O': n = _snwprintf(out, cap, u"%d", SessionOutBytes() / 1024); break;
-      case u'A': n = _snwprintf(out, cap, u"%d", SessionTotalBytes() / 1024); break;
-      case u'R': n = _snwprintf(out, cap, u"%d", WrapAdd32(m.RoundSurplus, m.InSurplus) / 1024); break;
+      case u'I': n = _snwprintf(out, cap, u"%d", SessionInKilobytes()); break;
+      case u'O': n = _snwprintf(out, cap, u"%d", SessionOutKilobytes()); break;
+      case u'A': n = _snwprintf(out, cap, u"%d", SessionTotalKilobytes()); break;
+      case u'R': n = _snwprintf(out, cap, u"%d", KilobytesOf(SessionSum(kTermRoundSurplus | kTermInSurplus))); break;
       case u'C': n = _snwprintf(out, cap, u"%.2f", double(m.SessionCost) * 0.01); break;
       case u'S': n = _snwprintf(out, cap, u"%.2f", double(m.SessionSpeed) * (1.0 / 1024)); break;
       case u'T':
@@ -111,10 +108,10 @@ int WriteField(WCHAR period, WCHAR kind, WCHAR* out, int cap) {
     if (period == u'D') { in = m.DayIn; out32 = m.DayOut; cost = m.DayCost; dur = m.DayDur; }
     if (period == u'M') { in = m.MonthIn; out32 = m.MonthOut; cost = m.MonthCost; dur = m.MonthDur; }
     switch (kind) {
-      case u'I': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(in, Online(SessionInBytes() / 1024)))); break;
-      case u'O': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(out32, Online(SessionOutBytes() / 1024)))); break;
+      case u'I': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(in, Online(SessionInKilobytes())))); break;
+      case u'O': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(out32, Online(SessionOutKilobytes())))); break;
       case u'A':
-        n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(WrapAdd32(in, out32), Online(SessionTotalBytes() / 1024))));
+        n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(WrapAdd32(in, out32), Online(SessionTotalKilobytes()))));
         break;
       case u'C': n = _snwprintf(out, cap, u"%.2f", PeriodMoney(cost)); break;
       case u'D': {  // period durations are summed and split unsigned
