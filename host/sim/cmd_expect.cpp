@@ -91,7 +91,7 @@ bool ReadPattern(Args& args, DrawPattern* p) {
     std::u16string text;
     if (args.Take("text")) { if (!args.Text16(&text, "text")) return false; p->text = text; }
     else if (args.Take("rect")) { if (!args.Rect(&rc, "rect")) return false; p->rect = rc; }
-    else if (args.Take("pos")) { if (!args.Point(&pt, "pos")) return false; p->pos = pt; }
+    else if (args.Take("pos") || args.Take("at")) { if (!args.Point(&pt, "pos")) return false; p->pos = pt; }
     else if (args.Take("end")) { if (!args.Point(&pt, "end")) return false; p->end = pt; }
     else if (args.Take("color")) { if (!args.Color(&c, "color")) return false; p->color = c; }
     else if (args.Take("bkcolor")) { if (!args.Color(&c, "bkcolor")) return false; p->bkColor = c; }
@@ -102,7 +102,7 @@ bool ReadPattern(Args& args, DrawPattern* p) {
     else if (args.Take("bold")) p->weight = 700;
     else if (args.Take("italic")) p->italic = true;
     else if (args.Take("underline")) p->underline = true;
-    else return args.Fail("draw attribute must be text, rect, pos, end, color, bkcolor, flags, icon, font, weight, bold, italic or underline");
+    else return args.Fail("draw attribute must be text, rect, pos (or at), end, color, bkcolor, flags, icon, font, weight, bold, italic or underline");
   }
   return true;
 }

@@ -170,7 +170,7 @@ TEST(ScenarioCommands, GoodAndMalformedLines) {
       {"answer yes", ""},
       {"expect text \"Offline\"", ""},
       {"expect draw FillRect rect 25,0,137,2 color #FF0000", ""},
-      {"expect draw DrawTextW text \"x\" sparkle", "expect draw: draw attribute must be text, rect, pos, end, color, bkcolor, flags, icon, font, weight, bold, italic or underline"},
+      {"expect draw DrawTextW text \"x\" sparkle", "expect draw: draw attribute must be text, rect, pos (or at), end, color, bkcolor, flags, icon, font, weight, bold, italic or underline"},
       {"expect no draw DrawIconEx icon 114", ""},
       {"expect pixel item 3,3 #F2F5FA", ""},
       {"expect msgbox \"Delete logfile ?\" caption \"Norvane\" flags 4", ""},
