@@ -254,6 +254,17 @@ bool CompileNextTimer(Args& args, Action* action) {
   return true;
 }
 
+// No timer is armed (when one is, the clock has moved to it: the run fails).
+bool CompileNoTimer(Args&, Action* action) {
+  *action = [](Runner&, std::string* failure) {
+    uint64_t before = ce::sim::NowMs();
+    if (!ce::sim::AdvanceToNextTimer()) return true;
+    *failure = "expected no armed timer, found one due in " + std::to_string(ce::sim::NowMs() - before) + " ms";
+    return false;
+  };
+  return true;
+}
+
 bool CompileState(Args& args, Action* action) {
   std::string name, want;
   if (!args.Word(&name, "field")) return false;
@@ -349,7 +360,8 @@ std::vector<CommandSpec> ExpectCommands() {
       {"expect no draw", CompileDrawNo},      {"expect pixel", CompilePixel},
       {"expect msgbox", CompileMsgBox},       {"expect no msgbox", CompileNoMsgBox},
       {"expect debug", CompileDebug},         {"expect no debug", CompileNoDebug},
-      {"expect next-timer", CompileNextTimer}, {"expect state", CompileState},
+      {"expect next-timer", CompileNextTimer}, {"expect no timer", CompileNoTimer},
+      {"expect state", CompileState},
       {"expect paints", CompilePaints},       {"expect item", CompileItem},
       {"expect height", CompileHeight},       {"expect result", CompileResult},
       {"expect selectable", CompileSelectable}, {"expect item-rect", CompileItemRect},

@@ -71,7 +71,9 @@ bool CompileSend(Args& args, Action* action) {
   else if (what == "action") send = [] { return today::SendAction(); };
   else if (what == "navigation")
     send = [] { return SendMessageW(today::ItemWindow(), WM_TODAYCUSTOM_USERNAVIGATION, 0, 0); };
-  else return args.Fail("message must be clearcache, queryrefresh, select, unselect, action or navigation");
+  // The message alone: the item's handling of it runs and the window stays.
+  else if (what == "destroy") send = [] { return SendMessageW(today::ItemWindow(), WM_DESTROY, 0, 0); };
+  else return args.Fail("message must be clearcache, queryrefresh, select, unselect, action, navigation or destroy");
   bool resetHeight = what == "queryrefresh" && args.Take("reset");
   *action = [send, resetHeight](Runner& r, std::string* failure) {
     if (!NeedItem(failure)) return false;

@@ -166,7 +166,7 @@ TEST(ScenarioCommands, GoodAndMalformedLines) {
       {"key f1", "key: key must be action, enter, up, down, left, right, escape, tab, space or back"},
       {"send clearcache", ""},
       {"send queryrefresh reset", ""},
-      {"send hello", "send: message must be clearcache, queryrefresh, select, unselect, action or navigation"},
+      {"send hello", "send: message must be clearcache, queryrefresh, select, unselect, action, navigation or destroy"},
       {"answer yes", ""},
       {"expect text \"Offline\"", ""},
       {"expect draw FillRect rect 25,0,137,2 color #FF0000", ""},
