@@ -91,7 +91,7 @@ bool ReadPattern(Args& args, DrawPattern* p) {
     std::u16string text;
     if (args.Take("text")) { if (!args.Text16(&text, "text")) return false; p->text = text; }
     else if (args.Take("rect")) { if (!args.Rect(&rc, "rect")) return false; p->rect = rc; }
-    else if (args.Take("pos")) { if (!args.Point(&pt, "pos")) return false; p->pos = pt; }
+    else if (args.Take("pos") || args.Take("at")) { if (!args.Point(&pt, "pos")) return false; p->pos = pt; }
     else if (args.Take("end")) { if (!args.Point(&pt, "end")) return false; p->end = pt; }
     else if (args.Take("color")) { if (!args.Color(&c, "color")) return false; p->color = c; }
     else if (args.Take("bkcolor")) { if (!args.Color(&c, "bkcolor")) return false; p->bkColor = c; }
@@ -102,7 +102,7 @@ bool ReadPattern(Args& args, DrawPattern* p) {
     else if (args.Take("bold")) p->weight = 700;
     else if (args.Take("italic")) p->italic = true;
     else if (args.Take("underline")) p->underline = true;
-    else return args.Fail("draw attribute must be text, rect, pos, end, color, bkcolor, flags, icon, font, weight, bold, italic or underline");
+    else return args.Fail("draw attribute must be text, rect, pos (or at), end, color, bkcolor, flags, icon, font, weight, bold, italic or underline");
   }
   return true;
 }
@@ -254,6 +254,17 @@ bool CompileNextTimer(Args& args, Action* action) {
   return true;
 }
 
+// No timer is armed (when one is, the clock has moved to it: the run fails).
+bool CompileNoTimer(Args&, Action* action) {
+  *action = [](Runner&, std::string* failure) {
+    uint64_t before = ce::sim::NowMs();
+    if (!ce::sim::AdvanceToNextTimer()) return true;
+    *failure = "expected no armed timer, found one due in " + std::to_string(ce::sim::NowMs() - before) + " ms";
+    return false;
+  };
+  return true;
+}
+
 bool CompileState(Args& args, Action* action) {
   std::string name, want;
   if (!args.Word(&name, "field")) return false;
@@ -349,7 +360,8 @@ std::vector<CommandSpec> ExpectCommands() {
       {"expect no draw", CompileDrawNo},      {"expect pixel", CompilePixel},
       {"expect msgbox", CompileMsgBox},       {"expect no msgbox", CompileNoMsgBox},
       {"expect debug", CompileDebug},         {"expect no debug", CompileNoDebug},
-      {"expect next-timer", CompileNextTimer}, {"expect state", CompileState},
+      {"expect next-timer", CompileNextTimer}, {"expect no timer", CompileNoTimer},
+      {"expect state", CompileState},
       {"expect paints", CompilePaints},       {"expect item", CompileItem},
       {"expect height", CompileHeight},       {"expect result", CompileResult},
       {"expect selectable", CompileSelectable}, {"expect item-rect", CompileItemRect},

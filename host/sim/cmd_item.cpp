@@ -1,8 +1,7 @@
 // Scenario commands that drive the Today screen and the item: loading and
 // unloading, enabling, the host's messages, the timeline, the stylus and the
-// keys, message box answers and snapshots.
+// keys, and snapshots.
 #include "ce/device.h"
-#include "ce/msgbox.h"
 #include "ce/registry.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
@@ -13,12 +12,6 @@
 
 namespace scenario {
 namespace {
-
-bool NeedItem(std::string* failure) {
-  if (today::ItemWindow()) return true;
-  *failure = today::ItemLoaded() ? "the item made no window" : "the item is not loaded";
-  return false;
-}
 
 bool CompileLoad(Args&, Action* action) {
   *action = [](Runner& r, std::string* failure) {
@@ -78,7 +71,9 @@ bool CompileSend(Args& args, Action* action) {
   else if (what == "action") send = [] { return today::SendAction(); };
   else if (what == "navigation")
     send = [] { return SendMessageW(today::ItemWindow(), WM_TODAYCUSTOM_USERNAVIGATION, 0, 0); };
-  else return args.Fail("message must be clearcache, queryrefresh, select, unselect, action or navigation");
+  // The message alone: the item's handling of it runs and the window stays.
+  else if (what == "destroy") send = [] { return SendMessageW(today::ItemWindow(), WM_DESTROY, 0, 0); };
+  else return args.Fail("message must be clearcache, queryrefresh, select, unselect, action, navigation or destroy");
   bool resetHeight = what == "queryrefresh" && args.Take("reset");
   *action = [send, resetHeight](Runner& r, std::string* failure) {
     if (!NeedItem(failure)) return false;
@@ -183,22 +178,6 @@ bool CompileKey(Args& args, Action* action) {
   return true;
 }
 
-bool CompileAnswer(Args& args, Action* action) {
-  struct Answer { const char* name; int id; };
-  static const Answer kAnswers[] = {{"yes", IDYES}, {"no", IDNO}, {"ok", IDOK}, {"cancel", IDCANCEL}};
-  std::string name;
-  if (!args.Word(&name, "answer")) return false;
-  int id = 0;
-  for (const Answer& a : kAnswers)
-    if (name == a.name) id = a.id;
-  if (!id) return args.Fail("answer must be yes, no, ok or cancel");
-  *action = [id](Runner&, std::string*) {
-    ce::sim::QueueMessageBoxAnswer(id);
-    return true;
-  };
-  return true;
-}
-
 bool CompileSnapshot(Args& args, Action* action) {
   std::string path;
   if (!args.Text(&path, "file")) return false;
@@ -218,7 +197,7 @@ std::vector<CommandSpec> ItemCommands() {
       {"load", CompileLoad},       {"unload", CompileUnload}, {"item", CompileEnable},
       {"send", CompileSend},       {"advance", CompileAdvance}, {"tick", CompileTick},
       {"tap", CompileTap},         {"hold", CompileHold},     {"key", CompileKey},
-      {"answer", CompileAnswer},   {"snapshot", CompileSnapshot},
+      {"snapshot", CompileSnapshot},
   };
 }
 

@@ -17,6 +17,7 @@ class Args {
   bool Done() const { return pos_ >= tokens_.size(); }
   bool Peek(const char* word) const;      // the next token is this bare word
   bool Take(const char* word);            // consumes it when it is
+  bool PeekQuoted() const;                // the next token is a "..." string
   bool Word(std::string* out, const char* what);    // any token, quoted or not
   bool Text(std::string* out, const char* what);    // any token, as bytes
   bool Text16(std::u16string* out, const char* what);  // a token as UTF-16
@@ -48,11 +49,16 @@ std::vector<CommandSpec> DeviceCommands();   // screen, time, reg, file
 std::vector<CommandSpec> NetCommands();      // net ...
 std::vector<CommandSpec> ItemCommands();     // load, send, advance, tap, ...
 std::vector<CommandSpec> ExpectCommands();   // expect ...
+std::vector<CommandSpec> UiCommands();       // menu, dialog, answer, skip
+std::vector<CommandSpec> UiExpectCommands(); // expect menu, dialog, control
 
 // Helpers shared by the groups.
 bool ParseHive(const std::string& text, HKEY* root, std::u16string* subkey);
 std::string Utf8(const std::u16string& text);
 // Runs fn on the UI thread (from the driver thread) and returns its answer.
 bool OnUiBool(const std::function<bool()>& fn);
+// False with "the item is not loaded" (or "made no window") unless the item
+// window exists.
+bool NeedItem(std::string* failure);
 
 }  // namespace scenario

@@ -6,6 +6,7 @@
 #include "ce/ui_host.h"
 #include "ce/registry.h"
 #include "host/common/text_line.h"
+#include "host/common/today_screen.h"
 #include "host/sim/command_table.h"
 #include "host/sim/script_values.h"
 
@@ -30,6 +31,8 @@ bool Args::Fail(const std::string& reason) {
 bool Args::Peek(const char* word) const {
   return error_.empty() && pos_ < tokens_.size() && !tokens_[pos_].quoted && tokens_[pos_].text == word;
 }
+
+bool Args::PeekQuoted() const { return error_.empty() && pos_ < tokens_.size() && tokens_[pos_].quoted; }
 
 bool Args::Take(const char* word) {
   if (!Peek(word)) return false;
@@ -93,6 +96,12 @@ bool ParseHive(const std::string& text, HKEY* root, std::u16string* subkey) {
 
 std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
+bool NeedItem(std::string* failure) {
+  if (today::ItemWindow()) return true;
+  *failure = today::ItemLoaded() ? "the item made no window" : "the item is not loaded";
+  return false;
+}
+
 bool OnUiBool(const std::function<bool()>& fn) {
   bool result = false;
   ce::sim::OnUi([&] { result = fn(); });
@@ -104,7 +113,8 @@ namespace {
 const std::vector<CommandSpec>& Table() {
   static const std::vector<CommandSpec> table = [] {
     std::vector<CommandSpec> all;
-    for (auto group : {DeviceCommands(), NetCommands(), ItemCommands(), ExpectCommands()})
+    for (auto group : {DeviceCommands(), NetCommands(), ItemCommands(), ExpectCommands(), UiCommands(),
+                       UiExpectCommands()})
       all.insert(all.end(), group.begin(), group.end());
     return all;
   }();

@@ -1,7 +1,7 @@
 // norvane-sim SCRIPT: the Today screen host on the simulated device, driven
 // by a scenario script. Exit status 0 when every expectation held, 1 at the
 // first that failed (or a step that could not be done), 2 for a malformed
-// script or command line.
+// script or command line, 77 when a `skip` line ended the run.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +20,8 @@
 #endif
 
 namespace {
+
+constexpr int kSkipped = 77;  // what CTest is told to take as a skipped test
 
 const char kUsage[] =
     "usage: norvane-sim [--root DIR] [--library PATH] SCRIPT\n"
@@ -115,12 +117,15 @@ int main(int argc, char** argv) {
         for (const scenario::Command& c : commands) {
           if (!c.run(runner, &failure)) {
             failedLine = c.line;
-            status = 1;
+            status = runner.skipped ? kSkipped : 1;
             break;
           }
         }
-        ce::sim::OnUi([] { today::CloseTodayScreen(); });
       });
+  // Closed here, after every loop the script left open (a menu, a dialog, a
+  // message box) has ended with the run's WM_QUIT, so the library is never
+  // unloaded beneath its own code.
+  today::CloseTodayScreen();
   std::fwrite(runner.output.data(), 1, runner.output.size(), stdout);
   std::fflush(stdout);
   if (status) std::fprintf(stderr, "%s:%d: %s\n", options.script.c_str(), failedLine, failure.c_str());

@@ -26,11 +26,13 @@ struct Runner {
   size_t messageBoxesSeen = 0;         // message boxes matched so far
   size_t debugSeen = 0;                // debug lines matched so far
   LRESULT lastResult = 0;              // the answer of the last `send`
+  bool skipped = false;                // a `skip` line ended the run early: not a failure
 
   void Print(const std::string& line);  // one transcript line
 };
 
-// A command ready to run: false with what was expected and what was found.
+// A command ready to run: false with what was expected and what was found
+// (or, after a `skip` that applies, with runner.skipped set and the reason).
 using Action = std::function<bool(Runner&, std::string* failure)>;
 
 struct Command {

@@ -2,6 +2,7 @@
 // and whole commands, good and malformed.
 #include <gtest/gtest.h>
 
+#include "host/sim/dialog_identity.h"
 #include "host/sim/runner.h"
 #include "host/sim/script_lexer.h"
 #include "host/sim/script_values.h"
@@ -166,11 +167,11 @@ TEST(ScenarioCommands, GoodAndMalformedLines) {
       {"key f1", "key: key must be action, enter, up, down, left, right, escape, tab, space or back"},
       {"send clearcache", ""},
       {"send queryrefresh reset", ""},
-      {"send hello", "send: message must be clearcache, queryrefresh, select, unselect, action or navigation"},
+      {"send hello", "send: message must be clearcache, queryrefresh, select, unselect, action, navigation or destroy"},
       {"answer yes", ""},
       {"expect text \"Offline\"", ""},
       {"expect draw FillRect rect 25,0,137,2 color #FF0000", ""},
-      {"expect draw DrawTextW text \"x\" sparkle", "expect draw: draw attribute must be text, rect, pos, end, color, bkcolor, flags, icon, font, weight, bold, italic or underline"},
+      {"expect draw DrawTextW text \"x\" sparkle", "expect draw: draw attribute must be text, rect, pos (or at), end, color, bkcolor, flags, icon, font, weight, bold, italic or underline"},
       {"expect no draw DrawIconEx icon 114", ""},
       {"expect pixel item 3,3 #F2F5FA", ""},
       {"expect msgbox \"Delete logfile ?\" caption \"Norvane\" flags 4", ""},
@@ -182,6 +183,47 @@ TEST(ScenarioCommands, GoodAndMalformedLines) {
       {"expect net bogus 1", "expect net: calls OP, live-requests, double-releases, releases, connections, open-lines or line-apps"},
       {"expect item none", ""},
       {"expect height 24", ""},
+      {"send destroy", ""},
+      {"expect no timer", ""},
+      {"expect draw DrawIconEx icon 128 at 3,4", ""},
+      {"menu \"Change view\"", ""},
+      {"menu", "menu: missing menu item text"},
+      {"dialog set 1001 \"text\"", ""},
+      {"dialog set 70000 \"text\"", "dialog set: control id must be 0..65535"},
+      {"dialog set x \"text\"", "dialog set: control id must be an integer, not \"x\""},
+      {"dialog type \"...\"", ""},
+      {"dialog click 1042", ""},
+      {"dialog choose 1010 \"Red\"", ""},
+      {"dialog choose 1010 2", ""},
+      {"dialog choose 1010 -1", "dialog choose: entry index must be 0..65535"},
+      {"dialog choose 1010 Red", "dialog choose: entry index must be an integer, not \"Red\""},
+      {"dialog ok", ""},
+      {"dialog cancel", ""},
+      {"dialog done", ""},
+      {"dialog ok now", "dialog ok: unexpected \"now\""},
+      {"dialog close", "unknown command \"dialog\""},
+      {"answer no", ""},
+      {"answer maybe", "answer: answer must be yes, no, ok or cancel"},
+      {"skip unless dialog", ""},
+      {"skip if dialog", ""},
+      {"skip if menu", "skip: skip unless dialog or skip if dialog"},
+      {"expect menu", ""},
+      {"expect menu at 120,24", ""},
+      {"expect menu at screen 120,70", ""},
+      {"expect menu at", "expect menu: missing menu position"},
+      {"expect no menu", ""},
+      {"expect menu item \"DISCONNECT\"", ""},
+      {"expect no menu item \"CONNECT\"", ""},
+      {"expect dialog \"Tariff\"", ""},
+      {"expect dialog 104", ""},
+      {"expect dialog 0", "expect dialog: dialog template id must be 1..65535"},
+      {"expect no dialog", ""},
+      {"expect control 1003 text \"300\"", ""},
+      {"expect control 1005 checked 1", ""},
+      {"expect control 1027 selection 1", ""},
+      {"expect control 1027 selection \"kB\"", ""},
+      {"expect control 1027 enabled", "expect control: expect control ID text \"s\", checked N or selection N|\"s\""},
+      {"expect control 1005 checked yes", "expect control: number must be an integer, not \"yes\""},
       {"frobnicate", "unknown command \"frobnicate\""},
       {"\"load\"", "unknown command \"load\""},  // a quoted word is not a command
   };
@@ -199,6 +241,56 @@ TEST(ScenarioCommands, GoodAndMalformedLines) {
     if (!ok) {
       EXPECT_EQ(error, c.error) << c.line;
     }
+  }
+}
+
+// A template as the resource compiler writes it: header, no menu, no class,
+// the caption, the font, then items on 4-byte boundaries.
+std::vector<uint8_t> DialogTemplate(const std::u16string& caption, const std::vector<uint16_t>& ids) {
+  std::vector<uint8_t> t;
+  auto word = [&](uint16_t w) {
+    t.push_back(uint8_t(w & 0xFF));
+    t.push_back(uint8_t(w >> 8));
+  };
+  auto text = [&](const std::u16string& s) {
+    for (char16_t c : s) word(uint16_t(c));
+    word(0);
+  };
+  word(0x40);  // DS_SETFONT
+  word(0x8000);
+  word(0), word(0);
+  word(uint16_t(ids.size()));
+  for (int i = 0; i < 4; ++i) word(0);
+  word(0), word(0);  // no menu, no class
+  text(caption);
+  word(8), text(u"MS Shell Dlg");
+  for (uint16_t id : ids) {
+    while (t.size() % 4) t.push_back(0);
+    for (int i = 0; i < 8; ++i) word(0);  // style, extended style, x, y, cx, cy
+    word(id);
+    word(0xFFFF), word(0x0081);  // EDIT
+    text(u"x");
+    word(0);  // no creation data
+  }
+  return t;
+}
+
+TEST(ScenarioDialogs, TemplateCaptionAndControlIds) {
+  auto t = DialogTemplate(u"Tariff", {1003, 0xFFFF, 1005});
+  DialogIdentity id;
+  std::string error;
+  ASSERT_TRUE(ParseDialogIdentity(t.data(), t.size(), &id, &error)) << error;
+  EXPECT_EQ(id.caption, u"Tariff");
+  EXPECT_EQ(id.controlIds, (std::vector<uint16_t>{1003, 1005}));  // the static id is no identity
+}
+
+TEST(ScenarioDialogs, TemplateCutShortAnywhereIsRefused) {
+  auto t = DialogTemplate(u"Limits", {1002, 1003});
+  for (size_t n = 0; n < t.size(); ++n) {
+    DialogIdentity id;
+    std::string error;
+    EXPECT_FALSE(ParseDialogIdentity(t.data(), n, &id, &error)) << n;
+    EXPECT_EQ(error, "the dialog template is cut short") << n;
   }
 }
 
