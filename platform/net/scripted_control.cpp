@@ -41,7 +41,13 @@ DWORD ScriptedNetwork::State::Log(const char* op, const DWORD* args, size_t argC
   std::copy_n(args, entry->argCount, entry->args);
   entry->out = out;
   entry->result = result;
-  entry->text.assign(text);
+  entry->textLength = text.size();
+  if (text.size() <= LoggedCall::kShortText) {
+    std::copy(text.begin(), text.end(), entry->shortText);
+    entry->longText.clear();
+  } else {
+    entry->longText.assign(text);
+  }
   return result;
 }
 
@@ -50,7 +56,7 @@ std::vector<NetCall> ScriptedNetwork::State::LoggedCalls() const {
   out.reserve(calls.size());
   for (size_t i = 0; i < calls.size(); ++i) {
     const LoggedCall& c = calls[(callsFirst + i) % calls.size()];
-    out.push_back(NetCall{c.op, std::vector<DWORD>(c.args, c.args + c.argCount), c.text, c.out, c.result});
+    out.push_back(NetCall{c.op, std::vector<DWORD>(c.args, c.args + c.argCount), std::u16string(c.Text()), c.out, c.result});
   }
   return out;
 }

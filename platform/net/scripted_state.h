@@ -63,7 +63,15 @@ struct LoggedCall {
   size_t argCount = 0;
   DWORD out = 0;
   DWORD result = 0;
-  std::u16string text;
+  // The text: in place when it fits (application names, addresses), else
+  // in longText.
+  static constexpr size_t kShortText = 64;
+  char16_t shortText[kShortText] = {};
+  size_t textLength = 0;
+  std::u16string longText;
+  std::u16string_view Text() const {
+    return textLength <= kShortText ? std::u16string_view(shortText, textLength) : std::u16string_view(longText);
+  }
 };
 
 struct ScriptedNetwork::State {
