@@ -62,11 +62,13 @@ void PrintPaint(const today::ItemPaint& paint) {
     PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
 }
 
-// Turns the three signals into messages for the Today window.
+// Turns the three signals into messages for the Today window. It sleeps
+// until a signal comes, so an idle host wakes only for its timers; main
+// ends it with a signal of its own after setting g_stopWatching.
 void WatchSignals(sigset_t set) {
-  timespec wait{0, 200 * 1000 * 1000};
   while (!g_stopWatching) {
-    int sig = sigtimedwait(&set, nullptr, &wait);
+    int sig = sigwaitinfo(&set, nullptr);
+    if (g_stopWatching) break;
     if (sig == SIGHUP) {
       PostMessageW(today::TodayWindow(), kReloadMessage, 0, 0);
     } else if (sig == SIGINT || sig == SIGTERM) {
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
   std::thread watcher(WatchSignals, signals);
   int status = options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
+  pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();

@@ -154,30 +154,24 @@ namespace internal {
 int RootFd() { return g_rootFd; }
 bool DebugToStderr() { return g_debugToStderr; }
 
-bool ResolvePhonePath(const std::u16string& phonePath, std::string* rel) {
-  std::u16string p = phonePath;
+bool ResolvePhonePath(std::u16string_view p, std::string* rel) {
   // A drive ("C:") or a host path ("/etc/...") is not a phone path.
   if (!p.empty() && p[0] == u'/') return false;
   if (p.size() >= 2 && p[1] == u':') return false;
-  std::vector<std::u16string> parts;
-  std::u16string part;
+  // Each component goes straight into `rel`, so a path that fits the
+  // string's own room costs no heap.
+  rel->clear();
+  size_t start = 0;
   for (size_t i = 0; i <= p.size(); ++i) {
     char16_t c = i < p.size() ? p[i] : u'\\';
     if (c == 0) return false;
-    if (c == u'\\' || c == u'/') {
-      if (part == u"..") return false;
-      if (!part.empty() && part != u".") parts.push_back(part);
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  rel->clear();
-  for (auto& q : parts) {
-    std::string utf8;
-    if (!ce::kernel::Utf16ToUtf8(q, &utf8)) return false;
+    if (c != u'\\' && c != u'/') continue;
+    std::u16string_view part = p.substr(start, i - start);
+    start = i + 1;
+    if (part == u"..") return false;
+    if (part.empty() || part == u".") continue;
     if (!rel->empty()) rel->push_back('/');
-    *rel += utf8;
+    if (!ce::kernel::AppendUtf16AsUtf8(part, rel)) return false;
   }
   return true;
 }

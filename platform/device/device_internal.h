@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ce/device.h"
 
@@ -14,7 +15,7 @@ bool DebugToStderr();
 // Turns a phone path into a relative host path of "/"-separated UTF-8
 // components ("windows/nv.need"; "" for the root). False for a path that
 // would leave the device folder or cannot name a host file.
-bool ResolvePhonePath(const std::u16string& phonePath, std::string* rel);
+bool ResolvePhonePath(std::u16string_view phonePath, std::string* rel);
 // Splits a relative host path into its folder and its last component.
 void SplitLast(const std::string& rel, std::string* folder, std::string* name);
 

@@ -61,6 +61,16 @@ struct SizeKey {
   bool operator<(const SizeKey& o) const { return std::tie(file, height) < std::tie(o.file, o.height); }
 };
 
+// A logical font already resolved: the members that choose the face and
+// size, and where that sized face sits in the cache. Lets a font made anew
+// for every paint find its face without building names or searching maps.
+struct Resolved {
+  WCHAR faceName[LF_FACESIZE] = {};
+  LONG height = 0;  // clamped, as in SizeKey
+  bool bold = false;
+  bool italic = false;
+};
+
 struct Cache {
   FT_Library library = nullptr;
   bool libraryFailed = false;
@@ -69,6 +79,11 @@ struct Cache {
   std::map<FileKey, std::unique_ptr<FontFile>> files;
   // Sized faces, most recently used first.
   std::list<std::pair<SizeKey, std::unique_ptr<SizedFace>>> sizes;
+  using SizeEntry = std::list<std::pair<SizeKey, std::unique_ptr<SizedFace>>>::iterator;
+  // Recently resolved logical fonts; an entry goes with its sized face.
+  static constexpr size_t kMaxResolved = 8;
+  std::pair<Resolved, SizeEntry> resolved[kMaxResolved];
+  size_t resolvedCount = 0;
 
   // At exit everything goes back, fontconfig's own tables included, so that
   // leak checkers see only real leaks.
@@ -198,11 +213,59 @@ std::unique_ptr<SizedFace> MakeSize(FontFile* file, LONG height) {
 
 }  // namespace
 
+namespace {
+
+Resolved ResolvedKey(const LOGFONTW& lf, LONG height) {
+  Resolved r;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) r.faceName[i] = lf.lfFaceName[i];
+  r.height = height;
+  r.bold = lf.lfWeight >= 600;
+  r.italic = lf.lfItalic != 0;
+  return r;
+}
+
+bool SameResolved(const Resolved& a, const Resolved& b) {
+  return a.height == b.height && a.bold == b.bold && a.italic == b.italic &&
+         std::equal(std::begin(a.faceName), std::end(a.faceName), std::begin(b.faceName));
+}
+
+// Makes `entry` the most recently used sized face and returns it, active.
+SizedFace* UseSize(Cache::SizeEntry entry) {
+  Cache& c = TheCache();
+  c.sizes.splice(c.sizes.begin(), c.sizes, entry);
+  FT_Activate_Size(entry->second->size);
+  return entry->second.get();
+}
+
+void Remember(const Resolved& key, Cache::SizeEntry entry) {
+  Cache& c = TheCache();
+  if (c.resolvedCount == Cache::kMaxResolved) --c.resolvedCount;  // the oldest goes
+  std::move_backward(c.resolved, c.resolved + c.resolvedCount, c.resolved + c.resolvedCount + 1);
+  c.resolved[0] = {key, entry};
+  ++c.resolvedCount;
+}
+
+// Drops what was remembered of a sized face that leaves the cache.
+void Forget(Cache::SizeEntry entry) {
+  Cache& c = TheCache();
+  size_t kept = 0;
+  for (size_t i = 0; i < c.resolvedCount; ++i) {
+    if (c.resolved[i].second != entry) c.resolved[kept++] = c.resolved[i];
+  }
+  c.resolvedCount = kept;
+}
+
+}  // namespace
+
 SizedFace* ResolveFace(const LOGFONTW& lf) {
   Cache& c = TheCache();
   LONG height = lf.lfHeight == 0 ? kDefaultCellHeight
                                  : std::clamp<LONG>(lf.lfHeight, -kMaxHeight, kMaxHeight);
-  MatchKey mk{Utf8FaceName(lf), lf.lfWeight >= 600, lf.lfItalic != 0};
+  const Resolved key = ResolvedKey(lf, height);
+  for (size_t i = 0; i < c.resolvedCount; ++i) {
+    if (SameResolved(c.resolved[i].first, key)) return UseSize(c.resolved[i].second);
+  }
+  MatchKey mk{Utf8FaceName(lf), key.bold, key.italic};
   FileKey fk;
   if (!MatchFile(mk, &fk)) return nullptr;
   FontFile* file = OpenFile(fk);
@@ -210,18 +273,19 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   SizeKey sk{file, height};
   for (auto it = c.sizes.begin(); it != c.sizes.end(); ++it) {
     if (!(it->first < sk) && !(sk < it->first)) {
-      c.sizes.splice(c.sizes.begin(), c.sizes, it);
-      FT_Activate_Size(c.sizes.front().second->size);
-      return c.sizes.front().second.get();
+      Remember(key, it);
+      return UseSize(it);
     }
   }
   std::unique_ptr<SizedFace> sized = MakeSize(file, height);
   if (!sized) return nullptr;
   if (c.sizes.size() >= kMaxSizes) {
+    Forget(std::prev(c.sizes.end()));
     FT_Done_Size(c.sizes.back().second->size);
     c.sizes.pop_back();
   }
   c.sizes.emplace_front(sk, std::move(sized));
+  Remember(key, c.sizes.begin());
   SizedFace* face = c.sizes.front().second.get();
   FT_Activate_Size(face->size);
   // The average width is that of the lower-case x, as text layout expects.

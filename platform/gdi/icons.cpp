@@ -187,18 +187,22 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT /*step*/
   }
   Target t;
   if (!ResolveTarget(*dc, &t)) return TRUE;
-  std::vector<uint32_t> pixels = ScaleNearest(i->pixels, i->width, i->height, cx, cy);
   int64_t left = int64_t{x} + t.origin.x, top = int64_t{y} + t.origin.y;
   if (const BrushObject* brush = FindAs<BrushObject>(flickerFree); brush && !brush->hollow) {
     FillDevice(t, ToDevice(t, RECT{x, y, AddClamped(x, cx), AddClamped(y, cy)}), PixelOf(brush->color));
   }
-  for (int row = 0; row < cy; ++row) {
-    for (int col = 0; col < cx; ++col) {
-      int64_t px = left + col, py = top + row;
-      if (!InClip(t, px, py)) continue;
-      uint32_t src = pixels[static_cast<size_t>(row) * static_cast<size_t>(cx) + static_cast<size_t>(col)];
+  // Only the rows and columns inside the clip are visited; each takes its
+  // source pixel nearest-neighbour, as ScaleNearest would.
+  int64_t row0 = std::max<int64_t>(0, t.clip.top - top);
+  int64_t row1 = std::min<int64_t>(cy, t.clip.bottom - top);
+  int64_t col0 = std::max<int64_t>(0, t.clip.left - left);
+  int64_t col1 = std::min<int64_t>(cx, t.clip.right - left);
+  for (int64_t row = row0; row < row1; ++row) {
+    const uint32_t* source = i->pixels.data() + static_cast<size_t>(row * i->height / cy) * static_cast<size_t>(i->width);
+    uint32_t* dst = At(t, left + col0, top + row);
+    for (int64_t col = col0; col < col1; ++col, ++dst) {
+      uint32_t src = source[cx == i->width ? col : col * i->width / cx];
       uint32_t alpha = src >> 24;
-      uint32_t* dst = At(t, px, py);
       if ((flags & DI_NORMAL) == DI_NORMAL) {
         Blend(dst, src & 0xFFFFFFu, alpha);
       } else if (flags & DI_IMAGE) {

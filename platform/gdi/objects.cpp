@@ -19,14 +19,26 @@ constexpr HANDLE kFirstHandle = 0x40000000u;
 // Largest bitmap side and pixel count accepted (a 4096 x 4096 screen is plenty).
 constexpr int kMaxBitmapSide = 16384;
 constexpr int64_t kMaxBitmapPixels = int64_t{4096} * 4096;
+// Freed table entries and bitmap pixel memory kept for the next objects, so
+// that a paint which makes and deletes the same objects every time reuses
+// them instead of going to the heap. Bounded: a few buffers of at most a
+// full screen's pixels, and as many entries as a busy paint frees.
+constexpr size_t kSpareEntries = 64;
+constexpr size_t kPooledBitmaps = 4;
+constexpr size_t kMaxPooledPixels = size_t{1024} * 1024;
 
 struct Table {
+  using Objects = std::unordered_map<HANDLE, Object>;
   std::mutex mutex;
-  std::unordered_map<HANDLE, Object> objects;
+  Objects objects;
   HANDLE next = kFirstHandle;
   size_t counted = 0;
+  std::vector<Objects::node_type> spare;        // emptied entries, ready for Insert
+  std::vector<std::vector<uint32_t>> pixelPool;  // pixel memory of deleted bitmaps
 
   Table() {
+    spare.reserve(kSpareEntries);
+    pixelPool.reserve(kPooledBitmaps);
     auto stock = [&](int index, auto body) {
       Object o;
       o.body = body;
@@ -116,7 +128,15 @@ HGDIOBJ Insert(Object object) {
   }
   t.next = h + 1;
   if (!object.stock) ++t.counted;
-  t.objects.emplace(h, std::move(object));
+  if (t.spare.empty()) {
+    t.objects.emplace(h, std::move(object));
+  } else {
+    Table::Objects::node_type node = std::move(t.spare.back());
+    t.spare.pop_back();
+    node.key() = h;
+    node.mapped() = std::move(object);
+    t.objects.insert(std::move(node));
+  }
   return h;
 }
 
@@ -125,7 +145,30 @@ void Erase(HGDIOBJ h) {
   auto it = t.objects.find(h);
   if (it == t.objects.end() || it->second.stock) return;
   --t.counted;
-  t.objects.erase(it);
+  Table::Objects::node_type node = t.objects.extract(it);
+  if (auto* bitmap = std::get_if<BitmapObject>(&node.mapped().body)) {
+    std::vector<uint32_t>& pixels = bitmap->image.pixels;
+    if (pixels.size() <= kMaxPooledPixels && !pixels.empty()) {
+      if (t.pixelPool.size() >= kPooledBitmaps) t.pixelPool.erase(t.pixelPool.begin());
+      t.pixelPool.push_back(std::move(pixels));
+    }
+  }
+  node.mapped() = Object{};  // what the object owned goes now, not at reuse
+  if (t.spare.size() < kSpareEntries) t.spare.push_back(std::move(node));
+}
+
+// Pixels for a new bitmap of w x h, all `fill`: the memory of a deleted
+// bitmap of the same size when the pool has one.
+void MakePixels(Surface* image, int w, int h, uint32_t fill) {
+  Table& t = TheTable();
+  size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  for (auto it = t.pixelPool.rbegin(); it != t.pixelPool.rend(); ++it) {
+    if (it->size() != count) continue;
+    image->pixels = std::move(*it);
+    t.pixelPool.erase(std::next(it).base());
+    break;
+  }
+  image->Resize(w, h, fill);
 }
 
 bool ResolveTarget(const DcObject& dc, Target* target) {
@@ -381,7 +424,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   }
   if (cx == 0 || cy == 0) cx = cy = 1;
   BitmapObject bitmap;
-  bitmap.image.Resize(cx, cy, 0xFF000000u);
+  MakePixels(&bitmap.image, cx, cy, 0xFF000000u);
   Object o;
   o.body = std::move(bitmap);
   return Insert(std::move(o));

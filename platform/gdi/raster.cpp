@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstring>
 
 #include "gdi/draw_log.h"
 
@@ -17,9 +17,9 @@ RECT ToDevice(const Target& t, const RECT& r) {
 
 void FillDevice(const Target& t, const RECT& device, uint32_t pixel) {
   RECT r = Intersect(device, t.clip);
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    std::fill(At(t, r.left, y), At(t, r.right, y), pixel);
-  }
+  if (r.left >= r.right) return;
+  const size_t count = static_cast<size_t>(r.right - r.left);
+  for (LONG y = r.top; y < r.bottom; ++y) FillPixels(At(t, r.left, y), count, pixel);
 }
 
 }  // namespace ce::gdi::detail
@@ -264,31 +264,25 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
   // logical source -> device source, in 64 bits.
   int64_t offX = int64_t{x1} - x + st.origin.x - dt.origin.x;
   int64_t offY = int64_t{y1} - y + st.origin.y - dt.origin.y;
-  // Read first, then write, so overlapping source and destination copy right.
-  std::vector<uint32_t> row;
-  std::vector<uint8_t> valid;
-  std::vector<std::vector<uint32_t>> rows;
-  std::vector<std::vector<uint8_t>> masks;
-  for (LONG yy = area.top; yy < area.bottom; ++yy) {
-    row.assign(static_cast<size_t>(area.right - area.left), 0);
-    valid.assign(row.size(), 0);
-    for (LONG xx = area.left; xx < area.right; ++xx) {
-      int64_t sx = xx + offX, sy = yy + offY;
-      if (InClip(st, sx, sy)) {
-        row[static_cast<size_t>(xx - area.left)] = *At(st, sx, sy);
-        valid[static_cast<size_t>(xx - area.left)] = 1;
-      }
-    }
-    rows.push_back(row);
-    masks.push_back(valid);
-  }
-  for (LONG yy = area.top; yy < area.bottom; ++yy) {
-    const auto& r = rows[static_cast<size_t>(yy - area.top)];
-    const auto& m = masks[static_cast<size_t>(yy - area.top)];
-    for (LONG xx = area.left; xx < area.right; ++xx) {
-      size_t i = static_cast<size_t>(xx - area.left);
-      if (m[i]) *At(dt, xx, yy) = r[i];
-    }
+  // Only destination pixels whose source lies inside the source clip are
+  // written: the rows and columns of that overlap, found once (64-bit).
+  int64_t left = std::max<int64_t>(area.left, int64_t{st.clip.left} - offX);
+  int64_t right = std::min<int64_t>(area.right, int64_t{st.clip.right} - offX);
+  int64_t top = std::max<int64_t>(area.top, int64_t{st.clip.top} - offY);
+  int64_t bottom = std::min<int64_t>(area.bottom, int64_t{st.clip.bottom} - offY);
+  if (left >= right || top >= bottom) return TRUE;
+  const size_t count = static_cast<size_t>(right - left);
+  // The result is that of reading every source pixel before writing any:
+  // rows move with memmove (overlap within a row), and when source and
+  // destination share pixels the rows go in the order that never reads a
+  // row already written.
+  auto copyRow = [&](int64_t yy) {
+    std::memmove(At(dt, left, yy), At(st, left + offX, yy + offY), count * sizeof(uint32_t));
+  };
+  if (dt.pixels == st.pixels && offY < 0) {
+    for (int64_t yy = bottom - 1; yy >= top; --yy) copyRow(yy);
+  } else {
+    for (int64_t yy = top; yy < bottom; ++yy) copyRow(yy);
   }
   return TRUE;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace ce::gdi {
 namespace {
@@ -28,10 +29,28 @@ uint32_t Over(uint32_t dst, uint32_t src) {
 
 }  // namespace
 
+void FillPixels(uint32_t* first, size_t count, uint32_t pixel) {
+  constexpr size_t kSeed = 16;
+  size_t done = std::min(count, kSeed);
+  for (size_t i = 0; i < done; ++i) first[i] = pixel;
+  // Doubling copies of what is already set: a handful of block moves for a
+  // whole surface instead of one store per pixel.
+  while (done < count) {
+    size_t n = std::min(done, count - done);
+    std::memcpy(first + done, first, n * sizeof(uint32_t));
+    done += n;
+  }
+}
+
 void Surface::Resize(int w, int h, uint32_t fill) {
   width = std::max(w, 0);
   height = std::max(h, 0);
-  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (pixels.size() == count) {
+    FillPixels(pixels.data(), count, fill);
+  } else {
+    pixels.assign(count, fill);
+  }
 }
 
 void Compose(Surface* screen, const std::vector<Layer>& layers) {

@@ -16,8 +16,14 @@ struct Surface {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;  // row-major, width * height
+  // Sets the size and fills every pixel; keeps the memory when the pixel
+  // count stays the same.
   void Resize(int w, int h, uint32_t fill = 0xFFFFFFFFu);
 };
+
+// Sets `count` pixels from `first` to `pixel` (a fill that copies whole
+// blocks once the first few pixels are set).
+void FillPixels(uint32_t* first, size_t count, uint32_t pixel);
 
 // A device context that draws into `surface` with its logical (0,0) at
 // `origin` (surface coordinates) and everything clipped to `clip` (surface

@@ -22,7 +22,37 @@ struct Char {
   char32_t code;
   bool underline;
 };
-using Line = std::vector<Char>;
+// One line to draw: the characters [begin, end) of the layout's buffer,
+// followed by "..." when it was cut to fit.
+struct Line {
+  size_t begin = 0;
+  size_t end = 0;
+  bool dots = false;
+};
+
+// The working memory of a layout, kept from call to call so that a text
+// drawn every paint takes nothing from the heap once the buffers have grown
+// to it. Used under the drawing lock only; a call with an unusually long
+// text gives its memory back when it is done.
+struct Layout {
+  std::vector<Char> chars;
+  std::vector<Line> lines;
+  std::vector<Line> wrapped;  // word-break pass
+};
+constexpr size_t kKeptChars = 4096;
+
+Layout& Scratch() {
+  static Layout layout;
+  return layout;
+}
+
+// Gives back the memory of a long text (small texts keep theirs).
+void TrimScratch() {
+  Layout& l = Scratch();
+  if (l.chars.capacity() > kKeptChars) std::vector<Char>().swap(l.chars);
+  if (l.lines.capacity() > kKeptChars) std::vector<Line>().swap(l.lines);
+  if (l.wrapped.capacity() > kKeptChars) std::vector<Line>().swap(l.wrapped);
+}
 
 // Length of a text: count as given, or up to the terminator for a negative
 // count, at most kMaxTextLength.
@@ -34,10 +64,10 @@ size_t TextLength(LPCWSTR text, int count) {
   return n;
 }
 
-// UTF-16 to code points; an unpaired surrogate becomes U+FFFD.
-std::u32string Decode(LPCWSTR text, size_t n) {
-  std::u32string out;
-  out.reserve(n);
+// UTF-16 to code points into `out` (replacing its contents); an unpaired
+// surrogate becomes U+FFFD.
+void Decode(LPCWSTR text, size_t n, std::vector<Char>* out) {
+  out->clear();
   for (size_t i = 0; i < n; ++i) {
     char32_t c = text[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
@@ -46,9 +76,8 @@ std::u32string Decode(LPCWSTR text, size_t n) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    out.push_back(c);
+    out->push_back(Char{c, false});
   }
-  return out;
 }
 
 LONG Clamp32(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -58,39 +87,50 @@ int Advance(SizedFace* face, char32_t c) {
   return GlyphOf(face, c).advance;
 }
 
-int64_t Width(SizedFace* face, const Line& line) {
+int64_t Width(SizedFace* face, const Char* chars, size_t n) {
   int64_t w = 0;
-  for (const Char& c : line) w += Advance(face, c.code);
+  for (size_t i = 0; i < n; ++i) w += Advance(face, chars[i].code);
   return w;
 }
 
-// Draws one line with its cell's top-left at device (x, y), clipped to
-// `clip` (device coordinates, inside the target's clip).
-void DrawGlyphs(const Target& t, SizedFace* face, const Line& line, int64_t x, int64_t y,
-                const RECT& clip, uint32_t rgb, bool underlineAll, const INT* dx) {
+int64_t Width(SizedFace* face, const std::vector<Char>& chars, const Line& line) {
+  int64_t w = Width(face, chars.data() + line.begin, line.end - line.begin);
+  if (line.dots) w += 3 * int64_t{Advance(face, U'.')};
+  return w;
+}
+
+// Draws one glyph with the pen at device x on the baseline, clipped.
+void DrawGlyph(const Target& t, const GlyphImage& g, int64_t pen, int64_t baseline,
+               const RECT& clip, uint32_t rgb) {
+  int64_t gx = pen + g.left;
+  int64_t gy = baseline - g.top;
+  int64_t row0 = std::max<int64_t>(0, clip.top - gy);
+  int64_t row1 = std::min<int64_t>(g.rows, clip.bottom - gy);
+  int64_t col0 = std::max<int64_t>(0, clip.left - gx);
+  int64_t col1 = std::min<int64_t>(g.width, clip.right - gx);
+  if (col0 >= col1) return;
+  for (int64_t row = row0; row < row1; ++row) {
+    const uint8_t* coverage = g.coverage.data() + row * g.width + col0;
+    uint32_t* dst = At(t, gx + col0, gy + row);
+    for (int64_t col = col0; col < col1; ++col) Blend(dst++, rgb, *coverage++);
+  }
+}
+
+// Draws n characters (then "..." when `dots`) with the cell's top-left at
+// device (x, y), clipped to `clip` (device coordinates, inside the
+// target's clip). dx, when given, holds the n advances.
+void DrawGlyphs(const Target& t, SizedFace* face, const Char* chars, size_t n, bool dots,
+                int64_t x, int64_t y, const RECT& clip, uint32_t rgb, bool underlineAll,
+                const INT* dx) {
   const FontMetrics& m = MetricsOf(face);
   int64_t baseline = y + m.ascent;
   int64_t pen = x;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const Char& c = line[i];
+  const size_t total = n + (dots ? 3 : 0);
+  for (size_t i = 0; i < total; ++i) {
+    const Char c = i < n ? chars[i] : Char{U'.', false};
     int advance = Advance(face, c.code);
-    if (c.code >= 0x20) {
-      const GlyphImage& g = GlyphOf(face, c.code);
-      int64_t gx = pen + g.left;
-      int64_t gy = baseline - g.top;
-      for (int row = 0; row < g.rows; ++row) {
-        int64_t py = gy + row;
-        if (py < clip.top || py >= clip.bottom) continue;
-        for (int col = 0; col < g.width; ++col) {
-          int64_t px = gx + col;
-          if (px < clip.left || px >= clip.right) continue;
-          Blend(At(t, px, py), rgb,
-                g.coverage[static_cast<size_t>(row) * static_cast<size_t>(g.width) +
-                           static_cast<size_t>(col)]);
-        }
-      }
-    }
-    int step = dx ? dx[i] : advance;
+    if (c.code >= 0x20) DrawGlyph(t, GlyphOf(face, c.code), pen, baseline, clip, rgb);
+    int step = dx && i < n ? dx[i] : advance;
     if (underlineAll || c.underline) {
       int64_t uy = baseline + m.underlineOffset;
       RECT u{Clamp32(pen), Clamp32(uy), Clamp32(pen + step), Clamp32(uy + m.underlineThickness)};
@@ -100,58 +140,58 @@ void DrawGlyphs(const Target& t, SizedFace* face, const Line& line, int64_t x, i
   }
 }
 
-// Splits the text into the lines DrawTextW draws.
-std::vector<Line> LayOut(SizedFace* face, const std::u32string& text, UINT format,
-                         int64_t width) {
-  // Prefixes first: "&&" is "&", "&x" underlines x.
-  Line chars;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!(format & DT_NOPREFIX) && text[i] == U'&' && i + 1 < text.size()) {
-      ++i;
-      chars.push_back(Char{text[i], text[i] != U'&'});
-    } else {
-      chars.push_back(Char{text[i], false});
+// Splits the decoded text in l.chars into the lines DrawTextW draws, in
+// l.lines.
+void LayOut(SizedFace* face, Layout& l, UINT format, int64_t width) {
+  std::vector<Char>& chars = l.chars;
+  // Prefixes first: "&&" is "&", "&x" underlines x (in place: the text only
+  // gets shorter).
+  if (!(format & DT_NOPREFIX)) {
+    size_t out = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (chars[i].code == U'&' && i + 1 < chars.size()) {
+        ++i;
+        chars[out++] = Char{chars[i].code, chars[i].code != U'&'};
+      } else {
+        chars[out++] = chars[i];
+      }
     }
+    chars.resize(out);
   }
-  std::vector<Line> paragraphs;
+  l.lines.clear();
   if (format & DT_SINGLELINE) {
-    Line one;
-    for (const Char& c : chars) {
-      if (c.code != U'\r' && c.code != U'\n') one.push_back(c);
-    }
-    paragraphs.push_back(std::move(one));
+    std::erase_if(chars, [](const Char& c) { return c.code == U'\r' || c.code == U'\n'; });
+    l.lines.push_back(Line{0, chars.size(), false});
   } else {
-    Line current;
+    size_t begin = 0;
     for (size_t i = 0; i < chars.size(); ++i) {
       char32_t c = chars[i].code;
       if (c == U'\r' || c == U'\n') {
+        l.lines.push_back(Line{begin, i, false});
         if (c == U'\r' && i + 1 < chars.size() && chars[i + 1].code == U'\n') ++i;
-        paragraphs.push_back(std::move(current));
-        current.clear();
-      } else {
-        current.push_back(chars[i]);
+        begin = i + 1;
       }
     }
     // A final line break does not start another, empty line.
-    if (!current.empty() || paragraphs.empty()) paragraphs.push_back(std::move(current));
+    if (begin < chars.size() || l.lines.empty()) l.lines.push_back(Line{begin, chars.size(), false});
   }
-  if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) return paragraphs;
+  if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) return;
 
   // Word breaks: greedy, at spaces; a word wider than the line stays whole.
-  std::vector<Line> lines;
-  for (const Line& p : paragraphs) {
-    size_t start = 0;
+  l.wrapped.clear();
+  for (const Line& p : l.lines) {
+    size_t start = p.begin;
     while (true) {
       int64_t w = 0;
       size_t i = start, lastBreak = std::string::npos;
-      for (; i < p.size(); ++i) {
-        if (p[i].code == U' ') lastBreak = i;
-        int a = Advance(face, p[i].code);
-        if (w + a > width && p[i].code != U' ' && i > start) break;
+      for (; i < p.end; ++i) {
+        if (chars[i].code == U' ') lastBreak = i;
+        int a = Advance(face, chars[i].code);
+        if (w + a > width && chars[i].code != U' ' && i > start) break;
         w += a;
       }
-      if (i >= p.size()) {
-        lines.emplace_back(p.begin() + static_cast<ptrdiff_t>(start), p.end());
+      if (i >= p.end) {
+        l.wrapped.push_back(Line{start, p.end, false});
         break;
       }
       size_t end = i;
@@ -161,25 +201,29 @@ std::vector<Line> LayOut(SizedFace* face, const std::u32string& text, UINT forma
         next = lastBreak;
       } else {
         // No space to break at: the word runs whole to the next space.
-        while (end < p.size() && p[end].code != U' ') ++end;
+        while (end < p.end && chars[end].code != U' ') ++end;
         next = end;
       }
-      while (end > start && p[end - 1].code == U' ') --end;
-      lines.emplace_back(p.begin() + static_cast<ptrdiff_t>(start), p.begin() + static_cast<ptrdiff_t>(end));
-      while (next < p.size() && p[next].code == U' ') ++next;
-      if (next >= p.size()) break;
+      while (end > start && chars[end - 1].code == U' ') --end;
+      l.wrapped.push_back(Line{start, end, false});
+      while (next < p.end && chars[next].code == U' ') ++next;
+      if (next >= p.end) break;
       start = next;
     }
   }
-  return lines;
+  l.lines.swap(l.wrapped);
 }
 
 // Cuts a line so that it and "..." fit the width.
-void Ellipsize(SizedFace* face, Line* line, int64_t width) {
-  if (Width(face, *line) <= width) return;
+void Ellipsize(SizedFace* face, const std::vector<Char>& chars, Line* line, int64_t width) {
+  int64_t w = Width(face, chars, *line);
+  if (w <= width) return;
   int64_t dots = 3 * int64_t{Advance(face, U'.')};
-  while (!line->empty() && Width(face, *line) + dots > width) line->pop_back();
-  for (int i = 0; i < 3; ++i) line->push_back(Char{U'.', false});
+  while (line->end > line->begin && w + dots > width) {
+    --line->end;
+    w -= Advance(face, chars[line->end].code);
+  }
+  line->dots = true;
 }
 
 DcObject* DcAndFace(HDC hdc, SizedFace** face) {
@@ -201,11 +245,11 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) {
   auto lock = Lock();
   SizedFace* face = nullptr;
   if (!size || count < 0 || (count > 0 && !text) || !DcAndFace(hdc, &face)) return FALSE;
-  std::u32string s = Decode(text, TextLength(text, count));
-  Line line;
-  for (char32_t c : s) line.push_back(Char{c, false});
-  size->cx = Clamp32(Width(face, line));
+  std::vector<Char>& chars = Scratch().chars;
+  Decode(text, TextLength(text, count), &chars);
+  size->cx = Clamp32(Width(face, chars.data(), chars.size()));
   size->cy = MetricsOf(face).height;
+  TrimScratch();
   return TRUE;
 }
 
@@ -256,13 +300,15 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   }
   const FontMetrics& m = MetricsOf(face);
   int64_t width = int64_t{rect->right} - rect->left;
-  std::vector<Line> lines = LayOut(face, Decode(text, n), format, width);
+  Layout& l = Scratch();
+  Decode(text, n, &l.chars);
+  LayOut(face, l, format, width);
   if (format & DT_END_ELLIPSIS) {
-    for (Line& line : lines) Ellipsize(face, &line, width);
+    for (Line& line : l.lines) Ellipsize(face, l.chars, &line, width);
   }
   int64_t widest = 0;
-  for (const Line& line : lines) widest = std::max(widest, Width(face, line));
-  int64_t height = static_cast<int64_t>(lines.size()) * m.height;
+  for (const Line& line : l.lines) widest = std::max(widest, Width(face, l.chars, line));
+  int64_t height = static_cast<int64_t>(l.lines.size()) * m.height;
 
   int64_t top = rect->top;
   bool single = (format & DT_SINGLELINE) != 0;
@@ -277,34 +323,35 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
 
   // A call that succeeded never answers 0, which means failure.
   result = std::max(result, 1);
+  Target t;
   if (format & DT_CALCRECT) {
     rect->right = Clamp32(int64_t{rect->left} + widest);
     rect->bottom = Clamp32(int64_t{rect->top} + height);
-    return result;
-  }
-  Target t;
-  if (!ResolveTarget(*dc, &t)) return result;
-  RECT clip = t.clip;
-  if (!(format & DT_NOCLIP)) clip = Intersect(clip, ToDevice(t, *rect));
-  uint32_t rgb = PixelOf(dc->textColor) & 0xFFFFFFu;
-  bool underline = Underlined(*dc);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
-    int64_t w = Width(face, line);
-    int64_t x = rect->left;
-    if (format & DT_CENTER) {
-      x = int64_t{rect->left} + (width - w) / 2;
-    } else if (format & DT_RIGHT) {
-      x = int64_t{rect->right} - w;
+  } else if (ResolveTarget(*dc, &t)) {
+    RECT clip = t.clip;
+    if (!(format & DT_NOCLIP)) clip = Intersect(clip, ToDevice(t, *rect));
+    uint32_t rgb = PixelOf(dc->textColor) & 0xFFFFFFu;
+    bool underline = Underlined(*dc);
+    for (size_t i = 0; i < l.lines.size(); ++i) {
+      const Line& line = l.lines[i];
+      int64_t w = Width(face, l.chars, line);
+      int64_t x = rect->left;
+      if (format & DT_CENTER) {
+        x = int64_t{rect->left} + (width - w) / 2;
+      } else if (format & DT_RIGHT) {
+        x = int64_t{rect->right} - w;
+      }
+      int64_t y = top + static_cast<int64_t>(i) * m.height;
+      int64_t dx = x + t.origin.x, dy = y + t.origin.y;
+      if (dc->bkMode == OPAQUE) {
+        FillDevice(t, Intersect(RECT{Clamp32(dx), Clamp32(dy), Clamp32(dx + w), Clamp32(dy + m.height)}, clip),
+                   PixelOf(dc->bkColor));
+      }
+      DrawGlyphs(t, face, l.chars.data() + line.begin, line.end - line.begin, line.dots, dx, dy, clip,
+                 rgb, underline, nullptr);
     }
-    int64_t y = top + static_cast<int64_t>(i) * m.height;
-    int64_t dx = x + t.origin.x, dy = y + t.origin.y;
-    if (dc->bkMode == OPAQUE) {
-      FillDevice(t, Intersect(RECT{Clamp32(dx), Clamp32(dy), Clamp32(dx + w), Clamp32(dy + m.height)}, clip),
-                 PixelOf(dc->bkColor));
-    }
-    DrawGlyphs(t, face, line, dx, dy, clip, rgb, underline, nullptr);
   }
+  TrimScratch();
   return result;
 }
 
@@ -333,9 +380,8 @@ BOOL TextOut(const char* call, HDC hdc, int x, int y, UINT options, const RECT* 
   RECT clip = t.clip;
   if (rect && (options & ETO_CLIPPED)) clip = Intersect(clip, ToDevice(t, *rect));
   if (rect && (options & ETO_OPAQUE)) FillDevice(t, ToDevice(t, *rect), PixelOf(dc->bkColor));
-  std::u32string s = Decode(text, n);
-  Line line;
-  for (char32_t c : s) line.push_back(Char{c, false});
+  std::vector<Char>& line = Scratch().chars;
+  Decode(text, n, &line);
   // dx holds one advance per UTF-16 unit; with surrogate pairs the decoded
   // line is shorter, so the per-character advances are only used when the
   // two agree.
@@ -344,7 +390,7 @@ BOOL TextOut(const char* call, HDC hdc, int x, int y, UINT options, const RECT* 
   if (advances) {
     for (size_t i = 0; i < line.size(); ++i) w += advances[i];
   } else {
-    w = Width(face, line);
+    w = Width(face, line.data(), line.size());
   }
   int64_t px = int64_t{x} + t.origin.x, py = int64_t{y} + t.origin.y;
   const FontMetrics& m = MetricsOf(face);
@@ -352,8 +398,9 @@ BOOL TextOut(const char* call, HDC hdc, int x, int y, UINT options, const RECT* 
     FillDevice(t, Intersect(RECT{Clamp32(px), Clamp32(py), Clamp32(px + w), Clamp32(py + m.height)}, clip),
                PixelOf(dc->bkColor));
   }
-  DrawGlyphs(t, face, line, px, py, clip, PixelOf(dc->textColor) & 0xFFFFFFu, Underlined(*dc),
-             advances);
+  DrawGlyphs(t, face, line.data(), line.size(), false, px, py, clip, PixelOf(dc->textColor) & 0xFFFFFFu,
+             Underlined(*dc), advances);
+  TrimScratch();
   return TRUE;
 }
 

@@ -3,7 +3,9 @@
 // ANSI code page (Windows-1252, "?" for what it lacks) and "\n" as "\r\n",
 // as the Windows CRT does; binary mode ("b") stores UTF-16LE unchanged.
 // With "c" (commit), fflush and fclose also make the data durable (fsync).
+#include <algorithm>
 #include <cstdarg>
+#include <iterator>
 #include <string>
 
 #include "ce/codepage.h"
@@ -132,22 +134,36 @@ int fwprintf(CEFILE* stream, LPCWSTR format, ...) {
     va_end(again);
     return -1;
   }
-  std::u16string text(size_t(n) + 1, u'\0');
-  _vsnwprintf(text.data(), text.size(), format, again);
+  // A short text (a counter line, a log record) is formatted on the stack;
+  // only a long one takes heap memory.
+  WCHAR small[256];
+  std::u16string large;
+  WCHAR* text = small;
+  if (size_t(n) + 1 > std::size(small)) {
+    large.assign(size_t(n) + 1, u'\0');
+    text = large.data();
+  }
+  _vsnwprintf(text, size_t(n) + 1, format, again);
   va_end(again);
-  text.resize(size_t(n));
+  const size_t length = size_t(n);
   if (stream->text) {
-    std::string bytes(text.size(), '\0');
-    int m = text.empty() ? 0
-                         : WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), bytes.data(),
-                                               int(bytes.size()), nullptr, nullptr);
-    bytes.resize(size_t(m));
-    for (char b : bytes) {
-      if (b == '\n') stream->out.push_back('\r');
-      stream->out.push_back(b);
+    // One byte a character in the ANSI code page, converted a character (a
+    // surrogate pair stays whole) at a time into a byte of room.
+    for (size_t k = 0; k < length;) {
+      size_t units = (text[k] >= 0xD800 && text[k] <= 0xDBFF && k + 1 < length && text[k + 1] >= 0xDC00 &&
+                      text[k + 1] <= 0xDFFF) ? 2 : 1;
+      char b = 0;
+      if (WideCharToMultiByte(CP_ACP, 0, text + k, int(units), &b, 1, nullptr, nullptr) == 1) {
+        if (b == '\n') stream->out.push_back('\r');
+        stream->out.push_back(b);
+      }
+      k += units;
     }
   } else {
-    for (WCHAR c : text) stream->out.push_back(char(c & 0xFF)), stream->out.push_back(char(c >> 8));
+    for (size_t k = 0; k < length; ++k) {
+      WCHAR c = text[k];
+      stream->out.push_back(char(c & 0xFF)), stream->out.push_back(char(c >> 8));
+    }
   }
   if (stream->out.size() >= kChunk && !WritePending(stream)) return -1;
   return n;

@@ -23,8 +23,7 @@ void Put(char32_t c, std::string* out) {
   }
 }
 
-bool Convert(const std::u16string& in, std::string* out, bool lossy) {
-  out->clear();
+bool Append(std::u16string_view in, std::string* out, bool lossy) {
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t c = in[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
@@ -39,7 +38,14 @@ bool Convert(const std::u16string& in, std::string* out, bool lossy) {
   return true;
 }
 
+bool Convert(const std::u16string& in, std::string* out, bool lossy) {
+  out->clear();
+  return Append(in, out, lossy);
+}
+
 }  // namespace
+
+bool AppendUtf16AsUtf8(std::u16string_view in, std::string* out) { return Append(in, out, false); }
 
 bool Utf16ToUtf8(const std::u16string& in, std::string* out) { return Convert(in, out, false); }
 

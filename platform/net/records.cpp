@@ -13,45 +13,24 @@ void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name) {
   std::fill(dst + n, dst + capacity, u'\0');
 }
 
-namespace {
-
-// Bytes that `count` records of `recordSize` take, or DWORD max when that
-// does not fit 32 bits (no realistic list gets there; the caller then
-// answers "too small" with a need no buffer can meet).
-DWORD BytesFor(size_t count, size_t recordSize) {
+DWORD RecordBytes(size_t count, size_t recordSize) {
   unsigned long long bytes = static_cast<unsigned long long>(count) * recordSize;
   return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
 }
 
-DWORD Clamp32(size_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
-
-}  // namespace
+DWORD RecordCount(size_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
 
 DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
                       DWORD* lpcb, DWORD* lpcConnections) {
-  DWORD needed = BytesFor(connections.size(), sizeof(RASCONN));
-  if (*lpcb < needed || (needed > 0 && lprasconn == nullptr)) {
-    *lpcb = needed;
-    *lpcConnections = Clamp32(connections.size());
-    return ERROR_BUFFER_TOO_SMALL;
-  }
-  for (size_t i = 0; i < connections.size(); ++i) {
-    RASCONN& r = lprasconn[i];
-    r.dwSize = sizeof(RASCONN);
-    r.hrasconn = connections[i].handle;
-    CopyName(r.szEntryName, RAS_MaxEntryName + 1, connections[i].entryName);
-  }
-  *lpcb = needed;
-  *lpcConnections = Clamp32(connections.size());
-  return 0;
+  return FillConnectionList(connections, lprasconn, lpcb, lpcConnections);
 }
 
 DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprasentryname,
                   DWORD* lpcb, DWORD* lpcEntries) {
-  DWORD needed = BytesFor(std::max<size_t>(names.size(), 1), sizeof(RASENTRYNAME));
+  DWORD needed = RecordBytes(std::max<size_t>(names.size(), 1), sizeof(RASENTRYNAME));
   if (*lpcb < needed || lprasentryname == nullptr) {
     *lpcb = needed;
-    *lpcEntries = Clamp32(names.size());
+    *lpcEntries = RecordCount(names.size());
     return ERROR_BUFFER_TOO_SMALL;
   }
   for (size_t i = 0; i < names.size(); ++i) {
@@ -59,8 +38,8 @@ DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprase
     r.dwSize = sizeof(RASENTRYNAME);
     CopyName(r.szEntryName, RAS_MaxEntryName + 1, names[i]);
   }
-  *lpcb = BytesFor(names.size(), sizeof(RASENTRYNAME));
-  *lpcEntries = Clamp32(names.size());
+  *lpcb = RecordBytes(names.size(), sizeof(RASENTRYNAME));
+  *lpcEntries = RecordCount(names.size());
   return 0;
 }
 

@@ -30,6 +30,16 @@ void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name);
 // number, and writes no record. Otherwise 0, *lpcb the bytes used.
 DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
                       DWORD* lpcb, DWORD* lpcConnections);
+// The same for any list whose elements have `handle` and `entryName`, so a
+// backend can answer from its own records without copying them.
+template <typename List>
+DWORD FillConnectionList(const List& connections, RASCONN* lprasconn, DWORD* lpcb,
+                         DWORD* lpcConnections);
+
+// Bytes that `count` records of `recordSize` take, or DWORD max when that
+// does not fit 32 bits; a count cut to 32 bits.
+DWORD RecordBytes(size_t count, size_t recordSize);
+DWORD RecordCount(size_t count);
 
 // Fills RasEnumEntries' answer for `names`, in their order, with the same
 // protocol (48 bytes an entry). A size query (*lpcb 0) answers
@@ -44,5 +54,25 @@ DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprase
 // dwTotalSize, dwNeededSize the room all of it takes.
 void FillDevCaps(std::u16string_view lineName, DWORD mediaModes, DWORD permanentLineId,
                  LINEDEVCAPS* caps);
+
+template <typename List>
+DWORD FillConnectionList(const List& connections, RASCONN* lprasconn, DWORD* lpcb,
+                         DWORD* lpcConnections) {
+  DWORD needed = RecordBytes(connections.size(), sizeof(RASCONN));
+  *lpcConnections = RecordCount(connections.size());
+  if (*lpcb < needed || (needed > 0 && lprasconn == nullptr)) {
+    *lpcb = needed;
+    return ERROR_BUFFER_TOO_SMALL;
+  }
+  size_t i = 0;
+  for (const auto& c : connections) {
+    RASCONN& r = lprasconn[i++];
+    r.dwSize = sizeof(RASCONN);
+    r.hrasconn = c.handle;
+    CopyName(r.szEntryName, RAS_MaxEntryName + 1, c.entryName);
+  }
+  *lpcb = needed;
+  return 0;
+}
 
 }  // namespace ce::net

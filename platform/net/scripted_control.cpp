@@ -27,10 +27,46 @@ std::optional<LONG> ScriptedNetwork::State::LineFailure(LineStep step, DWORD dev
   return std::nullopt;
 }
 
-DWORD ScriptedNetwork::State::Log(std::string op, std::vector<DWORD> args, DWORD out, DWORD result,
-                                  std::u16string text) {
-  calls.push_back(NetCall{std::move(op), std::move(args), std::move(text), out, result});
+DWORD ScriptedNetwork::State::Log(const char* op, const DWORD* args, size_t argCount, DWORD out,
+                                  DWORD result, std::u16string_view text) {
+  LoggedCall* entry;
+  if (calls.size() < kMaxLoggedCalls) {
+    entry = &calls.emplace_back();
+  } else {
+    entry = &calls[callsFirst];
+    callsFirst = (callsFirst + 1) % kMaxLoggedCalls;
+  }
+  entry->op = op;
+  entry->argCount = std::min(argCount, kMaxLoggedArgs);
+  std::copy_n(args, entry->argCount, entry->args);
+  entry->out = out;
+  entry->result = result;
+  entry->textLength = text.size();
+  if (text.size() <= LoggedCall::kShortText) {
+    std::copy(text.begin(), text.end(), entry->shortText);
+    entry->longText.clear();
+  } else {
+    entry->longText.assign(text);
+  }
   return result;
+}
+
+std::vector<NetCall> ScriptedNetwork::State::LoggedCalls() const {
+  std::vector<NetCall> out;
+  out.reserve(calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const LoggedCall& c = calls[(callsFirst + i) % calls.size()];
+    out.push_back(NetCall{c.op, std::vector<DWORD>(c.args, c.args + c.argCount), std::u16string(c.Text()), c.out, c.result});
+  }
+  return out;
+}
+
+bool ScriptedNetwork::State::IsLiveApp(HLINEAPP app) const {
+  return std::find(liveApps.begin(), liveApps.end(), app) != liveApps.end();
+}
+
+std::vector<std::pair<HLINE, OpenLine>>::iterator ScriptedNetwork::State::FindOpenLine(HLINE line) {
+  return std::find_if(openLines.begin(), openLines.end(), [&](const auto& e) { return e.first == line; });
 }
 
 ScriptedNetwork InstallScripted() {
@@ -233,14 +269,14 @@ size_t ScriptedNetwork::OpenLines() const {
 
 std::vector<NetCall> ScriptedNetwork::Calls() const {
   Lock lock(state_->mutex);
-  return state_->calls;
+  return state_->LoggedCalls();
 }
 
 std::vector<NetCall> ScriptedNetwork::Calls(std::string_view op) const {
   Lock lock(state_->mutex);
   std::vector<NetCall> matching;
-  for (auto& c : state_->calls) {
-    if (c.op == op) matching.push_back(c);
+  for (auto& c : state_->LoggedCalls()) {
+    if (c.op == op) matching.push_back(std::move(c));
   }
   return matching;
 }
@@ -248,6 +284,7 @@ std::vector<NetCall> ScriptedNetwork::Calls(std::string_view op) const {
 void ScriptedNetwork::ClearCalls() {
   Lock lock(state_->mutex);
   state_->calls.clear();
+  state_->callsFirst = 0;
 }
 
 }  // namespace ce::net

@@ -39,9 +39,7 @@ class ScriptedServices final : public Services {
     Lock lock(s_->mutex);
     const DWORD offered = *lpcb;
     if (s_->enumFailure) return s_->Log("RasEnumConnections", {offered}, 0, *s_->enumFailure);
-    std::vector<ActiveConnection> list;
-    for (auto& c : s_->connections) list.push_back({c.handle, c.entryName});
-    DWORD r = FillConnections(list, lprasconn, lpcb, lpcConnections);
+    DWORD r = FillConnectionList(s_->connections, lprasconn, lpcb, lpcConnections);
     return s_->Log("RasEnumConnections", {offered}, *lpcConnections, r);
   }
 
@@ -59,7 +57,7 @@ class ScriptedServices final : public Services {
 
   DWORD RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, RAS_STATS* stats) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{hRasConn, dwSubEntry};
+    const std::initializer_list<DWORD> args{hRasConn, dwSubEntry};
     ScriptedConnection* c = s_->FindConnection(hRasConn);
     // Sub-entry 0 is the whole link and 1 its only link; others do not exist.
     if (c == nullptr || dwSubEntry > 1) {
@@ -100,14 +98,14 @@ class ScriptedServices final : public Services {
 
   HRESULT MapUrlToDestination(LPCWSTR pwszURL, GUID* pguid, DWORD* pdwIndex) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{*pdwIndex};
+    const std::initializer_list<DWORD> args{*pdwIndex};
     DWORD out = 0;
     if (s_->mapResult >= 0) {
       *pguid = s_->mapDestination;
       out = pguid->Data1;
     }
     return static_cast<HRESULT>(
-        s_->Log("MapUrlToDestination", args, out, Bits(s_->mapResult), std::u16string(pwszURL)));
+        s_->Log("MapUrlToDestination", args, out, Bits(s_->mapResult), std::u16string_view(pwszURL)));
   }
 
   HRESULT EstablishConnection(const CONNMGR_CONNECTIONINFO& info, HANDLE* phConnection) override {
@@ -123,7 +121,7 @@ class ScriptedServices final : public Services {
       *phConnection = h;
     }
     return static_cast<HRESULT>(
-        s_->Log("EstablishConnection", std::move(words), *phConnection, Bits(s_->establishResult)));
+        s_->Log("EstablishConnection", words.data(), words.size(), *phConnection, Bits(s_->establishResult)));
   }
 
   HRESULT GetConnectionStatus(HANDLE hConnection, DWORD* pdwStatus) override {
@@ -191,8 +189,8 @@ class ScriptedServices final : public Services {
   LONG LineInitializeEx(HLINEAPP* lphLineApp, LPCWSTR appName, DWORD* lpdwNumDevs,
                         DWORD* lpdwAPIVersion, LINEINITIALIZEEXPARAMS* params) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{*lpdwAPIVersion, params->dwOptions};
-    const std::u16string name(appName);
+    const std::initializer_list<DWORD> args{*lpdwAPIVersion, params->dwOptions};
+    const std::u16string_view name(appName);
     LONG r = 0;
     if (auto f = s_->LineFailure(LineStep::Initialize, kEveryDevice)) {
       r = *f;
@@ -203,7 +201,7 @@ class ScriptedServices final : public Services {
     }
     if (r != 0) return static_cast<LONG>(s_->Log("lineInitializeEx", args, 0, Bits(r), name));
     HLINEAPP app = s_->nextApp++;
-    s_->liveApps.insert(app);
+    s_->liveApps.push_back(app);
     *lphLineApp = app;
     *lpdwNumDevs = static_cast<DWORD>(s_->lines.size());
     if (*lpdwAPIVersion > kApiHigh) *lpdwAPIVersion = kApiHigh;
@@ -216,7 +214,7 @@ class ScriptedServices final : public Services {
   // Common checks of the per-device calls: a live application, a device
   // that exists, no scripted failure of `step`.
   LONG CheckDevice(HLINEAPP app, DWORD device, LineStep step) const {
-    if (s_->liveApps.count(app) == 0) return LINEERR_INVALAPPHANDLE;
+    if (!s_->IsLiveApp(app)) return LINEERR_INVALAPPHANDLE;
     if (device >= s_->lines.size()) return LINEERR_BADDEVICEID;
     if (auto f = s_->LineFailure(step, device)) return *f;
     return 0;
@@ -225,7 +223,7 @@ class ScriptedServices final : public Services {
   LONG LineNegotiateAPIVersion(HLINEAPP app, DWORD device, DWORD low, DWORD high, DWORD* version,
                                LINEEXTENSIONID* extensionId) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{app, device, low, high};
+    const std::initializer_list<DWORD> args{app, device, low, high};
     LONG r = CheckDevice(app, device, LineStep::NegotiateApi);
     DWORD agreed = 0;
     if (r == 0) {
@@ -242,7 +240,7 @@ class ScriptedServices final : public Services {
   LONG LineNegotiateExtVersion(HLINEAPP app, DWORD device, DWORD apiVersion, DWORD low, DWORD high,
                                DWORD* version) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{app, device, apiVersion, low, high};
+    const std::initializer_list<DWORD> args{app, device, apiVersion, low, high};
     LONG r = CheckDevice(app, device, LineStep::NegotiateExt);
     DWORD agreed = 0;
     if (r == 0) {
@@ -256,7 +254,7 @@ class ScriptedServices final : public Services {
   LONG LineGetDevCaps(HLINEAPP app, DWORD device, DWORD apiVersion, DWORD extVersion,
                       LINEDEVCAPS* caps) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{app, device, apiVersion, extVersion, caps->dwTotalSize};
+    const std::initializer_list<DWORD> args{app, device, apiVersion, extVersion, caps->dwTotalSize};
     LONG r = CheckDevice(app, device, LineStep::DevCaps);
     if (r == 0) {
       const ScriptedLine& line = s_->lines[device];
@@ -268,21 +266,21 @@ class ScriptedServices final : public Services {
   LONG LineOpen(HLINEAPP app, DWORD device, HLINE* lphLine, DWORD apiVersion, DWORD extVersion,
                 DWORD_PTR /*callbackInstance*/, DWORD privileges, DWORD mediaModes) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{app, device, apiVersion, extVersion, privileges, mediaModes};
+    const std::initializer_list<DWORD> args{app, device, apiVersion, extVersion, privileges, mediaModes};
     LONG r = CheckDevice(app, device, LineStep::Open);
     if (r == 0 && (privileges == 0 || (privileges & ~DWORD{7}) != 0)) r = LINEERR_INVALPARAM;
     if (r == 0 && (mediaModes & ~s_->lines[device].mediaModes) != 0) r = LINEERR_INVALPARAM;
     if (r != 0) return static_cast<LONG>(s_->Log("lineOpen", args, 0, Bits(r)));
     HLINE line = s_->nextLine++;
-    s_->openLines.emplace(line, OpenLine{app, device, mediaModes});
+    s_->openLines.emplace_back(line, OpenLine{app, device, mediaModes});
     *lphLine = line;
     return static_cast<LONG>(s_->Log("lineOpen", args, line, 0));
   }
 
   LONG LineGetLineDevStatus(HLINE hLine, LINEDEVSTATUS* status) override {
     Lock lock(s_->mutex);
-    const std::vector<DWORD> args{hLine, status->dwTotalSize};
-    auto it = s_->openLines.find(hLine);
+    const std::initializer_list<DWORD> args{hLine, status->dwTotalSize};
+    auto it = s_->FindOpenLine(hLine);
     LONG r = 0;
     if (it == s_->openLines.end()) {
       r = LINEERR_INVALLINEHANDLE;
@@ -307,7 +305,7 @@ class ScriptedServices final : public Services {
 
   LONG LineClose(HLINE hLine) override {
     Lock lock(s_->mutex);
-    auto it = s_->openLines.find(hLine);
+    auto it = s_->FindOpenLine(hLine);
     LONG r = 0;
     if (it == s_->openLines.end()) {
       r = LINEERR_INVALLINEHANDLE;
@@ -322,12 +320,12 @@ class ScriptedServices final : public Services {
   LONG LineShutdown(HLINEAPP hLineApp) override {
     Lock lock(s_->mutex);
     LONG r = 0;
-    if (s_->liveApps.count(hLineApp) == 0) {
+    if (!s_->IsLiveApp(hLineApp)) {
       r = LINEERR_INVALAPPHANDLE;
     } else if (auto f = s_->LineFailure(LineStep::Shutdown, kEveryDevice)) {
       r = *f;
     } else {
-      s_->liveApps.erase(hLineApp);
+      std::erase(s_->liveApps, hLineApp);
       std::erase_if(s_->openLines, [&](auto& entry) { return entry.second.app == hLineApp; });
     }
     return static_cast<LONG>(s_->Log("lineShutdown", {hLineApp}, 0, Bits(r)));

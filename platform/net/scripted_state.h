@@ -7,8 +7,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ce/net_script.h"
@@ -48,6 +50,30 @@ struct OpenLine {
   DWORD mediaModes = 0;
 };
 
+// One entry of the call log as it is kept: the operation's name (a string
+// literal), its arguments in place, the text only when there is one. The
+// log holds the latest kMaxLoggedCalls calls in memory reserved up front,
+// so logging a call takes nothing from the heap and a long run (an hour of
+// ticks) does not grow.
+constexpr size_t kMaxLoggedArgs = 16;
+constexpr size_t kMaxLoggedCalls = 4096;
+struct LoggedCall {
+  const char* op = "";
+  DWORD args[kMaxLoggedArgs] = {};
+  size_t argCount = 0;
+  DWORD out = 0;
+  DWORD result = 0;
+  // The text: in place when it fits (application names, addresses), else
+  // in longText.
+  static constexpr size_t kShortText = 64;
+  char16_t shortText[kShortText] = {};
+  size_t textLength = 0;
+  std::u16string longText;
+  std::u16string_view Text() const {
+    return textLength <= kShortText ? std::u16string_view(shortText, textLength) : std::u16string_view(longText);
+  }
+};
+
 struct ScriptedNetwork::State {
   mutable std::mutex mutex;  // guards every field below
 
@@ -80,18 +106,35 @@ struct ScriptedNetwork::State {
   // Telephony.
   std::vector<ScriptedLine> lines;
   std::map<std::pair<LineStep, DWORD>, LONG> lineFailures;  // device kEveryDevice: all
-  std::set<HLINEAPP> liveApps;
-  std::map<HLINE, OpenLine> openLines;
+  // Live applications and open lines, in the order they were made (handles
+  // only grow, so also in handle order). Vectors, so that the open and close
+  // of every signal reading reuse their memory.
+  std::vector<HLINEAPP> liveApps;
+  std::vector<std::pair<HLINE, OpenLine>> openLines;
 
-  std::vector<NetCall> calls;
+  // The call log: a ring of at most kMaxLoggedCalls, oldest at callsFirst.
+  std::vector<LoggedCall> calls;
+  size_t callsFirst = 0;
+
+  State() { calls.reserve(kMaxLoggedCalls); }
 
   ScriptedConnection* FindConnection(HRASCONN handle);
   // The scripted failure of `step` for `device`, the device's own before
   // the one for every device.
   std::optional<LONG> LineFailure(LineStep step, DWORD device) const;
-  // Appends to the call log and answers `result`.
-  DWORD Log(std::string op, std::vector<DWORD> args, DWORD out, DWORD result,
-            std::u16string text = {});
+  // Appends to the call log (the oldest call goes when it is full) and
+  // answers `result`. `op` is a string literal; at most kMaxLoggedArgs
+  // arguments are kept.
+  DWORD Log(const char* op, const DWORD* args, size_t argCount, DWORD out, DWORD result,
+            std::u16string_view text = {});
+  DWORD Log(const char* op, std::initializer_list<DWORD> args, DWORD out, DWORD result,
+            std::u16string_view text = {}) {
+    return Log(op, args.begin(), args.size(), out, result, text);
+  }
+  // The log, oldest first, as the public records.
+  std::vector<NetCall> LoggedCalls() const;
+  bool IsLiveApp(HLINEAPP app) const;
+  std::vector<std::pair<HLINE, OpenLine>>::iterator FindOpenLine(HLINE line);
 };
 
 // The Services implementation over a State (scripted_services.cpp).

@@ -30,7 +30,16 @@ HDC OpenDC(HWND hwnd, const RECT* paint) {
   HDC dc = ce::gdi::CreateSurfaceDC(surface.get(), origin, clip, hwnd);
   if (dc) {
     std::lock_guard lk(S().mu);
-    S().dcs[dc] = surface;
+    auto& spare = S().spareDcs;
+    if (spare.empty()) {
+      S().dcs[dc] = std::move(surface);
+    } else {
+      State::DcMap::node_type node = std::move(spare.back());
+      spare.pop_back();
+      node.key() = dc;
+      node.mapped() = std::move(surface);
+      S().dcs.insert(std::move(node));
+    }
   }
   return dc;
 }
@@ -41,8 +50,14 @@ void CloseDC(HDC dc) {
     std::lock_guard lk(S().mu);
     auto it = S().dcs.find(dc);
     if (it == S().dcs.end()) return;
-    keep = it->second;  // freed after the drawing layer let go of it
-    S().dcs.erase(it);
+    State::DcMap::node_type node = S().dcs.extract(it);
+    keep = std::move(node.mapped());  // freed after the drawing layer let go of it
+    // The entry is kept for the next DC, so a paint's DC costs no heap.
+    constexpr size_t kSpareDcs = 8;
+    if (S().spareDcs.size() < kSpareDcs) {
+      if (S().spareDcs.capacity() < kSpareDcs) S().spareDcs.reserve(kSpareDcs);
+      S().spareDcs.push_back(std::move(node));
+    }
     S().painted = true;
   }
   ce::gdi::ReleaseSurfaceDC(dc);

@@ -93,7 +93,9 @@ struct State {
   POINT lastPen{};
   DWORD uiThread = 0;  // thread that owns the windows (0: none yet)
 
-  std::map<HDC, std::shared_ptr<ce::gdi::Surface>> dcs;  // open DCs keep their surface alive
+  using DcMap = std::map<HDC, std::shared_ptr<ce::gdi::Surface>>;
+  DcMap dcs;  // open DCs keep their surface alive
+  std::vector<DcMap::node_type> spareDcs;  // entries of closed DCs, reused by the next (a few)
   bool painted = false;  // something was painted since the last presentation
 };
 

@@ -2,6 +2,8 @@
 // the logical font of the system font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/gdi_support.h"
 
 using namespace ce::gdi;
@@ -169,6 +171,31 @@ TEST(GdiObjects, BitmapSizes) {
     DeleteObject(b);
   }
   EXPECT_EQ(CreateCompatibleBitmap(0x999u, 4, 4), 0u) << "needs a live DC";
+}
+
+// A bitmap made after one of the same size was deleted is black all over,
+// whatever the deleted one held; at every size, again and again.
+TEST(GdiObjects, NewBitmapsAreBlackAfterOthersWereDeleted) {
+  WindowDc window;
+  const SIZE sizes[] = {{240, 24}, {240, 24}, {480, 34}, {7, 3}, {240, 24}, {1, 1}};
+  for (int round = 0; round < 3; ++round) {
+    for (const SIZE& size : sizes) {
+      HDC mem = CreateCompatibleDC(window.dc);
+      HBITMAP b = CreateCompatibleBitmap(window.dc, size.cx, size.cy);
+      HGDIOBJ old = SelectObject(mem, b);
+      for (LONG y = 0; y < size.cy; y += std::max<LONG>(1, size.cy / 5)) {
+        for (LONG x = 0; x < size.cx; x += std::max<LONG>(1, size.cx / 7)) {
+          ASSERT_EQ(GetPixel(mem, x, y), RGB(0, 0, 0)) << size.cx << "x" << size.cy << " at " << x << "," << y;
+        }
+      }
+      EXPECT_EQ(GetPixel(mem, size.cx - 1, size.cy - 1), RGB(0, 0, 0));
+      RECT all{0, 0, size.cx, size.cy};
+      FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      SelectObject(mem, old);
+      DeleteDC(mem);
+      DeleteObject(b);
+    }
+  }
 }
 
 TEST(GdiObjects, DcSettingsReturnThePreviousValue) {

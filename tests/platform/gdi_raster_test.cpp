@@ -148,6 +148,31 @@ TEST(GdiRaster, BitBltWithinOneSurfaceOverlapping) {
   for (int x = 1; x < 8; ++x) EXPECT_EQ(GetPixel(w.dc, x, 0), RGB(x - 1, 0, 0)) << x;
 }
 
+// Overlapping copies within one surface in every direction, against the
+// result of reading every source pixel before writing any.
+TEST(GdiRaster, BitBltOverlappingInEveryDirection) {
+  struct Case { int dx, dy; } cases[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {2, 3}, {-3, -2}, {3, -1}, {-2, 2}};
+  constexpr int kW = 12, kH = 9;
+  for (auto& c : cases) {
+    WindowDc w(0, kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) SetPixel(w.dc, x, y, RGB(x, y, 7));
+    uint32_t before[kH][kW];
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) before[y][x] = w.At(x, y);
+    // The block at (2, 2), 8 x 5, moves by (dx, dy).
+    EXPECT_TRUE(BitBlt(w.dc, 2 + c.dx, 2 + c.dy, 8, 5, w.dc, 2, 2, SRCCOPY));
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        int sx = x - c.dx, sy = y - c.dy;
+        bool moved = sx >= 2 && sx < 10 && sy >= 2 && sy < 7;
+        uint32_t want = moved ? before[sy][sx] : before[y][x];
+        EXPECT_EQ(w.At(x, y), want) << "move " << c.dx << "," << c.dy << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(GdiRaster, StockBitmapDrawsNowhere) {
   WindowDc w(0, 4, 4);
   HDC mem = CreateCompatibleDC(w.dc);

@@ -2,6 +2,10 @@
 // prefixes and clipping, checked by geometry (where ink lands) only.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <utility>
+
 #include "support/gdi_support.h"
 
 using namespace ce::gdi;
@@ -221,6 +225,38 @@ TEST(GdiText, TextOutDrawsAtThePoint) {
   EXPECT_TRUE(ExtTextOutW(t.dc, 0, 40, ETO_OPAQUE | ETO_CLIPPED, &box, u"Hello", 5, nullptr));
   EXPECT_EQ(t.At(19, 49), 0xFF00FA00u);
   EXPECT_EQ(t.At(20, 45), 0xFFFFFFFFu) << "clipped to the box";
+}
+
+// Fonts of many heights and styles, more than the face caches hold, made
+// and deleted in turn: each measures as it did the first time it was seen.
+TEST(GdiText, ManyFontsInTurnKeepTheirMeasures) {
+  WindowDc w(0, 240, 60);
+  auto measure = [&](LONG height, bool bold, bool italic) {
+    HFONT font = MakeFont(height, bold, italic);
+    HGDIOBJ old = SelectObject(w.dc, font);
+    TEXTMETRICW tm{};
+    EXPECT_TRUE(GetTextMetricsW(w.dc, &tm));
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32W(w.dc, u"0123 kB", 7, &size));
+    SelectObject(w.dc, old);
+    DeleteObject(font);
+    return std::pair<LONG, LONG>{tm.tmHeight, size.cx};
+  };
+  std::vector<std::pair<LONG, LONG>> first;
+  for (int round = 0; round < 3; ++round) {
+    size_t i = 0;
+    for (LONG height = 8; height < 48; height += 3) {
+      for (int style = 0; style < 4; ++style, ++i) {
+        auto m = measure(height, style & 1, style & 2);
+        EXPECT_EQ(m.first, height) << "cell height";
+        if (round == 0) {
+          first.push_back(m);
+        } else {
+          EXPECT_EQ(m, first[i]) << "height " << height << " style " << style;
+        }
+      }
+    }
+  }
 }
 
 TEST(GdiText, BadArgumentsFail) {

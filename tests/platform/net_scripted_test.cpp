@@ -454,6 +454,30 @@ TEST_F(net_scripted, TelephonyHandlesAndVersions) {
 // The connect worker polls the connection manager on its own thread while
 // the user-interface thread enumerates, reads states and changes the
 // script; every answer stays consistent and the run is race-free.
+// The call log keeps the latest calls, oldest first, and stops growing at
+// its bound however long a run goes on.
+TEST_F(net_scripted, CallLogKeepsTheLatestCallsWithinItsBound) {
+  HRASCONN handle = net.AddConnection(u"GPRS");
+  RAS_STATS stats{};
+  stats.dwSize = sizeof stats;
+  constexpr DWORD kCalls = 5000;  // beyond the bound of 4096
+  for (DWORD i = 0; i < kCalls; ++i) RasGetLinkStatistics(handle, i % 2, &stats);
+  RasHangUp(handle);
+  auto calls = net.Calls();
+  ASSERT_EQ(calls.size(), 4096u);
+  EXPECT_EQ(calls.back().op, "RasHangUp");
+  EXPECT_EQ(calls.back().args, std::vector<DWORD>{handle});
+  // The oldest kept is call kCalls + 1 - 4096 (counting from 0).
+  EXPECT_EQ(calls.front().op, "RasGetLinkStatistics");
+  EXPECT_EQ(calls.front().args, (std::vector<DWORD>{handle, (kCalls + 1 - 4096) % 2}));
+  EXPECT_EQ(net.Calls("RasGetLinkStatistics").size(), 4095u);
+  net.ClearCalls();
+  EXPECT_TRUE(net.Calls().empty());
+  RasHangUp(handle);
+  ASSERT_EQ(net.Calls().size(), 1u);
+  EXPECT_EQ(net.Calls()[0].result, DWORD{ERROR_INVALID_HANDLE});
+}
+
 TEST_F(net_scripted, WorkerPollsWhileTheUserInterfaceEnumerates) {
   constexpr DWORD kWaits = 300;
   net.SetConnMgrScript({{S_OK, CONNMGR_STATUS_WAITINGCONNECTION, kWaits},
