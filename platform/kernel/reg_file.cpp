@@ -30,7 +30,10 @@ bool CleanText(const std::vector<BYTE>& data, std::u16string* text) {
   text->clear();
   for (size_t i = 0; i < n; ++i) {
     char16_t c = char16_t(data[2 * i] | (data[2 * i + 1] << 8));
-    if (i + 1 == n) return c == 0;
+    if (i + 1 == n) {
+      if (c != 0) return false;
+      break;  // the text must still convert: an unpaired surrogate cannot
+    }
     if (c == 0 || c == u'\r' || c == u'\n') return false;
     text->push_back(c);
   }

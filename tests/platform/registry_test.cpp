@@ -90,15 +90,18 @@ TEST_F(Registry, ValuesSurviveARebootThroughAReadableFile) {
 TEST_F(Registry, OddTextsAndLongBinariesKeepTheirExactBytes) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, u"A");
   std::vector<BYTE> odd = {'a', 0, 0, 0, 'b', 0};  // REG_SZ with a zero inside and no terminator
+  std::vector<BYTE> lone = {'a', 0, 0x00, 0xD8, 0, 0};  // REG_SZ with an unpaired surrogate
   std::vector<BYTE> big(300);
   for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i);
   ASSERT_EQ(RegSetValueExW(key, u"odd", 0, REG_SZ, odd.data(), DWORD(odd.size())), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"lone", 0, REG_SZ, lone.data(), DWORD(lone.size())), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(key, u"big", 0, REG_BINARY, big.data(), DWORD(big.size())), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_DWORD, big.data(), 2), ERROR_SUCCESS);  // a short dword
   RegCloseKey(key);
   ASSERT_TRUE(device.Reboot());
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"a", 0, KEY_READ, &key), ERROR_SUCCESS);
-  for (auto [name, want, type] : {std::tuple{u"odd", odd, DWORD(REG_SZ)}, std::tuple{u"big", big, DWORD(REG_BINARY)},
+  for (auto [name, want, type] : {std::tuple{u"odd", odd, DWORD(REG_SZ)}, std::tuple{u"lone", lone, DWORD(REG_SZ)},
+                                  std::tuple{u"big", big, DWORD(REG_BINARY)},
                                   std::tuple{u"", std::vector<BYTE>{0, 1}, DWORD(REG_DWORD)}}) {
     BYTE buffer[400];
     DWORD size = sizeof buffer, got = 0;
