@@ -98,13 +98,14 @@ struct Writer {
   }
 };
 
-// A terminated text of up to `max` non-zero code units from the input.
+// A text of up to `max` code units from the input, as the format allows it:
+// no 0 inside, and no 0xFFFF, which would start a number.
 std::u16string TakeText(FuzzInput* in, size_t max) {
   size_t n = in->Take<uint8_t>() % (max + 1);
   std::u16string text;
   for (size_t i = 0; i < n; ++i) {
     char16_t c = char16_t(in->Take<uint16_t>());
-    text.push_back(c == 0 ? u'x' : c);
+    text.push_back(c == 0 || c == 0xFFFF ? u'x' : c);
   }
   return text;
 }
