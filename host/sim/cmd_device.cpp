@@ -185,7 +185,7 @@ bool CompileEcho(Args& args, Action* action) {
 
 }  // namespace
 
-std::vector<CommandSpec> DeviceCommands() {
+std::vector<CommandForm> DeviceCommands() {
   return {
       {"screen", CompileScreen},
       {"time", CompileTime},

@@ -354,7 +354,7 @@ bool CompileItemRect(Args& args, Action* action) {
 
 }  // namespace
 
-std::vector<CommandSpec> ExpectCommands() {
+std::vector<CommandForm> ExpectCommands() {
   return {
       {"expect text", CompileText},           {"expect draw", CompileDrawYes},
       {"expect no draw", CompileDrawNo},      {"expect pixel", CompilePixel},

@@ -194,7 +194,7 @@ bool CompileControl(Args& args, Action* action) {
 
 }  // namespace
 
-std::vector<CommandSpec> UiExpectCommands() {
+std::vector<CommandForm> UiExpectCommands() {
   return {
       {"expect menu", CompileMenuOpen},         {"expect no menu", CompileNoMenu},
       {"expect menu item", CompileMenuItemYes}, {"expect no menu item", CompileMenuItemNo},

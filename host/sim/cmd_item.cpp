@@ -192,7 +192,7 @@ bool CompileSnapshot(Args& args, Action* action) {
 
 }  // namespace
 
-std::vector<CommandSpec> ItemCommands() {
+std::vector<CommandForm> ItemCommands() {
   return {
       {"load", CompileLoad},       {"unload", CompileUnload}, {"item", CompileEnable},
       {"send", CompileSend},       {"advance", CompileAdvance}, {"tick", CompileTick},

@@ -349,7 +349,7 @@ bool CompileExpectNet(Args& args, Action* action) {
 
 }  // namespace
 
-std::vector<CommandSpec> NetCommands() {
+std::vector<CommandForm> NetCommands() {
   return {
       {"net entry", CompileEntry},
       {"net entries clear", CompileEntriesClear},

@@ -188,7 +188,7 @@ bool CompileSkip(Args& args, Action* action) {
 
 }  // namespace
 
-std::vector<CommandSpec> UiCommands() {
+std::vector<CommandForm> UiCommands() {
   return {
       {"menu", CompileMenu},
       {"dialog set", CompileDialogSet},

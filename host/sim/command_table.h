@@ -40,17 +40,17 @@ class Args {
 
 using Compiler = bool (*)(Args& args, Action* action);
 
-struct CommandSpec {
+struct CommandForm {
   const char* words;  // "expect draw", "net stats", ...
   Compiler compile;
 };
 
-std::vector<CommandSpec> DeviceCommands();   // screen, time, reg, file
-std::vector<CommandSpec> NetCommands();      // net ...
-std::vector<CommandSpec> ItemCommands();     // load, send, advance, tap, ...
-std::vector<CommandSpec> ExpectCommands();   // expect ...
-std::vector<CommandSpec> UiCommands();       // menu, dialog, answer, skip
-std::vector<CommandSpec> UiExpectCommands(); // expect menu, dialog, control
+std::vector<CommandForm> DeviceCommands();   // screen, time, reg, file
+std::vector<CommandForm> NetCommands();      // net ...
+std::vector<CommandForm> ItemCommands();     // load, send, advance, tap, ...
+std::vector<CommandForm> ExpectCommands();   // expect ...
+std::vector<CommandForm> UiCommands();       // menu, dialog, answer, skip
+std::vector<CommandForm> UiExpectCommands(); // expect menu, dialog, control
 
 // Helpers shared by the groups.
 bool ParseHive(const std::string& text, HKEY* root, std::u16string* subkey);

@@ -110,9 +110,9 @@ bool OnUiBool(const std::function<bool()>& fn) {
 
 namespace {
 
-const std::vector<CommandSpec>& Table() {
-  static const std::vector<CommandSpec> table = [] {
-    std::vector<CommandSpec> all;
+const std::vector<CommandForm>& Table() {
+  static const std::vector<CommandForm> table = [] {
+    std::vector<CommandForm> all;
     for (auto group : {DeviceCommands(), NetCommands(), ItemCommands(), ExpectCommands(), UiCommands(),
                        UiExpectCommands()})
       all.insert(all.end(), group.begin(), group.end());
@@ -121,11 +121,11 @@ const std::vector<CommandSpec>& Table() {
   return table;
 }
 
-// How many of the line's leading bare words equal the spec's words; 0 when
-// the spec does not match.
-size_t MatchWords(const CommandSpec& spec, const std::vector<Token>& tokens) {
+// How many of the line's leading bare words equal the form's words; 0 when
+// the form does not match.
+size_t MatchWords(const CommandForm& form, const std::vector<Token>& tokens) {
   size_t n = 0;
-  const char* w = spec.words;
+  const char* w = form.words;
   while (*w) {
     const char* end = std::strchr(w, ' ');
     size_t len = end ? size_t(end - w) : std::strlen(w);
@@ -140,12 +140,12 @@ size_t MatchWords(const CommandSpec& spec, const std::vector<Token>& tokens) {
 }  // namespace
 
 bool CompileLine(const ScriptLine& line, Command* command, std::string* error) {
-  const CommandSpec* best = nullptr;
+  const CommandForm* best = nullptr;
   size_t bestWords = 0;
-  for (const CommandSpec& spec : Table()) {
-    size_t n = MatchWords(spec, line.tokens);
+  for (const CommandForm& form : Table()) {
+    size_t n = MatchWords(form, line.tokens);
     if (n > bestWords) {
-      best = &spec;
+      best = &form;
       bestWords = n;
     }
   }
