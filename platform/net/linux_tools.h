@@ -37,8 +37,9 @@ uint32_t PercentToRawSignal(uint32_t percent);
 // (the first such line on a tie). Empty when there is none.
 std::string ParseDefaultRouteInterface(std::string_view table);
 
-// Strict UTF-8 to UTF-16; false on malformed input (overlong forms,
-// surrogates, values above U+10FFFF, truncated sequences).
+// Strict UTF-8 to UTF-16 (the kernel's decoder); false, with *out left as
+// it was, on malformed input (overlong forms, surrogates, values above
+// U+10FFFF, truncated sequences).
 bool Utf8ToUtf16(std::string_view in, std::u16string* out);
 
 // Copies at most maxUnits UTF-16 units of `text` into `dest` followed by a
