@@ -1,6 +1,7 @@
 // Strict parsers of tool and kernel answers used by the Linux backend.
 #include "net/linux_tools.h"
 
+#include "ce/ras.h"
 #include "kernel/utf.h"
 #include "net/linux_sysfs.h"
 
@@ -169,6 +170,14 @@ void CopyTruncated(const std::u16string& text, char16_t* dest, size_t maxUnits) 
   if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
   for (size_t i = 0; i < n; ++i) dest[i] = text[i];
   dest[n] = 0;
+}
+
+std::u16string AsEntryName(const std::string& utf8) {
+  std::u16string wide;
+  if (!Utf8ToUtf16(utf8, &wide)) return {};
+  char16_t cut[RAS_MaxEntryName + 1];
+  CopyTruncated(wide, cut, RAS_MaxEntryName);
+  return cut;
 }
 
 }  // namespace ce::linuxnet

@@ -47,4 +47,8 @@ bool Utf8ToUtf16(std::string_view in, std::u16string* out);
 // cut in half.
 void CopyTruncated(const std::u16string& text, char16_t* dest, size_t maxUnits);
 
+// A name as the phonebook shows it: UTF-16, cut to 20 units (never through a
+// surrogate pair); empty when the name is not UTF-8.
+std::u16string AsEntryName(const std::string& utf8);
+
 }  // namespace ce::linuxnet

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ce/net_script.h"
 #include "ce/ras.h"
 #include "ce/tapi.h"
 
@@ -24,10 +25,11 @@ struct ActiveConnection {
 // is zeroed so no stale characters follow the name.
 void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name);
 
-// Fills RasEnumConnections' answer for `connections`, in their order.
-// Needs 52 bytes a connection: with fewer in *lpcb, answers
-// ERROR_BUFFER_TOO_SMALL, *lpcb the bytes needed, *lpcConnections the
-// number, and writes no record. Otherwise 0, *lpcb the bytes used.
+// Fills RasEnumConnections' answer for `connections`, in their order, each
+// record wholly written (no stale bytes). Needs 52 bytes a connection: with
+// fewer in *lpcb, answers ERROR_BUFFER_TOO_SMALL, *lpcb the bytes needed,
+// *lpcConnections the number, and writes no record. Otherwise 0, *lpcb the
+// bytes used.
 DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
                       DWORD* lpcb, DWORD* lpcConnections);
 
@@ -38,6 +40,19 @@ DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN*
 // zeroed record, answers 0 entries.
 DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprasentryname,
                   DWORD* lpcb, DWORD* lpcEntries);
+
+// Fills a connection's state: everything after the caller's size field is
+// written, the two names cut to their room and zero-padded.
+void FillConnectStatus(RASCONNSTATE state, DWORD error, std::u16string_view deviceType,
+                       std::u16string_view deviceName, RASCONNSTATUS* status);
+
+// Fills link statistics: the four figures, every other field after the
+// caller's size field zero.
+void FillLinkStatistics(const LinkStats& figures, RAS_STATS* stats);
+
+// Zeroes a line's status after the caller's dwTotalSize and sets the needed
+// and used sizes to the fixed part; the caller then sets its figures.
+void ClearLineDevStatus(LINEDEVSTATUS* status);
 
 // Fills a line's capabilities: the fixed part (dwTotalSize kept), the name
 // as UTF-16 with its terminator right after the fixed part when it fits in
