@@ -82,11 +82,10 @@ bool LoadLevel(Level* level, HMENU menu, HFONT font, SIZE* size) {
 }
 
 void PaintLevel(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   look::Fill(dc, rc, look::kWindow);
   Level* level = nullptr;
   if (g_tracker)
@@ -113,7 +112,6 @@ void PaintLevel(HWND hwnd) {
     }
   }
   look::Frame(dc, rc, look::kBorder);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -149,14 +147,7 @@ bool OpenLevel(HMENU menu, int x, int y, UINT flags) {
   SIZE size;
   if (!LoadLevel(level.get(), menu, g_tracker->font, &size)) return false;
   POINT at = Place(x, y, size, flags);
-  WNDCLASSW wc;
-  if (!GetClassInfoW(0, kMenuClass, &wc)) {
-    WNDCLASSW mc{};
-    mc.style = CS_GLOBALCLASS;
-    mc.lpfnWndProc = MenuProc;
-    mc.lpszClassName = kMenuClass;
-    RegisterClassW(&mc);
-  }
+  EnsureWindowClass(kMenuClass, MenuProc, 0);
   level->hwnd = CreateWindowExW(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP, at.x, at.y, size.cx, size.cy,
                                 g_tracker->owner, 0, 0, nullptr);
   if (!level->hwnd) return false;
