@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/utf.h"
+
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1
@@ -26,49 +28,17 @@ int ToAnsi(char16_t c) {
   return -1;
 }
 
-void PutUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(char(c));
-  } else if (c < 0x800) {
-    out->push_back(char(0xC0 | (c >> 6)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(char(0xE0 | (c >> 12)));
-    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(char(0xF0 | (c >> 18)));
-    out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  }
-}
-
 // Decodes UTF-8; each byte of an ill-formed sequence becomes U+FFFD.
 void DecodeUtf8(const unsigned char* s, size_t n, std::u16string* out) {
   for (size_t i = 0; i < n;) {
-    unsigned char b = s[i];
-    size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-               : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (ok && ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
+    char32_t c;
+    size_t len = ce::kernel::DecodeUtf8Sequence(s + i, n - i, &c);
+    if (len == 0) {
       out->push_back(0xFFFD);
       ++i;
       continue;
     }
-    if (c >= 0x10000) {
-      out->push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
-      out->push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out->push_back(char16_t(c));
-    }
+    ce::kernel::AppendUtf16(c, out);
     i += len;
   }
 }
@@ -87,25 +57,21 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
   std::string out;
   bool usedDefault = false;
   char fallback = lpDefaultChar ? *lpDefaultChar : '?';
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = lpWideCharStr[i];
-    bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < n && lpWideCharStr[i + 1] >= 0xDC00 && lpWideCharStr[i + 1] <= 0xDFFF;
-    if (CodePage == CP_UTF8) {
-      if (pair) {
-        PutUtf8(0x10000 + ((char32_t(c) - 0xD800) << 10) + (lpWideCharStr[i + 1] - 0xDC00), &out);
-        ++i;
+  if (CodePage == CP_UTF8) {
+    out = ce::kernel::Utf16ToUtf8Lossy(std::u16string(lpWideCharStr, n));
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      char16_t c = lpWideCharStr[i];
+      bool pair =
+          c >= 0xD800 && c <= 0xDBFF && i + 1 < n && lpWideCharStr[i + 1] >= 0xDC00 && lpWideCharStr[i + 1] <= 0xDFFF;
+      int b = pair ? -1 : ToAnsi(c);
+      if (pair) ++i;
+      if (b < 0) {
+        out.push_back(fallback);
+        usedDefault = true;
       } else {
-        PutUtf8(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c, &out);
+        out.push_back(char(b));
       }
-      continue;
-    }
-    int b = pair ? -1 : ToAnsi(c);
-    if (pair) ++i;
-    if (b < 0) {
-      out.push_back(fallback);
-      usedDefault = true;
-    } else {
-      out.push_back(char(b));
     }
   }
   if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault;

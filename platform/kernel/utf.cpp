@@ -3,9 +3,8 @@
 #include "kernel/utf.h"
 
 namespace ce::kernel {
-namespace {
 
-void Put(char32_t c, std::string* out) {
+void AppendUtf8(char32_t c, std::string* out) {
   if (c < 0x80) {
     out->push_back(char(c));
   } else if (c < 0x800) {
@@ -23,6 +22,38 @@ void Put(char32_t c, std::string* out) {
   }
 }
 
+void AppendUtf16(char32_t c, std::u16string* out) {
+  if (c >= 0x10000) {
+    out->push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+    out->push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+  } else {
+    out->push_back(char16_t(c));
+  }
+}
+
+size_t DecodeUtf8Sequence(const unsigned char* s, size_t n, char32_t* c) {
+  if (n == 0) return 0;
+  unsigned char b = s[0];
+  size_t len;
+  char32_t v;
+  if (b < 0x80) { v = b; len = 1; }
+  else if (b >= 0xC2 && b <= 0xDF) { v = b & 0x1F; len = 2; }
+  else if (b >= 0xE0 && b <= 0xEF) { v = b & 0x0F; len = 3; }
+  else if (b >= 0xF0 && b <= 0xF4) { v = b & 0x07; len = 4; }
+  else return 0;
+  if (len > n) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((s[k] & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (s[k] & 0x3F);
+  }
+  if ((len == 3 && v < 0x800) || (len == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+    return 0;
+  *c = v;
+  return len;
+}
+
+namespace {
+
 bool Append(std::u16string_view in, std::string* out, bool lossy) {
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t c = in[i];
@@ -33,7 +64,7 @@ bool Append(std::u16string_view in, std::string* out, bool lossy) {
       if (!lossy) return false;
       c = 0xFFFD;
     }
-    Put(c, out);
+    AppendUtf8(c, out);
   }
   return true;
 }
@@ -55,32 +86,14 @@ std::string Utf16ToUtf8Lossy(const std::u16string& in) {
   return out;
 }
 
-bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
+bool Utf8ToUtf16(std::string_view in, std::u16string* out) {
   out->clear();
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-  size_t n = in.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char b = s[i];
+  for (size_t i = 0; i < in.size();) {
     char32_t c;
-    size_t len;
-    if (b < 0x80) { c = b; len = 1; }
-    else if (b >= 0xC2 && b <= 0xDF) { c = b & 0x1F; len = 2; }
-    else if (b >= 0xE0 && b <= 0xEF) { c = b & 0x0F; len = 3; }
-    else if (b >= 0xF0 && b <= 0xF4) { c = b & 0x07; len = 4; }
-    else return false;
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
-      return false;
-    if (c >= 0x10000) {
-      out->push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
-      out->push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out->push_back(char16_t(c));
-    }
+    size_t len = DecodeUtf8Sequence(s + i, in.size() - i, &c);
+    if (len == 0) return false;
+    AppendUtf16(c, out);
     i += len;
   }
   return true;

@@ -1,7 +1,9 @@
 // UTF-16 <-> UTF-8 conversion for the platform's own use (paths, hive
-// files, standard error). The public code-page calls are in codepage.cpp.
+// files, standard error, interface names) and for the public code-page
+// calls in codepage.cpp, which share the one encoder and decoder below.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,15 @@ bool AppendUtf16AsUtf8(std::u16string_view in, std::string* out);
 // Lenient: a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8Lossy(const std::u16string& in);
 // Strict: false for any byte sequence that is not well-formed UTF-8.
-bool Utf8ToUtf16(const std::string& in, std::u16string* out);
+bool Utf8ToUtf16(std::string_view in, std::u16string* out);
+
+// Appends a code point (at most U+10FFFF) as one to four UTF-8 bytes.
+void AppendUtf8(char32_t c, std::string* out);
+// Appends a code point (at most U+10FFFF) as one UTF-16 unit or a pair.
+void AppendUtf16(char32_t c, std::u16string* out);
+// The well-formed UTF-8 sequence at the start of s[0, n): its length (1 to
+// 4) with *c its code point, or 0 when the bytes there are cut short,
+// overlong, a surrogate, above U+10FFFF or no sequence at all.
+size_t DecodeUtf8Sequence(const unsigned char* s, size_t n, char32_t* c);
 
 }  // namespace ce::kernel

@@ -20,15 +20,6 @@ constexpr WORD kGuidData3 = 0x6e76;
 constexpr BYTE kGuidData4[8] = {'l', 'i', 'n', 'u', 'x', 'n', 'e', 't'};
 constexpr uint32_t kListTimeoutMs = 2000;
 
-// The first 20 UTF-16 units of a name, as the phonebook shows it.
-std::u16string AsEntryName(const std::string& utf8) {
-  std::u16string wide;
-  if (!Utf8ToUtf16(utf8, &wide)) return {};
-  WCHAR cut[RAS_MaxEntryName + 1];
-  CopyTruncated(wide, cut, RAS_MaxEntryName);
-  return cut;
-}
-
 std::string ReadSmallFile(const std::string& path) {
   std::string text;
   if (FILE* f = std::fopen(path.c_str(), "re")) {

@@ -9,6 +9,7 @@
 
 #include "net/linux_services.h"
 #include "net/linux_tools.h"
+#include "net/records.h"
 
 namespace ce::linuxnet {
 
@@ -25,12 +26,6 @@ RASCONNSTATE StateOf(LinkPhase phase) {
     case LinkPhase::Down: break;
   }
   return RASCS_Disconnected;
-}
-
-void CopyName(const std::string& utf8, WCHAR* dest) {
-  std::u16string wide;
-  if (!Utf8ToUtf16(utf8, &wide)) wide.clear();
-  CopyTruncated(wide, dest, RAS_MaxEntryName);
 }
 
 // A failure that more privilege would cure, judged by the tool's own words.
@@ -51,44 +46,33 @@ DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* 
     std::optional<LinkSample> s = sysfs_.ReadLink(name);
     if (s && Shown(*s)) samples.push_back(std::move(*s));
   }
-  std::vector<std::pair<HRASCONN, std::string>> active;
+  std::vector<ce::net::ActiveConnection> active;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     uint64_t now = NowMs();
     std::set<std::string> present;
     for (const LinkSample& s : samples) {
       present.insert(s.name);
-      if (Observe(s, now) != LinkPhase::Down) active.emplace_back(HandleFor(s.name, s.ifindex), s.name);
+      if (Observe(s, now) != LinkPhase::Down) active.push_back({HandleFor(s.name, s.ifindex), AsEntryName(s.name)});
     }
     for (auto it = tracked_.begin(); it != tracked_.end();) {
       it = present.count(it->first) ? std::next(it) : tracked_.erase(it);
     }
   }
-  uint64_t needed = uint64_t{active.size()} * sizeof(RASCONN);
-  *lpcConnections = static_cast<DWORD>(active.size());
-  if (needed > *lpcb) {
-    *lpcb = static_cast<DWORD>(needed);
-    return ERROR_BUFFER_TOO_SMALL;
-  }
-  for (size_t i = 0; i < active.size(); ++i) {
-    RASCONN& c = lprasconn[i];
-    std::memset(&c, 0, sizeof c);
-    c.dwSize = sizeof(RASCONN);
-    c.hrasconn = active[i].first;
-    CopyName(active[i].second, c.szEntryName);
-  }
-  *lpcb = static_cast<DWORD>(needed);
-  return 0;
+  return ce::net::FillConnections(active, lprasconn, lpcb, lpcConnections);
+}
+
+std::optional<LinuxServices::Instance> LinuxServices::FindInstance(HRASCONN handle) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = instanceOf_.find(handle);
+  if (it == instanceOf_.end()) return std::nullopt;
+  return it->second;
 }
 
 DWORD LinuxServices::RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* status) {
-  Instance instance;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = instanceOf_.find(hrasconn);
-    if (it == instanceOf_.end()) return ERROR_INVALID_HANDLE;
-    instance = it->second;
-  }
+  std::optional<Instance> found = FindInstance(hrasconn);
+  if (!found) return ERROR_INVALID_HANDLE;
+  const Instance& instance = *found;
   std::optional<LinkSample> s = sysfs_.ReadLink(instance.name);
   LinkPhase phase = LinkPhase::Down;
   {
@@ -102,25 +86,17 @@ DWORD LinuxServices::RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* statu
   // A handle this service gave out whose link is down or gone is reported
   // as disconnected, not as unknown: the caller then closes its session
   // normally at its next look instead of dropping it.
-  DWORD size = status->dwSize;
-  std::memset(status, 0, sizeof *status);
-  status->dwSize = size;
-  status->rasconnstate = StateOf(phase);
-  CopyTruncated(u"lan", status->szDeviceType, RAS_MaxDeviceType);
-  std::u16string wide;
-  if (Utf8ToUtf16(instance.name, &wide)) CopyTruncated(wide, status->szDeviceName, RAS_MaxDeviceName);
+  std::u16string deviceName;
+  if (!Utf8ToUtf16(instance.name, &deviceName)) deviceName.clear();
+  ce::net::FillConnectStatus(StateOf(phase), 0, u"lan", deviceName, status);
   return 0;
 }
 
 DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, RAS_STATS* stats) {
   if (dwSubEntry > 1) return kStatsRejected;  // one link per connection: 0 (all) or 1
-  Instance instance;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = instanceOf_.find(hRasConn);
-    if (it == instanceOf_.end()) return kStatsRejected;
-    instance = it->second;
-  }
+  std::optional<Instance> found = FindInstance(hRasConn);
+  if (!found) return kStatsRejected;
+  const Instance& instance = *found;
   std::optional<LinkSample> s = sysfs_.ReadLink(instance.name);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!s) {  // the interface vanished
@@ -131,17 +107,19 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   uint64_t now = NowMs();
   LinkPhase phase = Observe(*s, now);
   if (phase == LinkPhase::Down) return kStatsRejected;
-  DWORD size = stats->dwSize;
-  std::memset(stats, 0, sizeof *stats);
-  stats->dwSize = size;
   auto it = tracked_.find(instance.name);
-  if (it == tracked_.end()) return 0;  // on its way up, not counted yet: all zero
+  if (it == tracked_.end()) {  // on its way up, not counted yet: all zero
+    ce::net::FillLinkStatistics({}, stats);
+    return 0;
+  }
   const Tracked& t = it->second;
   // The record's 32-bit fields wrap as the phone's do; the totals are 64-bit.
-  stats->dwBytesXmited = static_cast<DWORD>(t.totals.txTotal);
-  stats->dwBytesRcved = static_cast<DWORD>(t.totals.rxTotal);
-  stats->dwBps = static_cast<DWORD>(std::min<uint64_t>(t.speedBps, UINT32_MAX));
-  stats->dwConnectDuration = static_cast<DWORD>(now - t.firstUpMs);
+  ce::net::LinkStats figures;
+  figures.bytesSent = static_cast<DWORD>(t.totals.txTotal);
+  figures.bytesReceived = static_cast<DWORD>(t.totals.rxTotal);
+  figures.bps = static_cast<DWORD>(std::min<uint64_t>(t.speedBps, UINT32_MAX));
+  figures.durationMs = static_cast<DWORD>(now - t.firstUpMs);
+  ce::net::FillLinkStatistics(figures, stats);
   // Counters that could not be read are an error; the record still holds
   // the figures of the last good reading, so a caller that goes on with it
   // loses nothing.
@@ -149,13 +127,9 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
 }
 
 DWORD LinuxServices::RasHangUp(HRASCONN hrasconn) {
-  Instance instance;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = instanceOf_.find(hrasconn);
-    if (it == instanceOf_.end()) return ERROR_INVALID_PORT_HANDLE;
-    instance = it->second;
-  }
+  std::optional<Instance> found = FindInstance(hrasconn);
+  if (!found) return ERROR_INVALID_PORT_HANDLE;
+  const Instance& instance = *found;
   std::optional<LinkSample> s = sysfs_.ReadLink(instance.name);
   if (!s || s->ifindex != instance.ifindex) return 0;  // already gone
   if (instance.name.front() == '-') {
@@ -203,12 +177,8 @@ DWORD LinuxServices::RasEnumEntries(RASENTRYNAME* lprasentryname, DWORD* lpcb, D
   std::vector<std::u16string> names;
   std::set<std::u16string> seen;
   auto add = [&](const std::string& utf8) {
-    std::u16string wide;
-    if (!Utf8ToUtf16(utf8, &wide) || wide.empty()) return;
-    WCHAR cut[RAS_MaxEntryName + 1];
-    CopyTruncated(wide, cut, RAS_MaxEntryName);
-    std::u16string shown(cut);
-    if (seen.insert(shown).second) names.push_back(shown);
+    std::u16string shown = AsEntryName(utf8);
+    if (!shown.empty() && seen.insert(shown).second) names.push_back(shown);
   };
   for (const std::string& name : sysfs_.ListInterfaces()) {
     std::optional<LinkSample> s = sysfs_.ReadLink(name);
@@ -220,24 +190,12 @@ DWORD LinuxServices::RasEnumEntries(RASENTRYNAME* lprasentryname, DWORD* lpcb, D
       for (const std::string& profile : ParseNmcliNames(r.out)) add(profile);
     }
   }
-  uint64_t needed = uint64_t{names.size()} * sizeof(RASENTRYNAME);
-  *lpcEntries = static_cast<DWORD>(names.size());
-  if (needed == 0) {  // an empty phonebook needs no room
+  if (names.empty()) {  // an empty phonebook needs no room
     *lpcb = 0;
+    *lpcEntries = 0;
     return 0;
   }
-  if (lprasentryname == nullptr || needed > *lpcb) {
-    *lpcb = static_cast<DWORD>(needed);
-    return ERROR_BUFFER_TOO_SMALL;
-  }
-  for (size_t i = 0; i < names.size(); ++i) {
-    RASENTRYNAME& e = lprasentryname[i];
-    std::memset(&e, 0, sizeof e);
-    e.dwSize = sizeof(RASENTRYNAME);
-    CopyTruncated(names[i], e.szEntryName, RAS_MaxEntryName);
-  }
-  *lpcb = static_cast<DWORD>(needed);
-  return 0;
+  return ce::net::FillEntries(names, lprasentryname, lpcb, lpcEntries);
 }
 
 }  // namespace ce::linuxnet

@@ -103,6 +103,8 @@ class LinuxServices : public ce::net::Services {
   uint64_t NowMs() const;
   // Interfaces the service shows (valid, UTF-8, loopback as configured).
   bool Shown(const LinkSample& sample) const;
+  // The instance a handle names, if this service gave it out; takes mutex_.
+  std::optional<Instance> FindInstance(HRASCONN handle);
   // Handle of an instance, made on first sight; caller holds mutex_.
   HRASCONN HandleFor(const std::string& name, uint32_t ifindex);
   // Folds one look at a link into the tracking table; caller holds mutex_.

@@ -7,6 +7,7 @@
 
 #include "net/linux_services.h"
 #include "net/linux_tools.h"
+#include "net/records.h"
 
 namespace ce::linuxnet {
 
@@ -97,22 +98,7 @@ LONG LinuxServices::LineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD /*
   auto app = lineApps_.find(hLineApp);
   if (app == lineApps_.end()) return LINEERR_INVALAPPHANDLE;
   if (dwDeviceID != 0 || !app->second.percent) return LINEERR_BADDEVICEID;
-  DWORD total = caps->dwTotalSize;
-  std::memset(caps, 0, sizeof *caps);
-  caps->dwTotalSize = total;
-  constexpr DWORD kNameBytes = sizeof kLineName;  // terminator included
-  caps->dwNeededSize = sizeof(LINEDEVCAPS) + kNameBytes;
-  caps->dwUsedSize = sizeof(LINEDEVCAPS);
-  caps->dwStringFormat = STRINGFORMAT_UNICODE;
-  caps->dwMediaModes = LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM;
-  caps->dwNumAddresses = 1;
-  if (total >= caps->dwNeededSize) {
-    // The name follows the fixed part inside the caller's buffer.
-    std::memcpy(reinterpret_cast<BYTE*>(caps) + sizeof(LINEDEVCAPS), kLineName, kNameBytes);
-    caps->dwLineNameOffset = sizeof(LINEDEVCAPS);
-    caps->dwLineNameSize = kNameBytes;
-    caps->dwUsedSize = caps->dwNeededSize;
-  }
+  ce::net::FillDevCaps(kLineName, LINEMEDIAMODE_INTERACTIVEVOICE | LINEMEDIAMODE_DATAMODEM, 0, caps);
   return 0;
 }
 
@@ -135,11 +121,7 @@ LONG LinuxServices::LineGetLineDevStatus(HLINE hLine, LINEDEVSTATUS* status) {
   auto line = lines_.find(hLine);
   if (line == lines_.end()) return LINEERR_INVALLINEHANDLE;
   const LineApp& app = lineApps_.at(line->second);
-  DWORD total = status->dwTotalSize;
-  std::memset(status, 0, sizeof *status);
-  status->dwTotalSize = total;
-  status->dwNeededSize = sizeof(LINEDEVSTATUS);
-  status->dwUsedSize = sizeof(LINEDEVSTATUS);
+  ce::net::ClearLineDevStatus(status);
   status->dwNumOpens = 1;
   status->dwSignalLevel = PercentToRawSignal(app.percent.value_or(0));
   return 0;

@@ -1,6 +1,8 @@
 // Strict parsers of tool and kernel answers used by the Linux backend.
 #include "net/linux_tools.h"
 
+#include "ce/ras.h"
+#include "kernel/utf.h"
 #include "net/linux_sysfs.h"
 
 namespace ce::linuxnet {
@@ -157,40 +159,7 @@ std::string ParseDefaultRouteInterface(std::string_view table) {
 
 bool Utf8ToUtf16(std::string_view in, std::u16string* out) {
   std::u16string result;
-  size_t i = 0;
-  while (i < in.size()) {
-    unsigned char b0 = static_cast<unsigned char>(in[i]);
-    uint32_t cp = 0;
-    size_t extra = 0;
-    uint32_t minimum = 0;
-    if (b0 < 0x80) {
-      cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      cp = b0 & 0x1F, extra = 1, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      cp = b0 & 0x0F, extra = 2, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      cp = b0 & 0x07, extra = 3, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (in.size() - i <= extra) return false;  // truncated sequence
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char b = static_cast<unsigned char>(in[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (extra > 0 && cp < minimum) return false;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      result.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      result.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      result.push_back(static_cast<char16_t>(cp));
-    }
-    i += extra + 1;
-  }
+  if (!ce::kernel::Utf8ToUtf16(in, &result)) return false;
   *out = std::move(result);
   return true;
 }
@@ -201,6 +170,14 @@ void CopyTruncated(const std::u16string& text, char16_t* dest, size_t maxUnits) 
   if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
   for (size_t i = 0; i < n; ++i) dest[i] = text[i];
   dest[n] = 0;
+}
+
+std::u16string AsEntryName(const std::string& utf8) {
+  std::u16string wide;
+  if (!Utf8ToUtf16(utf8, &wide)) return {};
+  char16_t cut[RAS_MaxEntryName + 1];
+  CopyTruncated(wide, cut, RAS_MaxEntryName);
+  return cut;
 }
 
 }  // namespace ce::linuxnet

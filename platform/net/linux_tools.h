@@ -37,13 +37,18 @@ uint32_t PercentToRawSignal(uint32_t percent);
 // (the first such line on a tie). Empty when there is none.
 std::string ParseDefaultRouteInterface(std::string_view table);
 
-// Strict UTF-8 to UTF-16; false on malformed input (overlong forms,
-// surrogates, values above U+10FFFF, truncated sequences).
+// Strict UTF-8 to UTF-16 (the kernel's decoder); false, with *out left as
+// it was, on malformed input (overlong forms, surrogates, values above
+// U+10FFFF, truncated sequences).
 bool Utf8ToUtf16(std::string_view in, std::u16string* out);
 
 // Copies at most maxUnits UTF-16 units of `text` into `dest` followed by a
 // terminator (dest must hold maxUnits + 1 units); a surrogate pair is never
 // cut in half.
 void CopyTruncated(const std::u16string& text, char16_t* dest, size_t maxUnits);
+
+// A name as the phonebook shows it: UTF-16, cut to 20 units (never through a
+// surrogate pair); empty when the name is not UTF-8.
+std::u16string AsEntryName(const std::string& utf8);
 
 }  // namespace ce::linuxnet

@@ -25,6 +25,17 @@ DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN*
   return FillConnectionList(connections, lprasconn, lpcb, lpcConnections);
 }
 
+namespace {
+
+// Zeroes a record after its leading size field (dwSize, dwTotalSize).
+template <typename Record>
+void ClearAfterSize(Record* r) {
+  static_assert(sizeof(Record) > sizeof(DWORD));
+  std::memset(reinterpret_cast<BYTE*>(r) + sizeof(DWORD), 0, sizeof(Record) - sizeof(DWORD));
+}
+
+}  // namespace
+
 DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprasentryname,
                   DWORD* lpcb, DWORD* lpcEntries) {
   DWORD needed = RecordBytes(std::max<size_t>(names.size(), 1), sizeof(RASENTRYNAME));
@@ -35,6 +46,7 @@ DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprase
   }
   for (size_t i = 0; i < names.size(); ++i) {
     RASENTRYNAME& r = lprasentryname[i];
+    std::memset(&r, 0, sizeof r);
     r.dwSize = sizeof(RASENTRYNAME);
     CopyName(r.szEntryName, RAS_MaxEntryName + 1, names[i]);
   }
@@ -43,11 +55,33 @@ DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprase
   return 0;
 }
 
+void FillConnectStatus(RASCONNSTATE state, DWORD error, std::u16string_view deviceType,
+                       std::u16string_view deviceName, RASCONNSTATUS* status) {
+  ClearAfterSize(status);
+  status->rasconnstate = state;
+  status->dwError = error;
+  CopyName(status->szDeviceType, RAS_MaxDeviceType + 1, deviceType);
+  CopyName(status->szDeviceName, RAS_MaxDeviceName + 1, deviceName);
+}
+
+void FillLinkStatistics(const LinkStats& figures, RAS_STATS* stats) {
+  ClearAfterSize(stats);
+  stats->dwBytesXmited = figures.bytesSent;
+  stats->dwBytesRcved = figures.bytesReceived;
+  stats->dwBps = figures.bps;
+  stats->dwConnectDuration = figures.durationMs;
+}
+
+void ClearLineDevStatus(LINEDEVSTATUS* status) {
+  ClearAfterSize(status);
+  status->dwNeededSize = sizeof(LINEDEVSTATUS);
+  status->dwUsedSize = sizeof(LINEDEVSTATUS);
+}
+
 void FillDevCaps(std::u16string_view lineName, DWORD mediaModes, DWORD permanentLineId,
                  LINEDEVCAPS* caps) {
   const DWORD total = caps->dwTotalSize;
-  std::memset(reinterpret_cast<BYTE*>(caps) + sizeof(DWORD), 0, sizeof(LINEDEVCAPS) - sizeof(DWORD));
-  caps->dwTotalSize = total;
+  ClearAfterSize(caps);
   caps->dwStringFormat = STRINGFORMAT_UNICODE;
   caps->dwPermanentLineID = permanentLineId;
   caps->dwNumAddresses = 1;

@@ -4,10 +4,13 @@
 // the variable part of the line capabilities.
 #pragma once
 
+#include <cstring>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ce/net_script.h"
 #include "ce/ras.h"
 #include "ce/tapi.h"
 
@@ -24,10 +27,11 @@ struct ActiveConnection {
 // is zeroed so no stale characters follow the name.
 void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name);
 
-// Fills RasEnumConnections' answer for `connections`, in their order.
-// Needs 52 bytes a connection: with fewer in *lpcb, answers
-// ERROR_BUFFER_TOO_SMALL, *lpcb the bytes needed, *lpcConnections the
-// number, and writes no record. Otherwise 0, *lpcb the bytes used.
+// Fills RasEnumConnections' answer for `connections`, in their order, each
+// record wholly written (no stale bytes). Needs 52 bytes a connection: with
+// fewer in *lpcb, answers ERROR_BUFFER_TOO_SMALL, *lpcb the bytes needed,
+// *lpcConnections the number, and writes no record. Otherwise 0, *lpcb the
+// bytes used.
 DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
                       DWORD* lpcb, DWORD* lpcConnections);
 // The same for any list whose elements have `handle` and `entryName`, so a
@@ -49,6 +53,19 @@ DWORD RecordCount(size_t count);
 DWORD FillEntries(const std::vector<std::u16string>& names, RASENTRYNAME* lprasentryname,
                   DWORD* lpcb, DWORD* lpcEntries);
 
+// Fills a connection's state: everything after the caller's size field is
+// written, the two names cut to their room and zero-padded.
+void FillConnectStatus(RASCONNSTATE state, DWORD error, std::u16string_view deviceType,
+                       std::u16string_view deviceName, RASCONNSTATUS* status);
+
+// Fills link statistics: the four figures, every other field after the
+// caller's size field zero.
+void FillLinkStatistics(const LinkStats& figures, RAS_STATS* stats);
+
+// Zeroes a line's status after the caller's dwTotalSize and sets the needed
+// and used sizes to the fixed part; the caller then sets its figures.
+void ClearLineDevStatus(LINEDEVSTATUS* status);
+
 // Fills a line's capabilities: the fixed part (dwTotalSize kept), the name
 // as UTF-16 with its terminator right after the fixed part when it fits in
 // dwTotalSize, dwNeededSize the room all of it takes.
@@ -67,6 +84,7 @@ DWORD FillConnectionList(const List& connections, RASCONN* lprasconn, DWORD* lpc
   size_t i = 0;
   for (const auto& c : connections) {
     RASCONN& r = lprasconn[i++];
+    std::memset(&r, 0, sizeof r);  // no stale bytes in the padding
     r.dwSize = sizeof(RASCONN);
     r.hrasconn = c.handle;
     CopyName(r.szEntryName, RAS_MaxEntryName + 1, c.entryName);

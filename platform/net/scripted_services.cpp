@@ -48,10 +48,7 @@ class ScriptedServices final : public Services {
     ScriptedConnection* c = s_->FindConnection(hrasconn);
     if (c == nullptr) return s_->Log("RasGetConnectStatus", {hrasconn}, 0, ERROR_INVALID_HANDLE);
     if (c->statusFailure) return s_->Log("RasGetConnectStatus", {hrasconn}, 0, *c->statusFailure);
-    status->rasconnstate = static_cast<RASCONNSTATE>(c->state);
-    status->dwError = c->error;
-    CopyName(status->szDeviceType, RAS_MaxDeviceType + 1, u"modem");
-    CopyName(status->szDeviceName, RAS_MaxDeviceName + 1, u"Cellular Line");
+    FillConnectStatus(static_cast<RASCONNSTATE>(c->state), c->error, u"modem", u"Cellular Line", status);
     return s_->Log("RasGetConnectStatus", {hrasconn}, c->state, 0);
   }
 
@@ -64,11 +61,7 @@ class ScriptedServices final : public Services {
       return s_->Log("RasGetLinkStatistics", args, 0, Bits(E_INVALIDARG));
     }
     if (c->statsFailure) return s_->Log("RasGetLinkStatistics", args, 0, *c->statsFailure);
-    std::memset(reinterpret_cast<BYTE*>(stats) + sizeof(DWORD), 0, sizeof(RAS_STATS) - sizeof(DWORD));
-    stats->dwBytesXmited = c->stats.bytesSent;
-    stats->dwBytesRcved = c->stats.bytesReceived;
-    stats->dwBps = c->stats.bps;
-    stats->dwConnectDuration = c->stats.durationMs;
+    FillLinkStatistics(c->stats, stats);
     return s_->Log("RasGetLinkStatistics", args, 0, 0);
   }
 
@@ -291,11 +284,7 @@ class ScriptedServices final : public Services {
     const DWORD device = it->second.device;
     DWORD opens = 0;
     for (auto& [h, open] : s_->openLines) opens += open.device == device ? 1 : 0;
-    const DWORD total = status->dwTotalSize;
-    std::memset(status, 0, sizeof(LINEDEVSTATUS));
-    status->dwTotalSize = total;
-    status->dwNeededSize = sizeof(LINEDEVSTATUS);
-    status->dwUsedSize = sizeof(LINEDEVSTATUS);
+    ClearLineDevStatus(status);
     status->dwNumOpens = opens;
     status->dwOpenMediaModes = it->second.mediaModes;
     status->dwSignalLevel = s_->lines[device].level;

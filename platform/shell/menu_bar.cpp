@@ -39,11 +39,10 @@ RECT KeyRect(HWND bar, BarState* st, int index) {
 }
 
 void Paint(HWND hwnd, BarState* st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   int s = look::Scale();
   look::Fill(dc, rc, look::kFace);
   look::Fill(dc, RECT{rc.left, rc.top, rc.right, rc.top + s}, look::kShadow);
@@ -58,7 +57,6 @@ void Paint(HWND hwnd, BarState* st) {
     COLORREF color = grayed ? look::kGrayText : i == st->pressed ? look::kHighlightText : look::kText;
     look::Text(dc, st->font, it.text, k, DT_SINGLELINE | DT_VCENTER | DT_CENTER, color);
   }
-  EndPaint(hwnd, &ps);
 }
 
 int KeyAt(HWND hwnd, BarState* st, LPARAM lParam) {
@@ -186,15 +184,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     menu = LoadMenuW(info->hInstRes, MAKEINTRESOURCEW(info->nToolBarId));
   }
   if (!menu) return FALSE;
-  WNDCLASSW wc;
-  if (!GetClassInfoW(0, kBarClass, &wc)) {
-    WNDCLASSW bc{};
-    bc.style = CS_GLOBALCLASS;
-    bc.lpfnWndProc = BarProc;
-    bc.cbWndExtra = sizeof(void*);
-    bc.lpszClassName = kBarClass;
-    RegisterClassW(&bc);
-  }
+  EnsureWindowClass(kBarClass, BarProc);
   int h = look::SoftKeyBarHeight();
   HWND parentTop = info->hwndParent;
   while (parentTop && (DWORD(GetWindowLongW(parentTop, GWL_STYLE)) & WS_CHILD)) parentTop = GetParent(parentTop);

@@ -29,25 +29,20 @@ RECT DoneRect(HWND bar) {
 }
 
 void Paint(HWND hwnd, TitleState* st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   int s = look::Scale();
-  look::Fill(dc, rc, look::kTitle);
   WCHAR caption[128] = {0};
   if (IsWindow(st->dialog)) GetWindowTextW(st->dialog, caption, 128);
-  RECT tr{rc.left + 6 * s, rc.top, (st->done ? DoneRect(hwnd).left : rc.right) - 4 * s, rc.bottom};
-  look::Text(dc, st->font, caption, tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS,
-             look::kTitleText);
+  look::DrawCaption(dc, rc, st->font, caption, (st->done ? DoneRect(hwnd).left : rc.right) - 4 * s);
   if (st->done) {
     RECT b = DoneRect(hwnd);
     look::Fill(dc, b, st->pressed ? look::kTitleText : look::kTitle);
     look::Frame(dc, b, look::kTitleText);
     look::Text(dc, st->font, u"ok", b, DT_SINGLELINE | DT_VCENTER | DT_CENTER, st->pressed ? look::kTitle : look::kTitleText);
   }
-  EndPaint(hwnd, &ps);
 }
 
 bool InDone(HWND hwnd, LPARAM lParam) {
@@ -106,15 +101,7 @@ LRESULT TitleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 HWND CreateTitleBar(HWND dialog) {
-  WNDCLASSW wc;
-  if (!GetClassInfoW(0, kTitleBarClass, &wc)) {
-    WNDCLASSW tc{};
-    tc.style = CS_GLOBALCLASS;
-    tc.lpfnWndProc = TitleProc;
-    tc.cbWndExtra = sizeof(void*);
-    tc.lpszClassName = kTitleBarClass;
-    RegisterClassW(&tc);
-  }
+  EnsureWindowClass(kTitleBarClass, TitleProc);
   HWND bar = CreateWindowExW(0, kTitleBarClass, u"", WS_POPUP, 0, 0, ce::sim::ScreenWidth(), look::TitleBarHeight(),
                              dialog, 0, 0, nullptr);
   if (bar) StateOf(bar)->dialog = dialog;

@@ -25,13 +25,6 @@ bool IsCheckKind(UINT k) {
          k == BS_AUTORADIOBUTTON;
 }
 
-std::u16string TextOf(HWND hwnd) {
-  int len = GetWindowTextLengthW(hwnd);
-  std::u16string text(size_t(len) + 1, u'\0');
-  text.resize(size_t(GetWindowTextW(hwnd, text.data(), len + 1)));
-  return text;
-}
-
 // Unchecks the other auto radio buttons of the group (siblings up to the
 // next WS_GROUP).
 void UncheckGroup(HWND hwnd) {
@@ -78,15 +71,14 @@ void DrawCheckMark(HDC dc, const RECT& box, int s) {
 }
 
 void Paint(HWND hwnd, ButtonState* st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   DWORD style = StyleOf(hwnd);
   UINT kind = style & BS_TYPEMASK;
   bool enabled = !(style & WS_DISABLED);
-  std::u16string text = TextOf(hwnd);
+  std::u16string text = WindowText(hwnd);
   int s = look::Scale();
   COLORREF textColor = enabled ? look::kText : look::kGrayText;
   UINT wrap = (style & BS_MULTILINE) ? UINT(DT_WORDBREAK) : UINT(DT_SINGLELINE | DT_VCENTER);
@@ -143,7 +135,6 @@ void Paint(HWND hwnd, ButtonState* st) {
     }
     look::Text(dc, font, text, tr, wrap | DT_CENTER, down ? look::kHighlightText : textColor);
   }
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -263,12 +254,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterButtonClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = ButtonProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_BUTTONW;
-  RegisterClassW(&wc);
+  EnsureWindowClass(WC_BUTTONW, ButtonProc);
 }
 
 }  // namespace ce::user

@@ -147,11 +147,10 @@ void DropList(HWND hwnd, ComboState* st) {
 }
 
 void PaintBox(HWND hwnd, ComboState* st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   bool enabled = !(StyleOf(hwnd) & WS_DISABLED);
   int s = look::Scale();
   look::Fill(dc, rc, look::kWindow);
@@ -170,15 +169,13 @@ void PaintBox(HWND hwnd, ComboState* st) {
     }
   }
   look::Frame(dc, rc, enabled ? look::kBorder : look::kGrayText);
-  EndPaint(hwnd, &ps);
 }
 
 void PaintList(HWND list, HWND combo, ComboState* st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(list, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(list, &rc);
+  look::ClientPaint paint(list);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   ListLayout l = LayoutOf(combo, st);
   ClampTop(st, l);
   int s = look::Scale();
@@ -216,7 +213,6 @@ void PaintList(HWND list, HWND combo, ComboState* st) {
     look::Frame(dc, bar, look::kShadow);
   }
   look::Frame(dc, rc, look::kBorder);
-  EndPaint(list, &ps);
 }
 
 // The list's answer to the stylus (client coordinates of the list).
@@ -614,18 +610,8 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterComboClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = ComboProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_COMBOBOXW;
-  RegisterClassW(&wc);
-  WNDCLASSW lc{};
-  lc.style = CS_GLOBALCLASS;
-  lc.lpfnWndProc = ListProc;
-  lc.cbWndExtra = sizeof(void*);
-  lc.lpszClassName = kListClass;
-  RegisterClassW(&lc);
+  EnsureWindowClass(WC_COMBOBOXW, ComboProc);
+  EnsureWindowClass(kListClass, ListProc);
 }
 
 bool ComboEntryScreenRect(HWND combo, int index, RECT* out) {

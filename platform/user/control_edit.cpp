@@ -126,11 +126,10 @@ size_t CharAtX(EditState* st, int x) {
 }
 
 void Paint(HWND hwnd, EditState* st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   DWORD style = StyleOf(hwnd);
   bool enabled = !(style & WS_DISABLED);
   COLORREF bg = (enabled && !st->readOnly) ? look::kWindow : look::kFace;
@@ -144,7 +143,6 @@ void Paint(HWND hwnd, EditState* st) {
   if (style & ES_MULTILINE) {
     RECT tr{area.left, area.top + look::Scale(), area.right, area.bottom};
     look::Text(dc, st->font, shown, tr, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT, color);
-    EndPaint(hwnd, &ps);
     return;
   }
   int fh = look::FontHeight(st->font);
@@ -181,7 +179,6 @@ void Paint(HWND hwnd, EditState* st) {
   } else {
     look::Fill(dc, RECT{rc.right - Pad(), rc.top, rc.right, rc.bottom}, bg);
   }
-  EndPaint(hwnd, &ps);
 }
 
 bool ComboKey(HWND hwnd, EditState* st, WPARAM vk) {
@@ -383,12 +380,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterEditClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = EditProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_EDITW;
-  RegisterClassW(&wc);
+  EnsureWindowClass(WC_EDITW, EditProc);
 }
 
 }  // namespace ce::user

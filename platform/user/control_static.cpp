@@ -12,16 +12,13 @@ struct StaticState {
 StaticState* StateOf(HWND hwnd) { return reinterpret_cast<StaticState*>(GetWindowLongPtrW(hwnd, 0)); }
 
 void Paint(HWND hwnd, StaticState* st) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   look::Fill(dc, rc, look::kWindow);
   DWORD style = DWORD(GetWindowLongW(hwnd, GWL_STYLE));
-  int len = GetWindowTextLengthW(hwnd);
-  std::u16string text(size_t(len) + 1, u'\0');
-  text.resize(size_t(GetWindowTextW(hwnd, text.data(), len + 1)));
+  std::u16string text = WindowText(hwnd);
   UINT format = DT_TOP;
   switch (style & SS_TYPEMASK) {
     case SS_CENTER: format |= DT_CENTER | DT_WORDBREAK; break;
@@ -35,7 +32,6 @@ void Paint(HWND hwnd, StaticState* st) {
   }
   COLORREF color = (style & WS_DISABLED) ? look::kGrayText : look::kText;
   look::Text(dc, st ? st->font : 0, text, rc, format, color);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -78,12 +74,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void RegisterStaticClass() {
-  WNDCLASSW wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = StaticProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.lpszClassName = WC_STATICW;
-  RegisterClassW(&wc);
+  EnsureWindowClass(WC_STATICW, StaticProc);
 }
 
 }  // namespace ce::user

@@ -53,6 +53,28 @@ int FontHeight(HFONT font);
 // A small triangle arrow (up / down / left / right) centred in r.
 enum class Arrow { Up, Down, Left, Right };
 void DrawArrow(HDC dc, const RECT& r, Arrow dir, COLORREF color);
+// The caption strip of a title bar or message box: `bar` filled in the title
+// colour, the caption on one line from 6 x Scale inside its left edge to
+// textRight, cut with an ellipsis.
+void DrawCaption(HDC dc, const RECT& bar, HFONT font, std::u16string_view caption, int textRight);
+
+// One WM_PAINT's drawing on a window: BeginPaint when made and EndPaint when
+// gone, on every way out of the paint, with the client rectangle. dc is 0
+// when there is nothing to paint on (then nothing is drawn, nothing ended).
+class ClientPaint {
+ public:
+  explicit ClientPaint(HWND hwnd);
+  ~ClientPaint();
+  ClientPaint(const ClientPaint&) = delete;
+  ClientPaint& operator=(const ClientPaint&) = delete;
+
+  HDC dc = 0;
+  RECT rc{};  // the client rectangle
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+};
 
 }  // namespace ce::user::look
 
@@ -65,6 +87,14 @@ void RegisterEditClass();
 void RegisterButtonClass();
 void RegisterStaticClass();
 void RegisterComboClass();
+
+// Registers a global window class whose windows keep `extraBytes` of window
+// memory (one state pointer unless told), unless the window system knows
+// the name already.
+void EnsureWindowClass(const WCHAR* name, WNDPROC proc, int extraBytes = int(sizeof(void*)));
+
+// The window's text, whole.
+std::u16string WindowText(HWND hwnd);
 
 // Sends WM_COMMAND (id, code, hwnd) to the control's parent.
 void NotifyParent(HWND control, WORD code);

@@ -128,6 +128,21 @@ void DrawArrow(HDC dc, const RECT& r, Arrow dir, COLORREF color) {
 
 int ComboClosedHeight(HFONT font) { return FontHeight(font) + 6 * Scale(); }
 
+void DrawCaption(HDC dc, const RECT& bar, HFONT font, std::u16string_view caption, int textRight) {
+  Fill(dc, bar, kTitle);
+  Text(dc, font, caption, RECT{bar.left + 6 * Scale(), bar.top, textRight, bar.bottom},
+       DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS, kTitleText);
+}
+
+ClientPaint::ClientPaint(HWND hwnd) : hwnd_(hwnd) {
+  dc = BeginPaint(hwnd, &ps_);
+  if (dc) GetClientRect(hwnd, &rc);
+}
+
+ClientPaint::~ClientPaint() {
+  if (dc) EndPaint(hwnd_, &ps_);
+}
+
 }  // namespace ce::user::look
 
 namespace ce::user {
@@ -138,6 +153,24 @@ void EnsureControlClasses() {
   if (!GetClassInfoW(0, WC_EDITW, &wc)) RegisterEditClass();
   if (!GetClassInfoW(0, WC_STATICW, &wc)) RegisterStaticClass();
   if (!GetClassInfoW(0, WC_COMBOBOXW, &wc)) RegisterComboClass();
+}
+
+void EnsureWindowClass(const WCHAR* name, WNDPROC proc, int extraBytes) {
+  WNDCLASSW known;
+  if (GetClassInfoW(0, name, &known)) return;
+  WNDCLASSW wc{};
+  wc.style = CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extraBytes;
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);
+}
+
+std::u16string WindowText(HWND hwnd) {
+  int len = GetWindowTextLengthW(hwnd);
+  std::u16string text(size_t(len) + 1, u'\0');
+  text.resize(size_t(GetWindowTextW(hwnd, text.data(), len + 1)));
+  return text;
 }
 
 void NotifyParent(HWND control, WORD code) {

@@ -86,24 +86,20 @@ void DrawIcon(HDC dc, UINT type, const RECT& r, HFONT font) {
 
 void Paint(HWND hwnd, BoxState* st) {
   using namespace ce::user;
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   int s = look::Scale();
   look::Fill(dc, rc, look::kWindow);
   RECT cap{rc.left, rc.top, rc.right, rc.top + CaptionHeight()};
-  look::Fill(dc, cap, look::kTitle);
-  look::Text(dc, st->bold, st->caption, RECT{cap.left + 6 * s, cap.top, cap.right - 6 * s, cap.bottom},
-             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, look::kTitleText);
+  look::DrawCaption(dc, cap, st->bold, st->caption, cap.right - 6 * s);
   if (st->type & 0xF0) {
     int y = cap.bottom + 8 * s;
     DrawIcon(dc, st->type, RECT{rc.left + 8 * s, y, rc.left + 8 * s + IconSize(), y + IconSize()}, st->bold);
   }
   look::Text(dc, st->font, st->text, st->textRect, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT, look::kText);
   look::Frame(dc, rc, look::kBorder);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -147,15 +143,7 @@ std::vector<Button> ButtonsOf(UINT type) {
 HWND MakeBox(HWND owner, BoxState* st) {
   using namespace ce::user;
   EnsureControlClasses();
-  WNDCLASSW wc;
-  if (!GetClassInfoW(0, kBoxClass, &wc)) {
-    WNDCLASSW bc{};
-    bc.style = CS_GLOBALCLASS;
-    bc.lpfnWndProc = BoxProc;
-    bc.cbWndExtra = sizeof(void*);
-    bc.lpszClassName = kBoxClass;
-    RegisterClassW(&bc);
-  }
+  EnsureWindowClass(kBoxClass, BoxProc);
   int s = look::Scale();
   int sw = ce::sim::ScreenWidth(), sh = ce::sim::ScreenHeight();
   int w = std::min(sw, 224 * s);

@@ -82,11 +82,10 @@ bool LoadLevel(Level* level, HMENU menu, HFONT font, SIZE* size) {
 }
 
 void PaintLevel(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT rc;
-  GetClientRect(hwnd, &rc);
+  look::ClientPaint paint(hwnd);
+  if (!paint.dc) return;
+  HDC dc = paint.dc;
+  RECT rc = paint.rc;
   look::Fill(dc, rc, look::kWindow);
   Level* level = nullptr;
   if (g_tracker)
@@ -113,7 +112,6 @@ void PaintLevel(HWND hwnd) {
     }
   }
   look::Frame(dc, rc, look::kBorder);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -149,14 +147,7 @@ bool OpenLevel(HMENU menu, int x, int y, UINT flags) {
   SIZE size;
   if (!LoadLevel(level.get(), menu, g_tracker->font, &size)) return false;
   POINT at = Place(x, y, size, flags);
-  WNDCLASSW wc;
-  if (!GetClassInfoW(0, kMenuClass, &wc)) {
-    WNDCLASSW mc{};
-    mc.style = CS_GLOBALCLASS;
-    mc.lpfnWndProc = MenuProc;
-    mc.lpszClassName = kMenuClass;
-    RegisterClassW(&mc);
-  }
+  EnsureWindowClass(kMenuClass, MenuProc, 0);
   level->hwnd = CreateWindowExW(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP, at.x, at.y, size.cx, size.cy,
                                 g_tracker->owner, 0, 0, nullptr);
   if (!level->hwnd) return false;
@@ -374,6 +365,28 @@ bool PopupItemScreenRect(std::u16string_view text, RECT* out, std::u16string* vi
   return false;
 }
 
+namespace {
+
+// Moves an open level off the excluded area when it overlaps it: beside it
+// (to its right, else to its left), or with TPM_VERTICAL below it (else
+// above it); never past the screen's left or top edge.
+void KeepClearOf(HWND level, const RECT& ex, bool vertical) {
+  RECT w;
+  GetWindowRect(level, &w);
+  bool overlaps = w.left < ex.right && w.right > ex.left && w.top < ex.bottom && w.bottom > ex.top;
+  if (!overlaps) return;
+  int width = w.right - w.left, height = w.bottom - w.top;
+  if (vertical) {
+    int ny = ex.bottom + height <= ce::sim::ScreenHeight() ? ex.bottom : ex.top - height;
+    MoveWindow(level, w.left, std::max(0, ny), width, height, TRUE);
+  } else {
+    int nx = ex.right + width <= ce::sim::ScreenWidth() ? ex.right : ex.left - width;
+    MoveWindow(level, std::max(0, nx), w.top, width, height, TRUE);
+  }
+}
+
+}  // namespace
+
 }  // namespace ce::user
 
 using namespace ce::user;
@@ -397,36 +410,9 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, TPMPARAMS
   tracker.font = look::CreateDialogFont(9);
   g_tracker = &tracker;
   HWND oldCapture = GetCapture();
-  bool opened;
-  if (params && params->cbSize == sizeof(TPMPARAMS) && !(flags & TPM_VERTICAL)) {
-    // Keep clear of the excluded area: beside it.
-    opened = OpenLevel(menu, x, y, flags);
-    if (opened) {
-      RECT w;
-      GetWindowRect(tracker.levels.front()->hwnd, &w);
-      const RECT& ex = params->rcExclude;
-      bool overlaps = w.left < ex.right && w.right > ex.left && w.top < ex.bottom && w.bottom > ex.top;
-      if (overlaps) {
-        int nx = ex.right + (w.right - w.left) <= ce::sim::ScreenWidth() ? ex.right : ex.left - (w.right - w.left);
-        MoveWindow(tracker.levels.front()->hwnd, std::max(0, nx), w.top, w.right - w.left, w.bottom - w.top, TRUE);
-      }
-    }
-  } else if (params && params->cbSize == sizeof(TPMPARAMS)) {
-    opened = OpenLevel(menu, x, y, flags);
-    if (opened) {
-      RECT w;
-      GetWindowRect(tracker.levels.front()->hwnd, &w);
-      const RECT& ex = params->rcExclude;
-      bool overlaps = w.left < ex.right && w.right > ex.left && w.top < ex.bottom && w.bottom > ex.top;
-      if (overlaps) {
-        int h = w.bottom - w.top;
-        int ny = ex.bottom + h <= ce::sim::ScreenHeight() ? ex.bottom : ex.top - h;
-        MoveWindow(tracker.levels.front()->hwnd, w.left, std::max(0, ny), w.right - w.left, h, TRUE);
-      }
-    }
-  } else {
-    opened = OpenLevel(menu, x, y, flags);
-  }
+  bool opened = OpenLevel(menu, x, y, flags);
+  if (opened && params && params->cbSize == sizeof(TPMPARAMS))
+    KeepClearOf(tracker.levels.front()->hwnd, params->rcExclude, (flags & TPM_VERTICAL) != 0);
   if (opened) {
     if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ENTERMENULOOP, 0, 0);
     RunModalLoop([&] { return tracker.done || !IsWindow(tracker.levels.front()->hwnd); }, Filter);

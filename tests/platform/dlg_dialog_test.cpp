@@ -276,15 +276,7 @@ TEST_F(Dialogs, MalformedTemplatesAreRefused) {
 BOOL FrameProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   static HWND bar = 0;
   if (msg == WM_INITDIALOG) {
-    SHMENUBARINFO mb{};
-    mb.cbSize = sizeof(mb);
-    mb.hwndParent = dlg;
-    mb.dwFlags = SHCMBF_HMENU;
-    mb.nToolBarId = IDR_DIALOGBAR;
-    mb.hInstRes = dlg_test::ItemModule();
-    bar = SHCreateMenuBar(&mb) ? mb.hwndMB : 0;
-    SHINITDLGINFO init{SHIDIM_FLAGS, dlg, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
-    SHInitDialog(&init);
+    bar = dlg_test::MakeItemDialogFrame(dlg);
     SetTimer(dlg, 4, 300, nullptr);
     for (const char16_t* t : {u"System", u"Black"}) SendDlgItemMessageW(dlg, 1045, CB_ADDSTRING, 0, LPARAM(t));
     return FALSE;

@@ -25,6 +25,22 @@ RECT MenuRectAt(POINT p) {
   return r;
 }
 
+// The rectangle of the open menu, the topmost window that is not `host`.
+RECT OpenMenuRect(HWND host) {
+  RECT r{};
+  ce::sim::OnUi([&] {
+    for (int y = 0; y < 320 && r.right == 0; y += 4)
+      for (int x = 0; x < 240; x += 4) {
+        HWND h = WindowFromPoint(POINT{x, y});
+        if (h && h != host) {
+          GetWindowRect(h, &r);
+          break;
+        }
+      }
+  });
+  return r;
+}
+
 TEST_F(Menus, MainMenuDeliversTheTappedCommandAsAPostedCommand) {
   dlg_test::HostWindow host(100);
   Loaded m(IDR_MAINMENU);
@@ -147,18 +163,7 @@ TEST_F(Menus, AlignmentFlagsAndTheScreenEdges) {
     Loaded m(IDR_MAINMENU);
     ce::sim::RunScript([&] { TrackPopupMenuEx(m.popup(), c.flags | TPM_RETURNCMD, c.at.x, c.at.y, host.hwnd, nullptr); },
                        [&] {
-                         RECT r{};
-                         ce::sim::OnUi([&] {
-                           // The menu is the topmost window: find it through its first item.
-                           for (int y = 0; y < 320 && r.right == 0; y += 4)
-                             for (int x = 0; x < 240; x += 4) {
-                               HWND h = WindowFromPoint(POINT{x, y});
-                               if (h && h != host.hwnd) {
-                                 GetWindowRect(h, &r);
-                                 break;
-                               }
-                             }
-                         });
+                         RECT r = OpenMenuRect(host.hwnd);
                          EXPECT_GE(r.left, 0);
                          EXPECT_GE(r.top, 0);
                          EXPECT_LE(r.right, 240);
@@ -166,6 +171,43 @@ TEST_F(Menus, AlignmentFlagsAndTheScreenEdges) {
                          c.check(r);
                          ce::sim::PressKey(VK_ESCAPE);
                        });
+  }
+}
+
+TEST_F(Menus, ExcludedAreaIsKeptClear) {
+  struct Case {
+    const char* what;
+    UINT flags;
+    POINT at;
+    RECT exclude;
+    std::function<void(const RECT&)> check;
+  };
+  const Case cases[] = {
+      {"beside, to the right", 0, {20, 20}, {10, 10, 60, 60},
+       [](const RECT& r) { EXPECT_EQ(r.left, 60); EXPECT_EQ(r.top, 20); }},
+      {"beside, to the left when the right has no room", 0, {200, 20}, {195, 10, 230, 60},
+       [](const RECT& r) { EXPECT_EQ(r.right, 195); }},
+      {"below", TPM_VERTICAL, {20, 20}, {10, 10, 100, 60},
+       [](const RECT& r) { EXPECT_EQ(r.top, 60); EXPECT_EQ(r.left, 20); }},
+      {"above when below has no room", TPM_VERTICAL, {20, 290}, {10, 280, 100, 300},
+       [](const RECT& r) { EXPECT_EQ(r.bottom, 280); }},
+      {"not overlapping: left where it opened", 0, {20, 20}, {200, 280, 230, 300},
+       [](const RECT& r) { EXPECT_EQ(r.left, 20); EXPECT_EQ(r.top, 20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg_test::HostWindow host(100);
+    Loaded m(IDR_MAINMENU);
+    TPMPARAMS params{sizeof(TPMPARAMS), c.exclude};
+    ce::sim::RunScript(
+        [&] { TrackPopupMenuEx(m.popup(), c.flags | TPM_RETURNCMD, c.at.x, c.at.y, host.hwnd, &params); },
+        [&] {
+          RECT r = OpenMenuRect(host.hwnd);
+          const RECT& ex = c.exclude;
+          EXPECT_FALSE(r.left < ex.right && r.right > ex.left && r.top < ex.bottom && r.bottom > ex.top);
+          c.check(r);
+          ce::sim::PressKey(VK_ESCAPE);
+        });
   }
 }
 

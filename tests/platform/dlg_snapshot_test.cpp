@@ -42,15 +42,7 @@ BOOL SettingsLikeProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
       SetDlgItemTextW(dlg, 1009, u"USD");
       CheckDlgButton(dlg, 1027, BST_CHECKED);
       CheckDlgButton(dlg, 1051, BST_CHECKED);
-      SHMENUBARINFO mb{};
-      mb.cbSize = sizeof(mb);
-      mb.hwndParent = dlg;
-      mb.dwFlags = SHCMBF_HMENU;
-      mb.nToolBarId = IDR_DIALOGBAR;
-      mb.hInstRes = dlg_test::ItemModule();
-      g_bar = SHCreateMenuBar(&mb) ? mb.hwndMB : 0;
-      SHINITDLGINFO init{SHIDIM_FLAGS, dlg, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
-      SHInitDialog(&init);
+      g_bar = dlg_test::MakeItemDialogFrame(dlg);
       return FALSE;
     }
     case WM_COMMAND:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rc/rc_compiler.h"
+#include "support/le_bytes.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ Compiled CompileFiles(const Files& files) {
 
 Compiled CompileScript(const std::string& script) {
   return CompileFiles({{"dir/test.rc", script}, {"dir/a.xpm", kXpm2x2}});
-}
-
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> bytes;
-  for (uint16_t w : words) {
-    bytes.push_back(static_cast<uint8_t>(w & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(w >> 8));
-  }
-  return bytes;
 }
 
 void AppendText(std::vector<uint8_t>* bytes, const std::u16string& text) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ce/menu.h"
+#include "support/le_bytes.h"
 
 namespace {
 
@@ -80,15 +81,6 @@ TEST(ResMenu, BadArgumentsAreRefused) {
   EXPECT_EQ(GetMenuItemCount(m), 0);
   EXPECT_EQ(GetSubMenu(0, 0), 0u);
   DestroyMenu(m);
-}
-
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> bytes;
-  for (uint16_t w : words) {
-    bytes.push_back(static_cast<uint8_t>(w & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(w >> 8));
-  }
-  return bytes;
 }
 
 TEST(ResMenu, TemplateWithPopupSeparatorAndFlags) {

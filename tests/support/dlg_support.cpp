@@ -4,6 +4,8 @@
 #include "ce/gdi_debug.h"
 #include "ce/module.h"
 #include "ce/resource.h"
+#include "ce/shell.h"
+#include "resources/resource.h"
 
 namespace dlg_test {
 
@@ -24,6 +26,19 @@ UiTest::~UiTest() {
 }
 
 HINSTANCE ItemModule() { return GetModuleHandleW(nullptr); }
+
+HWND MakeItemDialogFrame(HWND dlg) {
+  SHMENUBARINFO mb{};
+  mb.cbSize = sizeof(mb);
+  mb.hwndParent = dlg;
+  mb.dwFlags = SHCMBF_HMENU;
+  mb.nToolBarId = IDR_DIALOGBAR;
+  mb.hInstRes = ItemModule();
+  HWND bar = SHCreateMenuBar(&mb) ? mb.hwndMB : 0;
+  SHINITDLGINFO init{SHIDIM_FLAGS, dlg, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+  SHInitDialog(&init);
+  return bar;
+}
 
 const DLGTEMPLATE* ItemTemplate(int id) {
   HRSRC r = FindResourceW(ItemModule(), MAKEINTRESOURCEW(id), RT_DIALOG);

@@ -32,6 +32,11 @@ class UiTest : public ::testing::Test {
 const DLGTEMPLATE* ItemTemplate(int id);
 HINSTANCE ItemModule();
 
+// Gives a dialog the frame the item's dialogs have, from WM_INITDIALOG: the
+// soft-key bar of the dialog bar menu and a full-screen dialog with the
+// done button. The bar, or 0 when it could not be made.
+HWND MakeItemDialogFrame(HWND dlg);
+
 // Writes a template in the documented binary format.
 struct ItemDef {
   DWORD style;

@@ -32,54 +32,13 @@
 #include "dialogs/settings_dialog.h"
 #include "dialogs/tariff_dialog.h"
 #include "support/device_fixture.h"
+#include "support/hive_values.h"
 #include "support/meter_state_reset.h"
 
 namespace {
 
 using ce::sim::Advance;
 
-// One stored value as the hive file shows it, in the file's order.
-struct StoredValue {
-  std::string name;
-  std::string type;  // "dword" or "hex"
-  size_t bytes;
-  bool operator==(const StoredValue&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const StoredValue& v) {
-  return os << v.name << ":" << v.type << "/" << v.bytes;
-}
-
-std::vector<StoredValue> ValuesInFile(const std::string& file, const std::string& section) {
-  std::string text = ReadHostFile(file);
-  for (size_t at; (at = text.find("\\\n")) != std::string::npos;) {
-    size_t end = at + 2;
-    while (end < text.size() && text[end] == ' ') ++end;
-    text.erase(at, end - at);
-  }
-  std::vector<StoredValue> values;
-  size_t at = text.find("[" + section + "]\n");
-  if (at == std::string::npos) return values;
-  at = text.find('\n', at) + 1;
-  while (at < text.size() && text[at] == '"') {
-    size_t nl = text.find('\n', at);
-    std::string line = text.substr(at, nl - at);
-    size_t eq = line.find("\"=");
-    StoredValue v{line.substr(1, eq - 1), "", 0};
-    std::string data = line.substr(eq + 2);
-    if (data.rfind("dword:", 0) == 0) {
-      v.type = "dword", v.bytes = 4;
-    } else if (data.rfind("hex:", 0) == 0) {
-      v.type = "hex";
-      v.bytes = data.size() == 4 ? 0 : size_t(std::count(data.begin(), data.end(), ',')) + 1;
-    }
-    values.push_back(v);
-    at = nl + 1;
-  }
-  return values;
-}
-
-const std::string kUserSection = "HKEY_CURRENT_USER\\SOFTWARE\\Norvane";
-const std::string kTodaySection = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Today\\Items\\Norvane";
 StoredValue Dword(const char* name) { return {name, "dword", 4}; }
 StoredValue Binary(const char* name, size_t bytes) { return {name, "hex", bytes}; }
 
@@ -169,9 +128,9 @@ class DialogRun : public SimDeviceTest {
     return on;
   }
 
-  std::vector<StoredValue> UserValues() { return ValuesInFile(device.Host("registry/HKEY_CURRENT_USER.reg"), kUserSection); }
+  std::vector<StoredValue> UserValues() { return ValuesInFile(device.Host(kUserHive), kUserSection); }
   std::vector<StoredValue> TodayValues() {
-    return ValuesInFile(device.Host("registry/HKEY_LOCAL_MACHINE.reg"), kTodaySection);
+    return ValuesInFile(device.Host(kMachineHive), kTodaySection);
   }
   bool QueryDword(HKEY root, LPCWSTR path, LPCWSTR name, uint32_t* value) {
     HKEY key = 0;

@@ -20,6 +20,7 @@
 #include "ce/user.h"
 #include "core/meter_state.h"
 #include "support/device_fixture.h"
+#include "support/meter_setup.h"
 #include "support/meter_state_reset.h"
 
 // The poller's message boxes are modal: ticks go on under them. To show what
@@ -50,11 +51,6 @@ namespace {
 
 using ce::net::LinkStats;
 
-void Put(WCHAR* field, int chars, const std::u16string& text) {
-  for (int i = 0; i < chars; ++i) field[i] = 0;
-  text.copy(field, chars - 1);
-}
-
 LRESULT PlainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
 
 class Poller : public SimDeviceTest {
@@ -73,7 +69,7 @@ class Poller : public SimDeviceTest {
     window = CreateWindowW(u"PollerTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 24, 0, 0, 0, nullptr);
     ASSERT_NE(window, 0u);
     ValidateRect(window, nullptr);
-    Put(MeterState.connect, kConnectChars, u"GPRS");
+    PutText(MeterState.connect, kConnectChars, u"GPRS");
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0});
   }
   void TearDown() override {
@@ -95,7 +91,7 @@ class Poller : public SimDeviceTest {
     m.Connected = 1;
     m.HourMark = 1;
     m.SessionStart = SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0};
-    Put(m.SessionName, kSessionNameChars, u"GPRS");
+    PutText(m.SessionName, kSessionNameChars, u"GPRS");
     m.SessionIn = 2048;
     m.SessionOut = 1024;
     m.SessionDur = 60;
@@ -158,7 +154,7 @@ TEST_F(Poller, StatusFailureDropsTheSessionWithoutClosingIt) {
   RunningSession();
   HRASCONN c = net.AddConnection(u"GPRS");
   net.SetConnectStatusFailure(c, ERROR_INVALID_HANDLE);
-  Put(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  PutText(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
   EXPECT_FALSE(Poll());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"RasGetConnectStatus Error: 6");
@@ -293,7 +289,7 @@ TEST_F(Poller, StatisticsRejectedShowsTheBoxAndKeepsTheFigures) {
   EXPECT_EQ(MeterState.SessionCost, 7);
   // Without a session none is started.
   ResetMeterState();
-  Put(MeterState.connect, kConnectChars, u"GPRS");
+  PutText(MeterState.connect, kConnectChars, u"GPRS");
   EXPECT_TRUE(Poll());
   EXPECT_EQ(MeterState.Connected, 0);
 }
@@ -342,12 +338,7 @@ TEST_F(Poller, StatusFailureThenStillUpStartsANewSessionWithTheWholeTraffic) {
 
 TEST_F(Poller, WorkedExampleEndToEnd) {
   MeterStateRecord& m = MeterState;
-  m.pricein = 300;
-  m.priceout = 200;
-  m.blocksize = 1048576;
-  m.minsize = 102400;
-  Put(m.currency, kCurrencyChars, u"USD");
-  Put(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  SetWorkedExampleTariff();
   HRASCONN c = net.AddConnection(u"GPRS");
   Poll();  // 09:05: the session starts
   net.SetLinkStats(c, LinkStats{300000, 1500000, 115200, 1200000});
@@ -362,7 +353,7 @@ TEST_F(Poller, WorkedExampleEndToEnd) {
 }
 
 TEST_F(Poller, StatusLineDuringASessionBecomesTheLoggedName) {
-  Put(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  PutText(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
   HRASCONN c = net.AddConnection(u"GPRS");
   Poll();
   net.SetConnectStatus(c, RASCS_Disconnected);

@@ -14,14 +14,10 @@
 #include "ce/net_script.h"
 #include "core/meter_state.h"
 #include "support/device_fixture.h"
+#include "support/meter_setup.h"
 #include "support/meter_state_reset.h"
 
 namespace {
-
-void Put(WCHAR* field, int chars, const std::u16string& text) {
-  for (int i = 0; i < chars; ++i) field[i] = 0;
-  text.copy(field, chars - 1);
-}
 
 class Session : public SimDeviceTest {
  protected:
@@ -32,13 +28,8 @@ class Session : public SimDeviceTest {
     CreateDirectoryW(u"\\windows", nullptr);
     // The worked example: GPRS, 3 February 2008 09:05, 1200 s, split tariff.
     MeterStateRecord& m = MeterState;
-    m.pricein = 300;
-    m.priceout = 200;
-    m.blocksize = 1048576;
-    m.minsize = 102400;
-    Put(m.currency, kCurrencyChars, u"USD");
-    Put(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
-    Put(m.SessionName, kSessionNameChars, u"GPRS");
+    SetWorkedExampleTariff();
+    PutText(m.SessionName, kSessionNameChars, u"GPRS");
     m.SessionStart = SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0};
     m.Connected = 1;
     m.HourMark = 1;
@@ -130,13 +121,13 @@ TEST_F(Session, RecordCases) {
          MeterState.SessionOut = 0;
        },
        "\r\n#03.02.2008 09:05=GPRS[in1024 kB;out0 kB;dur1200 sec.;cost0.05 USD]#"},
-      {"empty currency leaves a blank", [] { Put(MeterState.currency, kCurrencyChars, u""); },
+      {"empty currency leaves a blank", [] { PutText(MeterState.currency, kCurrencyChars, u""); },
        "\r\n#03.02.2008 09:05=GPRS[in1485 kB;out314 kB;dur1200 sec.;cost4.96 ]#"},
       {"status line as the name",
-       [] { Put(MeterState.SessionName, kSessionNameChars, u"GPRS - connection has failed or is inactive"); },
+       [] { PutText(MeterState.SessionName, kSessionNameChars, u"GPRS - connection has failed or is inactive"); },
        "\r\n#03.02.2008 09:05=GPRS - connection has failed or is inactive[in1485 kB;out314 kB;dur1200 sec.;cost4.96 "
        "USD]#"},
-      {"ANSI code page", [] { Put(MeterState.SessionName, kSessionNameChars, u"Caf\u00e9 \u20ac \u4e00"); },
+      {"ANSI code page", [] { PutText(MeterState.SessionName, kSessionNameChars, u"Caf\u00e9 \u20ac \u4e00"); },
        "\r\n#03.02.2008 09:05=Caf\xe9 \x80 ?[in1485 kB;out314 kB;dur1200 sec.;cost4.96 USD]#"},
       {"unterminated fields are read within their capacity",
        [] {
@@ -165,7 +156,7 @@ TEST_F(Session, UnwritableLogPathsWriteNothingAndTheCloseGoesOn) {
                                   u"\\My Documents"};
   for (const auto& path : paths) {
     SetUp();
-    Put(MeterState.logpath, kLogPathChars, path);
+    PutText(MeterState.logpath, kLogPathChars, path);
     MeterState.ConnHandle = 0;
     CloseSession();
     EXPECT_EQ(MeterState.Connected, 0);

@@ -15,12 +15,10 @@
 #include "core/meter_state.h"
 #include "core/settings.h"
 #include "support/device_fixture.h"
+#include "support/hive_values.h"
 #include "support/meter_state_reset.h"
 
 namespace {
-
-constexpr const char* kUserHive = "registry/HKEY_CURRENT_USER.reg";
-constexpr const char* kMachineHive = "registry/HKEY_LOCAL_MACHINE.reg";
 
 class Settings : public SimDeviceTest {
  protected:
@@ -76,50 +74,6 @@ class Settings : public SimDeviceTest {
   }
 };
 
-// One stored value as the hive file shows it.
-struct StoredValue {
-  std::string name;
-  std::string type;  // "dword" or "hex"
-  size_t bytes;
-  bool operator==(const StoredValue&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const StoredValue& v) {
-  return os << v.name << ":" << v.type << "/" << v.bytes;
-}
-
-// The values of one key in the order the hive file holds them.
-std::vector<StoredValue> ValuesInFile(const std::string& file, const std::string& section) {
-  std::string text = ReadHostFile(file);
-  // Join hex data continued over several lines.
-  for (size_t at; (at = text.find("\\\n")) != std::string::npos;) {
-    size_t end = at + 2;
-    while (end < text.size() && text[end] == ' ') ++end;
-    text.erase(at, end - at);
-  }
-  std::vector<StoredValue> values;
-  size_t at = text.find("[" + section + "]\n");
-  if (at == std::string::npos) return values;
-  at = text.find('\n', at) + 1;
-  while (at < text.size() && text[at] == '"') {
-    size_t nl = text.find('\n', at);
-    std::string line = text.substr(at, nl - at);
-    size_t eq = line.find("\"=");
-    StoredValue v{line.substr(1, eq - 1), "", 0};
-    std::string data = line.substr(eq + 2);
-    if (data.rfind("dword:", 0) == 0) {
-      v.type = "dword", v.bytes = 4;
-    } else if (data.rfind("hex:", 0) == 0) {
-      v.type = "hex";
-      v.bytes = data.size() == 4 ? 0 : size_t(std::count(data.begin(), data.end(), ',')) + 1;
-    }
-    values.push_back(v);
-    at = nl + 1;
-  }
-  return values;
-}
-
-const std::string kUserSection = "HKEY_CURRENT_USER\\SOFTWARE\\Norvane";
 
 // ---- Loading -------------------------------------------------------------
 
@@ -425,7 +379,7 @@ TEST_F(Settings, SelectabilityFollowsTheActionKey) {
     EXPECT_EQ(type, DWORD(REG_DWORD)) << c.action;
     EXPECT_EQ(b, (std::vector<BYTE>{BYTE(c.selectability), 0, 0, 0})) << c.action;
   }
-  EXPECT_EQ(ValuesInFile(device.Host(kMachineHive), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Today\\Items\\Norvane"),
+  EXPECT_EQ(ValuesInFile(device.Host(kMachineHive), kTodaySection),
             Dwords({"Selectability"}));
 }
 

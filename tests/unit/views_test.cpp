@@ -7,6 +7,7 @@
 #include "display/templates.h"
 #include "display/views.h"
 #include "core/meter_state.h"
+#include "support/meter_setup.h"
 #include "support/meter_state_reset.h"
 
 namespace {
@@ -17,11 +18,6 @@ class Views : public ::testing::Test {
   void TearDown() override { ResetMeterState(); }
 };
 
-void Put(WCHAR* field, int chars, const std::u16string& text) {
-  for (int i = 0; i < chars; ++i) field[i] = 0;
-  text.copy(field, chars - 1);
-}
-
 std::u16string Compose() {
   WCHAR text[kItemTextChars];
   for (auto& c : text) c = u'?';
@@ -30,11 +26,11 @@ std::u16string Compose() {
 }
 
 TEST_F(Views, ChoiceByState) {
-  Put(MeterState.Online1, kTemplateChars, u"on1");
-  Put(MeterState.Online2, kTemplateChars, u"on2");
-  Put(MeterState.Offline1, kTemplateChars, u"off1");
-  Put(MeterState.Offline2, kTemplateChars, u"off2");
-  Put(MeterState.SessionName, kSessionNameChars, u"GPRS - password has expired");
+  PutText(MeterState.Online1, kTemplateChars, u"on1");
+  PutText(MeterState.Online2, kTemplateChars, u"on2");
+  PutText(MeterState.Offline1, kTemplateChars, u"off1");
+  PutText(MeterState.Offline2, kTemplateChars, u"off2");
+  PutText(MeterState.SessionName, kSessionNameChars, u"GPRS - password has expired");
   struct { int status, connected, alt, custom; const char16_t* text; } cases[] = {
       {1, 0, 0, 1, u"GPRS - password has expired"},
       {1, 1, 1, 0, u"GPRS - password has expired"},
@@ -57,7 +53,7 @@ TEST_F(Views, ChoiceByState) {
 }
 
 TEST_F(Views, BuiltInFormats) {
-  Put(MeterState.currency, kCurrencyChars, u"USD");
+  PutText(MeterState.currency, kCurrencyChars, u"USD");
   struct Case {
     const char* name;
     int connected, alt;
@@ -88,7 +84,7 @@ TEST_F(Views, BuiltInFormats) {
   };
   for (const auto& c : cases) {
     ResetMeterState();
-    Put(MeterState.currency, kCurrencyChars, u"USD");
+    PutText(MeterState.currency, kCurrencyChars, u"USD");
     MeterState.Connected = c.connected;
     MeterState.AltView = c.alt;
     c.setup();
@@ -106,10 +102,10 @@ TEST_F(Views, OnlineCostTakesPeriodCountersUnsigned) {
 TEST_F(Views, TemplatesAreExpandedFromACopy) {
   MeterState.custom = 1;
   MeterState.DayIn = 2048;
-  Put(MeterState.Offline2, kTemplateChars, u"day %DI mB 100%");
+  PutText(MeterState.Offline2, kTemplateChars, u"day %DI mB 100%");
   EXPECT_EQ(Compose(), u"day 2.00 mB 100_");
   EXPECT_EQ(std::u16string(MeterState.Offline2), u"day %DI mB 100%");
-  Put(MeterState.Offline2, kTemplateChars, u"");
+  PutText(MeterState.Offline2, kTemplateChars, u"");
   EXPECT_EQ(Compose(), u"");
 }
 

@@ -1,0 +1,19 @@
+// Setting MeterState up for tests (see meter_setup.h).
+#include "support/meter_setup.h"
+
+#include "core/meter_state.h"
+
+void PutText(WCHAR* field, int chars, const std::u16string& text) {
+  for (int i = 0; i < chars; ++i) field[i] = 0;
+  text.copy(field, size_t(chars - 1));
+}
+
+void SetWorkedExampleTariff() {
+  MeterStateRecord& m = MeterState;
+  m.pricein = 300;
+  m.priceout = 200;
+  m.blocksize = 1048576;
+  m.minsize = 102400;
+  PutText(m.currency, kCurrencyChars, u"USD");
+  PutText(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+}

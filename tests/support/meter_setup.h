@@ -1,0 +1,15 @@
+// Setting MeterState up for tests: text fields, and the worked example's
+// tariff that several tests account with.
+#pragma once
+
+#include <string>
+
+#include "ce/types.h"
+
+// Writes a text field of `chars` characters: the text cut to chars - 1 and
+// the rest of the field zero.
+void PutText(WCHAR* field, int chars, const std::u16string& text);
+
+// The worked example's tariff: 3.00 in and 2.00 out per MiB, at least
+// 100 KiB a session, in "USD", logged to "\My Documents\gprs.log".
+void SetWorkedExampleTariff();
