@@ -190,11 +190,8 @@ DWORD LinuxServices::RasEnumEntries(RASENTRYNAME* lprasentryname, DWORD* lpcb, D
       for (const std::string& profile : ParseNmcliNames(r.out)) add(profile);
     }
   }
-  if (names.empty()) {  // an empty phonebook needs no room
-    *lpcb = 0;
-    *lpcEntries = 0;
-    return 0;
-  }
+  // An empty phonebook answers as the scripted one does: one record's room,
+  // then 0 entries, so the Settings dialog lists nothing and shows no error.
   return ce::net::FillEntries(names, lprasentryname, lpcb, lpcEntries);
 }
 

@@ -210,8 +210,11 @@ TEST_F(LinuxNet, BadInterfaceNamesAndUnreadableLinksAreSkipped) {
 TEST_F(LinuxNet, EmptyMachineHasNoEntries) {
   Start();
   DWORD cb = 0, count = 5;
-  EXPECT_EQ(RasEnumEntries(nullptr, nullptr, nullptr, &cb, &count), 0u);
-  EXPECT_EQ(cb, 0u);
+  EXPECT_EQ(RasEnumEntries(nullptr, nullptr, nullptr, &cb, &count), DWORD(ERROR_BUFFER_TOO_SMALL));
+  EXPECT_EQ(cb, DWORD(sizeof(RASENTRYNAME)));
+  RASENTRYNAME entry = {};
+  entry.dwSize = sizeof entry;
+  EXPECT_EQ(RasEnumEntries(nullptr, nullptr, &entry, &cb, &count), 0u);
   EXPECT_EQ(count, 0u);
 }
 
