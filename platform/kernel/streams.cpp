@@ -91,7 +91,7 @@ void FreeStream(CEFILE* s) {
     s->pooled = false;
     return;
   }
-  FreeStream(s);
+  delete s;
 }
 
 bool WritePending(CEFILE* s) {
