@@ -13,7 +13,6 @@
 #include "device/device_internal.h"
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
-#include "kernel/utf.h"
 #include "ce/gdi_debug.h"
 #include "ce/ui_host.h"
 
@@ -154,12 +153,62 @@ namespace internal {
 int RootFd() { return g_rootFd; }
 bool DebugToStderr() { return g_debugToStderr; }
 
-bool ResolvePhonePath(std::u16string_view p, std::string* rel) {
+void HostPath::clear() {
+  size_ = 0;
+  fixed_[0] = '\0';
+  heap_.clear();
+}
+
+void HostPath::push_back(char c) {
+  if (heap_.empty() && size_ + 1 < sizeof fixed_) {
+    fixed_[size_++] = c;
+    fixed_[size_] = '\0';
+    return;
+  }
+  if (heap_.empty()) heap_.assign(fixed_, size_);
+  heap_.push_back(c);
+  ++size_;
+}
+
+namespace {
+
+// Appends `in` as UTF-8; false for a lone surrogate (it cannot name a host
+// file).
+bool AppendUtf8(std::u16string_view in, HostPath* out) {
+  for (size_t i = 0; i < in.size(); ++i) {
+    char32_t c = in[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out->push_back(char(c));
+    } else if (c < 0x800) {
+      out->push_back(char(0xC0 | (c >> 6)));
+      out->push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out->push_back(char(0xE0 | (c >> 12)));
+      out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(char(0xF0 | (c >> 18)));
+      out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ResolvePhonePath(std::u16string_view p, HostPath* rel) {
   // A drive ("C:") or a host path ("/etc/...") is not a phone path.
   if (!p.empty() && p[0] == u'/') return false;
   if (p.size() >= 2 && p[1] == u':') return false;
-  // Each component goes straight into `rel`, so a path that fits the
-  // string's own room costs no heap.
+  // Each component goes straight into `rel`, without a list of parts.
   rel->clear();
   size_t start = 0;
   for (size_t i = 0; i <= p.size(); ++i) {
@@ -171,20 +220,21 @@ bool ResolvePhonePath(std::u16string_view p, std::string* rel) {
     if (part == u"..") return false;
     if (part.empty() || part == u".") continue;
     if (!rel->empty()) rel->push_back('/');
-    if (!ce::kernel::AppendUtf16AsUtf8(part, rel)) return false;
+    if (!AppendUtf8(part, rel)) return false;
   }
   return true;
 }
 
-void SplitLast(const std::string& rel, std::string* folder, std::string* name) {
+bool ResolvePhonePath(std::u16string_view p, std::string* rel) {
+  HostPath path;
+  if (!ResolvePhonePath(p, &path)) return false;
+  rel->assign(path.view());
+  return true;
+}
+
+std::string_view FolderOf(std::string_view rel) {
   size_t slash = rel.rfind('/');
-  if (slash == std::string::npos) {
-    folder->clear();
-    *name = rel;
-  } else {
-    *folder = rel.substr(0, slash);
-    *name = rel.substr(slash + 1);
-  }
+  return slash == std::string_view::npos ? std::string_view() : rel.substr(0, slash);
 }
 
 }  // namespace internal

@@ -2,6 +2,8 @@
 // Boot and Shutdown run in them. Internal to the platform.
 #pragma once
 
+#include <limits.h>
+
 #include <string>
 #include <string_view>
 
@@ -12,12 +14,38 @@ namespace ce::device::internal {
 // The open device folder, or -1 when the device is not booted.
 int RootFd();
 bool DebugToStderr();
+// A relative host path built in place: PATH_MAX bytes of its own, so a
+// file operation costs no heap; a longer path (which the host refuses by
+// name anyway) moves to the heap, so every path keeps its exact outcome.
+class HostPath {
+ public:
+  HostPath() = default;
+  HostPath(const HostPath&) = delete;
+  HostPath& operator=(const HostPath&) = delete;
+
+  void clear();
+  void push_back(char c);
+  // Always terminated by a NUL.
+  const char* c_str() const { return heap_.empty() ? fixed_ : heap_.c_str(); }
+  char* data() { return heap_.empty() ? fixed_ : heap_.data(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {c_str(), size_}; }
+
+ private:
+  char fixed_[PATH_MAX] = {};
+  std::string heap_;  // used once the path outgrows fixed_
+  size_t size_ = 0;
+};
+
 // Turns a phone path into a relative host path of "/"-separated UTF-8
 // components ("windows/nv.need"; "" for the root). False for a path that
 // would leave the device folder or cannot name a host file.
+bool ResolvePhonePath(std::u16string_view phonePath, HostPath* rel);
 bool ResolvePhonePath(std::u16string_view phonePath, std::string* rel);
-// Splits a relative host path into its folder and its last component.
-void SplitLast(const std::string& rel, std::string* folder, std::string* name);
+// The folder of a relative host path: what precedes its last "/" ("" when
+// there is none).
+std::string_view FolderOf(std::string_view rel);
 
 }  // namespace ce::device::internal
 

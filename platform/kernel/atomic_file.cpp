@@ -18,7 +18,7 @@ int ReplaceFileAtomically(const std::string& folder, const std::string& name, co
   *replaced = false;
   int root = ce::device::internal::RootFd();
   if (root < 0) return EBADF;
-  int dir = fio::OpenBeneath(root, folder, O_RDONLY | O_DIRECTORY);
+  int dir = fio::OpenBeneath(root, folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir < 0) return errno;
   std::string temp = name + ".tmp";
   int err = 0;
@@ -52,7 +52,7 @@ void RemoveStaleTemporary(const std::string& folder, const std::string& name) {
 int ReadWholeFile(const std::string& rel, std::string* bytes) {
   int root = ce::device::internal::RootFd();
   if (root < 0) return EBADF;
-  int fd = fio::OpenBeneath(root, rel, O_RDONLY | O_NONBLOCK);
+  int fd = fio::OpenBeneath(root, rel.c_str(), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st{};
   int err = 0;

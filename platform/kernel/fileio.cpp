@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace ce::kernel::fileio {
@@ -58,26 +59,36 @@ bool Fault(FileOp op) {
   return true;
 }
 
-int OpenWalk(int rootfd, const std::string& rel, int flags, mode_t mode) {
-  // Component by component, never following a symlink.
+int OpenWalk(int rootfd, const char* rel, int flags, mode_t mode) {
+  // Component by component, never following a symlink; each component is
+  // copied into a buffer of its own room, so the walk costs no heap.
+  char part[PATH_MAX];
   int dir = rootfd;
-  size_t start = 0;
+  const char* start = rel;
   for (;;) {
-    size_t slash = rel.find('/', start);
-    std::string part = rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (part == "..") {
+    const char* slash = std::strchr(start, '/');
+    size_t length = slash ? size_t(slash - start) : std::strlen(start);
+    if (length >= sizeof part) {
+      // No host call takes a name this long.
+      if (dir != rootfd) ::close(dir);
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::memcpy(part, start, length);
+    part[length] = '\0';
+    if (std::strcmp(part, "..") == 0) {
       if (dir != rootfd) ::close(dir);
       errno = EXDEV;
       return -1;
     }
-    if (slash == std::string::npos) {
-      int fd = ::openat(dir, part.empty() ? "." : part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (!slash) {
+      int fd = ::openat(dir, length == 0 ? "." : part, flags | O_NOFOLLOW | O_CLOEXEC, mode);
       int saved = errno;
       if (dir != rootfd) ::close(dir);
       errno = saved;
       return fd;
     }
-    int next = ::openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = ::openat(dir, part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int saved = errno;
     if (dir != rootfd) ::close(dir);
     if (next < 0) {
@@ -96,14 +107,14 @@ int Open(int dirfd, const char* path, int flags, mode_t mode) {
   return ::openat(dirfd, path, flags | O_CLOEXEC, mode);
 }
 
-int OpenBeneath(int rootfd, const std::string& rel, int flags, mode_t mode) {
+int OpenBeneath(int rootfd, const char* rel, int flags, mode_t mode) {
   if (Fault(FileOp::Open)) return -1;
   if (g_forceWalk) return OpenWalk(rootfd, rel, flags, mode);
   open_how how{};
   how.flags = uint64_t(flags | O_CLOEXEC);
   how.mode = (flags & O_CREAT) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  long fd = ::syscall(SYS_openat2, rootfd, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
+  long fd = ::syscall(SYS_openat2, rootfd, *rel ? rel : ".", &how, sizeof how);
   if (fd >= 0 || errno != ENOSYS) return int(fd);
   return OpenWalk(rootfd, rel, flags, mode);
 }

@@ -20,7 +20,8 @@ int Open(int dirfd, const char* path, int flags, mode_t mode = 0);
 // Opens `rel` (a relative path of "/"-separated components) beneath the
 // folder `rootfd` without ever resolving outside it: a ".." or a symlink
 // that leads out fails with EXDEV or ELOOP. O_CLOEXEC is always added.
-int OpenBeneath(int rootfd, const std::string& rel, int flags, mode_t mode = 0);
+// Costs no heap.
+int OpenBeneath(int rootfd, const char* rel, int flags, mode_t mode = 0);
 // Reads up to n bytes (fewer only at end of file).
 ssize_t Read(int fd, void* buffer, size_t n);
 // Writes all n bytes or fails.

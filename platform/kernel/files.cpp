@@ -39,16 +39,28 @@ DWORD FolderError(int err) {
   return e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e;
 }
 
-// Resolves a phone path to its relative host path and opens its folder.
-// Answers ERROR_SUCCESS or the error to report.
-DWORD OpenParent(LPCWSTR path, std::string* rel, std::string* name, int* dirfd) {
+using ce::device::internal::HostPath;
+
+// Resolves a phone path to its relative host path and opens its folder;
+// *name points at the last component inside `rel`. Answers ERROR_SUCCESS
+// or the error to report. Costs no heap for a path of fewer than PATH_MAX
+// bytes.
+DWORD OpenParent(LPCWSTR path, HostPath* rel, const char** name, int* dirfd) {
   if (!path) return ERROR_INVALID_PARAMETER;
   int root = ce::device::internal::RootFd();
   if (root < 0 || !ce::device::internal::ResolvePhonePath(path, rel)) return ERROR_PATH_NOT_FOUND;
   if (rel->empty()) return ERROR_ACCESS_DENIED;  // the root folder itself
-  std::string folder;
-  ce::device::internal::SplitLast(*rel, &folder, name);
-  *dirfd = fio::OpenBeneath(root, folder, O_RDONLY | O_DIRECTORY);
+  size_t folder = ce::device::internal::FolderOf(rel->view()).size();
+  bool nested = folder < rel->size() && rel->c_str()[folder] == '/';
+  *name = rel->c_str() + (nested ? folder + 1 : 0);
+  if (!nested) {
+    *dirfd = fio::OpenBeneath(root, "", O_RDONLY | O_DIRECTORY);
+  } else {
+    // The folder is the path cut at its last "/" for the open.
+    rel->data()[folder] = '\0';
+    *dirfd = fio::OpenBeneath(root, rel->c_str(), O_RDONLY | O_DIRECTORY);
+    rel->data()[folder] = '/';
+  }
   return *dirfd < 0 ? FolderError(errno) : ERROR_SUCCESS;
 }
 
@@ -80,7 +92,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
       break;
     default: return Fail(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
   }
-  std::string rel, name;
+  HostPath rel;
+  const char* name = nullptr;
   int dir = -1;
   if (DWORD e = OpenParent(lpFileName, &rel, &name, &dir); e != ERROR_SUCCESS) return Fail(e), INVALID_HANDLE_VALUE;
   fio::Close(dir);
@@ -91,13 +104,13 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   int fd;
   if (create & O_CREAT && !(create & O_EXCL)) {
     // Tells an existing file (ERROR_ALREADY_EXISTS) from a new one.
-    fd = fio::OpenBeneath(root, rel, base | O_CREAT | O_EXCL, 0644);
+    fd = fio::OpenBeneath(root, rel.c_str(), base | O_CREAT | O_EXCL, 0644);
     if (fd < 0 && errno == EEXIST) {
       existed = true;
-      fd = fio::OpenBeneath(root, rel, base | (create & O_TRUNC));
+      fd = fio::OpenBeneath(root, rel.c_str(), base | (create & O_TRUNC));
     }
   } else {
-    fd = fio::OpenBeneath(root, rel, base | create, 0644);
+    fd = fio::OpenBeneath(root, rel.c_str(), base | create, 0644);
   }
   if (fd < 0) {
     int err = errno;
@@ -111,7 +124,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
     return Fail(error), INVALID_HANDLE_VALUE;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  HANDLE h = NewHandle(HandleKind::File, std::make_shared<FileObject>(fd, read, write));
+  HANDLE h = NewHandle(HandleKind::File, MakeHandleObject<FileObject>(fd, read, write));
   if (!h) {
     fio::Close(fd);
     return Fail(ERROR_NOT_ENOUGH_MEMORY), INVALID_HANDLE_VALUE;
@@ -186,20 +199,22 @@ BOOL FlushFileBuffers(HANDLE hFile) {
 }
 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
-  std::string rel, name;
+  HostPath rel;
+  const char* name = nullptr;
   int dir = -1;
   if (DWORD e = OpenParent(lpFileName, &rel, &name, &dir); e != ERROR_SUCCESS) return Fail(e);
   struct stat st{};
   DWORD error = ERROR_SUCCESS;
-  if (fio::Stat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = fio::ErrorFromErrno(errno, false);
+  if (fio::Stat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) error = fio::ErrorFromErrno(errno, false);
   else if (S_ISDIR(st.st_mode)) error = ERROR_ACCESS_DENIED;
-  else if (fio::Unlink(dir, name.c_str()) != 0) error = fio::ErrorFromErrno(errno, true);
+  else if (fio::Unlink(dir, name) != 0) error = fio::ErrorFromErrno(errno, true);
   fio::Close(dir);
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  std::string oldRel, oldName, newRel, newName;
+  HostPath oldRel, newRel;
+  const char *oldName = nullptr, *newName = nullptr;
   int oldDir = -1, newDir = -1;
   if (DWORD e = OpenParent(lpExistingFileName, &oldRel, &oldName, &oldDir); e != ERROR_SUCCESS) return Fail(e);
   if (DWORD e = OpenParent(lpNewFileName, &newRel, &newName, &newDir); e != ERROR_SUCCESS) {
@@ -208,13 +223,13 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   }
   bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
   DWORD error = ERROR_SUCCESS;
-  if (fio::Rename(oldDir, oldName.c_str(), newDir, newName.c_str(), !replace) != 0) {
+  if (fio::Rename(oldDir, oldName, newDir, newName, !replace) != 0) {
     int err = errno;
     if (err == EINVAL && !replace) {
       // The file system lacks RENAME_NOREPLACE: check, then rename.
       struct stat st{};
-      if (fio::Stat(newDir, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) err = EEXIST;
-      else if (fio::Rename(oldDir, oldName.c_str(), newDir, newName.c_str(), false) == 0) err = 0;
+      if (fio::Stat(newDir, newName, &st, AT_SYMLINK_NOFOLLOW) == 0) err = EEXIST;
+      else if (fio::Rename(oldDir, oldName, newDir, newName, false) == 0) err = 0;
       else err = errno;
     }
     if (err == EEXIST || err == ENOTEMPTY) error = ERROR_ALREADY_EXISTS;
@@ -222,10 +237,9 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   }
   if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH)) {
     // Both folders change; one sync when they are the same.
-    std::string oldFolder, newFolder, ignored;
-    ce::device::internal::SplitLast(oldRel, &oldFolder, &ignored);
-    ce::device::internal::SplitLast(newRel, &newFolder, &ignored);
-    if (fio::FsyncDir(newDir) != 0 || (oldFolder != newFolder && fio::FsyncDir(oldDir) != 0))
+    bool sameFolder =
+        ce::device::internal::FolderOf(oldRel.view()) == ce::device::internal::FolderOf(newRel.view());
+    if (fio::FsyncDir(newDir) != 0 || (!sameFolder && fio::FsyncDir(oldDir) != 0))
       error = fio::ErrorFromErrno(errno, true);
   }
   fio::Close(oldDir);
@@ -234,12 +248,13 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, void*) {
-  std::string rel, name;
+  HostPath rel;
+  const char* name = nullptr;
   int dir = -1;
   if (DWORD e = OpenParent(lpPathName, &rel, &name, &dir); e != ERROR_SUCCESS)
     return Fail(e == ERROR_ACCESS_DENIED ? ERROR_ALREADY_EXISTS : e);
   DWORD error = ERROR_SUCCESS;
-  if (fio::MakeDir(dir, name.c_str(), 0755) != 0) error = fio::ErrorFromErrno(errno, true);
+  if (fio::MakeDir(dir, name, 0755) != 0) error = fio::ErrorFromErrno(errno, true);
   fio::Close(dir);
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }

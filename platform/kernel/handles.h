@@ -4,7 +4,10 @@
 // roots, and it is not reused while the object is open.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "ce/types.h"
 
@@ -21,6 +24,32 @@ class HandleObject {
   virtual ~HandleObject() = default;
   virtual bool Close() { return true; }
 };
+
+// Memory for a handle's object from a small fixed pool of records, reused
+// as handles close; the heap only when the pool is taken or the record is
+// larger than a pool slot. FreeRecord takes back what AllocateRecord gave.
+void* AllocateRecord(size_t bytes, size_t alignment);
+void FreeRecord(void* record, size_t bytes, size_t alignment);
+
+// An allocator over the record pool, for std::allocate_shared.
+template <class T>
+struct RecordAllocator {
+  using value_type = T;
+  RecordAllocator() = default;
+  template <class U>
+  RecordAllocator(const RecordAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateRecord(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, size_t n) { FreeRecord(p, n * sizeof(T), alignof(T)); }
+  template <class U>
+  bool operator==(const RecordAllocator<U>&) const { return true; }
+};
+
+// Makes a handle's object (and its shared count) in one pooled record, so
+// opening and closing a handle in turn costs no heap.
+template <class T, class... Args>
+std::shared_ptr<T> MakeHandleObject(Args&&... args) {
+  return std::allocate_shared<T>(RecordAllocator<T>(), std::forward<Args>(args)...);
+}
 
 // Adds an object to the table and answers its new handle (0 when the table
 // is full).

@@ -3,48 +3,115 @@
 // ANSI code page (Windows-1252, "?" for what it lacks) and "\n" as "\r\n",
 // as the Windows CRT does; binary mode ("b") stores UTF-16LE unchanged.
 // With "c" (commit), fflush and fclose also make the data durable (fsync).
+// Stream records and their buffers come from a small fixed pool, so opening,
+// writing and closing a stream costs no heap (beyond the pool's few streams
+// open at once, or for a text too long for the buffer's room).
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "ce/codepage.h"
 #include "ce/files.h"
 #include "ce/format.h"
 
+namespace {
+
+constexpr size_t kChunk = 4096;
+// Pending output is written once it reaches kChunk; the room beyond that
+// takes a formatted text of up to kChunk bytes without the heap.
+constexpr size_t kOutRoom = 2 * kChunk;
+
+}  // namespace
+
 struct CEFILE {
   HANDLE file = INVALID_HANDLE_VALUE;
   bool text = true, commit = false, reading = false, append = false;
-  std::string out;     // bytes not yet written
-  std::string in;      // bytes read, from inPos on not yet used
-  size_t inPos = 0;
+  // Bytes not yet written: in `out`, or all in `outLarge` once they outgrew it.
+  char out[kOutRoom];
+  size_t outSize = 0;
+  std::string outLarge;
+  char in[kChunk];     // bytes read, from inPos to inSize not yet used
+  size_t inSize = 0, inPos = 0;
   bool eof = false;    // the file has no more bytes
   int pushed = -1;     // a character given back by the scanner
+  bool pooled = false;
+
+  size_t Pending() const { return outLarge.empty() ? outSize : outLarge.size(); }
+  const char* PendingData() const { return outLarge.empty() ? out : outLarge.data(); }
+  void Put(char b) {
+    if (outLarge.empty() && outSize < sizeof out) {
+      out[outSize++] = b;
+      return;
+    }
+    if (outLarge.empty()) {
+      outLarge.reserve(2 * sizeof out);
+      outLarge.assign(out, outSize);
+    }
+    outLarge.push_back(b);
+  }
+  void DropPending() {
+    outSize = 0;
+    std::string().swap(outLarge);  // a long text's memory goes back
+  }
 };
 
 namespace {
 
-constexpr size_t kChunk = 4096;
+// The pool of stream records: a few streams open at once.
+constexpr size_t kPooledStreams = 4;
+std::mutex g_poolMutex;
+CEFILE g_pool[kPooledStreams];
+
+CEFILE* NewStream() {
+  {
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    for (CEFILE& s : g_pool) {
+      if (!s.pooled) {
+        s.pooled = true;
+        s.file = INVALID_HANDLE_VALUE;
+        s.text = true, s.commit = false, s.reading = false, s.append = false;
+        s.DropPending();
+        s.inSize = s.inPos = 0;
+        s.eof = false;
+        s.pushed = -1;
+        return &s;
+      }
+    }
+  }
+  return new CEFILE;
+}
+
+void FreeStream(CEFILE* s) {
+  if (s >= g_pool && s < g_pool + kPooledStreams) {
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    s->DropPending();
+    s->pooled = false;
+    return;
+  }
+  delete s;
+}
 
 bool WritePending(CEFILE* s) {
-  if (s->out.empty()) return true;
+  if (s->Pending() == 0) return true;
   if (s->append && SetFilePointer(s->file, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
       GetLastError() != ERROR_SUCCESS)
     return false;
   DWORD written = 0;
-  bool ok = WriteFile(s->file, s->out.data(), DWORD(s->out.size()), &written, nullptr);
-  s->out.clear();  // a failed write is not retried: the stream reports it once
+  bool ok = WriteFile(s->file, s->PendingData(), DWORD(s->Pending()), &written, nullptr);
+  s->DropPending();  // a failed write is not retried: the stream reports it once
   return ok;
 }
 
 // The next byte, or -1 at the end of the file or on a read error.
 int NextByte(CEFILE* s) {
-  if (s->inPos >= s->in.size()) {
+  if (s->inPos >= s->inSize) {
     if (s->eof) return -1;
-    s->in.resize(kChunk);
     DWORD got = 0;
-    if (!ReadFile(s->file, s->in.data(), DWORD(kChunk), &got, nullptr)) got = 0;
-    s->in.resize(got);
+    if (!ReadFile(s->file, s->in, DWORD(kChunk), &got, nullptr)) got = 0;
+    s->inSize = got;
     s->inPos = 0;
     if (got == 0) {
       s->eof = true;
@@ -93,13 +160,13 @@ CEFILE* _wfopen(LPCWSTR path, LPCWSTR mode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto* s = new CEFILE;
+  CEFILE* s = NewStream();
   DWORD access = 0, disposition = 0;
   switch (mode[0]) {
     case u'r': access = GENERIC_READ, disposition = OPEN_EXISTING, s->reading = true; break;
     case u'w': access = GENERIC_WRITE, disposition = CREATE_ALWAYS; break;
     case u'a': access = GENERIC_WRITE, disposition = OPEN_ALWAYS, s->append = true; break;
-    default: delete s; SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    default: FreeStream(s); SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
   for (const WCHAR* m = mode + 1; *m; ++m) {
     if (*m == u't') s->text = true;
@@ -107,14 +174,14 @@ CEFILE* _wfopen(LPCWSTR path, LPCWSTR mode) {
     else if (*m == u'c') s->commit = true;
     else if (*m == u'n') s->commit = false;
     else {
-      delete s;
+      FreeStream(s);
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
   }
   s->file = CreateFileW(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, 0);
   if (s->file == INVALID_HANDLE_VALUE) {
-    delete s;
+    FreeStream(s);
     return nullptr;
   }
   return s;
@@ -154,18 +221,18 @@ int fwprintf(CEFILE* stream, LPCWSTR format, ...) {
                       text[k + 1] <= 0xDFFF) ? 2 : 1;
       char b = 0;
       if (WideCharToMultiByte(CP_ACP, 0, text + k, int(units), &b, 1, nullptr, nullptr) == 1) {
-        if (b == '\n') stream->out.push_back('\r');
-        stream->out.push_back(b);
+        if (b == '\n') stream->Put('\r');
+        stream->Put(b);
       }
       k += units;
     }
   } else {
     for (size_t k = 0; k < length; ++k) {
       WCHAR c = text[k];
-      stream->out.push_back(char(c & 0xFF)), stream->out.push_back(char(c >> 8));
+      stream->Put(char(c & 0xFF)), stream->Put(char(c >> 8));
     }
   }
-  if (stream->out.size() >= kChunk && !WritePending(stream)) return -1;
+  if (stream->Pending() >= kChunk && !WritePending(stream)) return -1;
   return n;
 }
 
@@ -252,6 +319,6 @@ int fclose(CEFILE* stream) {
   if (!stream) return -1;
   int result = fflush(stream);
   if (!CloseHandle(stream->file)) result = -1;
-  delete stream;
+  FreeStream(stream);
   return result;
 }

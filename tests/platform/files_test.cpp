@@ -221,3 +221,56 @@ TEST_F(Files, ShutdownClosesOpenFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths of many bytes a character, and paths near and beyond the host's
+// PATH_MAX, give the same outcomes as short ones would: a folder of just
+// under PATH_MAX bytes still takes a new folder whose whole path is longer.
+TEST_P(FilesBothWays, WideAndVeryLongPathsKeepTheirOutcomes) {
+  ASSERT_TRUE(CreateDirectoryW(u"\\My Documents\\d\u00e9j\u00e0 \u4e2d", nullptr));
+  const char16_t* wide = u"\\My Documents\\d\u00e9j\u00e0 \u4e2d\\\U0001F4F6.txt";
+  HANDLE h = Open(wide, GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(WriteAll(h, "wide"));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(ReadHostFile(device.Host("My Documents/d\xC3\xA9j\xC3\xA0 \xE4\xB8\xAD/\xF0\x9F\x93\xB6.txt")), "wide");
+  EXPECT_TRUE(MoveFileExW(wide, u"\\windows\\moved", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadHostFile(device.Host("windows/moved")), "wide");
+  EXPECT_TRUE(DeleteFileW(u"\\windows\\moved"));
+  EXPECT_EQ(Open(u"\\windows\\\xD800x", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+
+  // 16 folders of 250 bytes beneath "windows": 4,023 bytes.
+  std::u16string folder = u"\\windows";
+  for (int level = 0; level < 16; ++level) {
+    folder += u"\\" + std::u16string(250, char16_t(u'a' + level));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << level;
+  }
+  const std::u16string longer = folder + u"\\" + std::u16string(200, u'q');  // 4,224 bytes
+  EXPECT_TRUE(CreateDirectoryW(longer.c_str(), nullptr));
+  EXPECT_FALSE(DeleteFileW(longer.c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));  // found: a folder
+  // The whole path is past the host's limit for one open; the walk opens a
+  // component at a time, where the limit is not reached.
+  HANDLE deep = Open((longer + u"\\f").c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+  if (GetParam()) {
+    EXPECT_NE(deep, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(WriteAll(deep, "deep"));
+    EXPECT_TRUE(CloseHandle(deep));
+    EXPECT_TRUE(DeleteFileW((longer + u"\\f").c_str()));
+  } else {
+    EXPECT_EQ(deep, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  }
+  EXPECT_EQ(Open((folder + u"\\" + std::u16string(300, u'n')).c_str(), GENERIC_WRITE, CREATE_ALWAYS),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+  EXPECT_TRUE(MoveFileExW(longer.c_str(), u"\\windows\\x", MOVEFILE_WRITE_THROUGH));
+  EXPECT_FALSE(DeleteFileW(u"\\windows\\x"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));  // moved whole: a folder
+  EXPECT_FALSE(DeleteFileW(longer.c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

@@ -125,3 +125,79 @@ TEST_F(Streams, FailedWritesAndSyncsAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Streams, MoreStreamsOpenAtOnceThanThePoolHolds) {
+  constexpr int kStreams = 9;
+  CEFILE* files[kStreams] = {};
+  const std::u16string names[kStreams] = {u"\\windows\\s0", u"\\windows\\s1", u"\\windows\\s2",
+                                          u"\\windows\\s3", u"\\windows\\s4", u"\\windows\\s5",
+                                          u"\\windows\\s6", u"\\windows\\s7", u"\\windows\\s8"};
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kStreams; ++i) {
+      files[i] = _wfopen(names[i].c_str(), round ? u"a" : u"w");
+      ASSERT_NE(files[i], nullptr) << i;
+    }
+    for (int i = 0; i < kStreams; ++i) EXPECT_EQ(fwprintf(files[i], u"%d\n", i * 10 + round), 2 + (i > 0));
+    // Closed in an order unlike the opening one, so pool and heap records mix.
+    for (int i = 0; i < kStreams; ++i) EXPECT_EQ(fclose(files[(i * 4) % kStreams]), 0);
+  }
+  for (int i = 0; i < kStreams; ++i) {
+    CEFILE* f = _wfopen(names[i].c_str(), u"r");
+    ASSERT_NE(f, nullptr);
+    int32_t a = -1, b = -1;
+    EXPECT_EQ(fwscanf(f, u"%d %d", &a, &b), 2);
+    EXPECT_EQ(a, i * 10);
+    EXPECT_EQ(b, i * 10 + 1);
+    EXPECT_EQ(fclose(f), 0);
+  }
+}
+
+// Texts longer than the stream's own room, after short ones and between
+// them, come out whole and in order in both modes.
+TEST_F(Streams, LongTextsComeOutWholeInBothModes) {
+  std::u16string line(3000, u'a');
+  line += u'\n';
+  std::u16string huge(9000, u'z');
+  struct Case { const char16_t* mode; bool text; };
+  for (const Case& c : {Case{u"w", true}, Case{u"wb", false}}) {
+    CEFILE* f = _wfopen(u"\\windows\\long", c.mode);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fwprintf(f, u"%d|", 1), 2);
+    EXPECT_EQ(fwprintf(f, u"%s", line.c_str()), int(line.size()));
+    EXPECT_EQ(fwprintf(f, u"%s", huge.c_str()), int(huge.size()));
+    EXPECT_EQ(fwprintf(f, u"|%d", 2), 2);
+    EXPECT_EQ(fclose(f), 0);
+    std::u16string all = u"1|" + line + huge + u"|2";
+    std::string expected;
+    for (char16_t ch : all) {
+      if (c.text) {
+        if (ch == u'\n') expected += '\r';
+        expected += char(ch);
+      } else {
+        expected += char(ch & 0xFF);
+        expected += char(ch >> 8);
+      }
+    }
+    EXPECT_EQ(ReadHostFile(device.Host("windows/long")), expected) << (c.text ? "text" : "binary");
+  }
+}
+
+TEST_F(Streams, ReadingLongerThanOneBufferScansEveryNumber) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i) + " ";
+  WriteHostFile(device.Host("windows/many"), text);
+  CEFILE* f = _wfopen(u"\\windows\\many", u"r");
+  ASSERT_NE(f, nullptr);
+  for (int i = 0; i < 3000; ++i) {
+    int32_t v = -1;
+    ASSERT_EQ(fwscanf(f, u"%d", &v), 1) << i;
+    ASSERT_EQ(v, i);
+  }
+  int32_t v = 0;
+  EXPECT_EQ(fwscanf(f, u"%d", &v), -1);
+  EXPECT_EQ(fclose(f), 0);
+}
+
+}  // namespace
