@@ -13,6 +13,7 @@
 #include "device/device_internal.h"
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
+#include "kernel/utf.h"
 #include "ce/gdi_debug.h"
 #include "ce/ui_host.h"
 
@@ -175,29 +176,12 @@ namespace {
 // Appends `in` as UTF-8; false for a lone surrogate (it cannot name a host
 // file).
 bool AppendUtf8(std::u16string_view in, HostPath* out) {
-  for (size_t i = 0; i < in.size(); ++i) {
-    char32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      return false;
-    }
-    if (c < 0x80) {
-      out->push_back(char(c));
-    } else if (c < 0x800) {
-      out->push_back(char(0xC0 | (c >> 6)));
-      out->push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->push_back(char(0xE0 | (c >> 12)));
-      out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out->push_back(char(0xF0 | (c >> 18)));
-      out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
-      out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(char(0x80 | (c & 0x3F)));
-    }
+  for (size_t i = 0; i < in.size();) {
+    char32_t c;
+    if (!ce::kernel::NextCodePoint(in, &i, &c)) return false;
+    char bytes[4];
+    size_t n = ce::kernel::EncodeUtf8(c, bytes);
+    for (size_t k = 0; k < n; ++k) out->push_back(bytes[k]);
   }
   return true;
 }

@@ -4,22 +4,48 @@
 
 namespace ce::kernel {
 
-void AppendUtf8(char32_t c, std::string* out) {
+size_t EncodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out->push_back(char(c));
-  } else if (c < 0x800) {
-    out->push_back(char(0xC0 | (c >> 6)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(char(0xE0 | (c >> 12)));
-    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(char(0xF0 | (c >> 18)));
-    out->push_back(char(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
+    out[0] = char(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = char(0xC0 | (c >> 6));
+    out[1] = char(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = char(0xE0 | (c >> 12));
+    out[1] = char(0x80 | ((c >> 6) & 0x3F));
+    out[2] = char(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | (c >> 18));
+  out[1] = char(0x80 | ((c >> 12) & 0x3F));
+  out[2] = char(0x80 | ((c >> 6) & 0x3F));
+  out[3] = char(0x80 | (c & 0x3F));
+  return 4;
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+  char bytes[4];
+  out->append(bytes, EncodeUtf8(c, bytes));
+}
+
+bool NextCodePoint(std::u16string_view in, size_t* i, char32_t* c) {
+  char32_t u = in[*i];
+  *i += 1;
+  if (u >= 0xD800 && u <= 0xDBFF && *i < in.size() && in[*i] >= 0xDC00 && in[*i] <= 0xDFFF) {
+    *c = 0x10000 + ((u - 0xD800) << 10) + (in[*i] - 0xDC00);
+    *i += 1;
+    return true;
+  }
+  if (u >= 0xD800 && u <= 0xDFFF) {
+    *c = 0xFFFD;
+    return false;
+  }
+  *c = u;
+  return true;
 }
 
 void AppendUtf16(char32_t c, std::u16string* out) {
@@ -55,15 +81,9 @@ size_t DecodeUtf8Sequence(const unsigned char* s, size_t n, char32_t* c) {
 namespace {
 
 bool Append(std::u16string_view in, std::string* out, bool lossy) {
-  for (size_t i = 0; i < in.size(); ++i) {
-    char32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      if (!lossy) return false;
-      c = 0xFFFD;
-    }
+  for (size_t i = 0; i < in.size();) {
+    char32_t c;
+    if (!NextCodePoint(in, &i, &c) && !lossy) return false;
     AppendUtf8(c, out);
   }
   return true;
