@@ -1,5 +1,6 @@
-// The item's line of text as a host prints it: UTF-8, line breaks and other
-// control characters shown as spaces, so one paint is one output line.
+// Item texts as a host prints them: UTF-8 (a lone surrogate shown as U+FFFD)
+// and, for the printed line, control characters shown as spaces, so one
+// paint is one output line.
 #pragma once
 
 #include <string>
@@ -7,6 +8,10 @@
 
 namespace today {
 
+// The text as UTF-8, through the platform's own code-page call.
+std::string Utf8Text(std::u16string_view text);
+// The item's line: Utf8Text with line breaks and other control characters
+// as spaces.
 std::string TextLine(std::u16string_view text);
 
 }  // namespace today
