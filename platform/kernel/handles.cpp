@@ -63,7 +63,7 @@ void* AllocateRecord(size_t bytes, size_t alignment) {
   return ::operator new(bytes, std::align_val_t(alignment));
 }
 
-void FreeRecord(void* record, size_t bytes, size_t alignment) {
+void FreeRecord(void* record, size_t /*bytes*/, size_t alignment) {
   auto address = reinterpret_cast<uintptr_t>(record);
   auto first = reinterpret_cast<uintptr_t>(&g_records[0]);
   if (address >= first && address < first + sizeof g_records) {
@@ -71,7 +71,8 @@ void FreeRecord(void* record, size_t bytes, size_t alignment) {
     g_recordUsed[(address - first) / sizeof(RecordSlot)] = false;
     return;
   }
-  ::operator delete(record, bytes, std::align_val_t(alignment));
+  // The unsized form: every compiler has it, sized deallocation is optional.
+  ::operator delete(record, std::align_val_t(alignment));
 }
 
 HANDLE NewHandle(HandleKind kind, std::shared_ptr<HandleObject> object) {
