@@ -65,7 +65,8 @@ void ReadText(HKEY key, LPCWSTR name, WCHAR (&field)[N]) {
   std::memcpy(field, buffer, sizeof buffer);
 }
 
-// Rows 9 to 20: the counter values that the system reads but never writes.
+// The twelve counter values of the settings key, which the system reads but
+// never writes; the backup file read afterwards has the last word.
 void ReadRegistryCounters(HKEY key) {
   MeterStateRecord& s = MeterState;
   ReadNumber(key, u"DayDur", &s.DayDur);
@@ -140,14 +141,17 @@ void SaveGroup(HKEY root, LPCWSTR path, Write write) {
 
 void LoadSettings() {
   MeterStateRecord& s = MeterState;
-  HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
-    NormaliseBlockSize();
-    return;
-  }
   // A running session's share is already in the backup file; reloading the
   // counters now would count it again when the session closes.
   const bool keepCounters = s.Connected == 1;
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
+    NormaliseBlockSize();
+    // The stored totals still come from the backup file, or the next save
+    // would overwrite them with the zeros of a fresh record.
+    if (!keepCounters) ReadCounters();
+    return;
+  }
 
   ReadNumber(key, u"DayLimit", &s.DayLimit);
   ReadLowByte(key, u"DayColor", &s.DayColor);

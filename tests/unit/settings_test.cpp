@@ -241,14 +241,19 @@ TEST_F(Settings, TemplateSavedLowercaseIsFoundOnLoad) {
   EXPECT_EQ(std::u16string(MeterState.Offline2), u"%mc");
 }
 
-TEST_F(Settings, WithoutKeyOnlyTheBlockSizeIsSet) {
+// No value is read without the key, but the stored totals are: a later save
+// must not overwrite the file with zeros.
+TEST_F(Settings, WithoutKeyOnlyTheBlockSizeIsSetAndTheCountersAreRead) {
   WriteCounterFile("3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051");
   MeterState.DayLimit = 9;
   LoadSettings();
   EXPECT_EQ(MeterState.blocksize, 1048576);
   EXPECT_EQ(MeterState.DayLimit, 9u);
-  EXPECT_EQ(MeterState.TotalDur, 0);
-  EXPECT_EQ(MeterState.PeriodDate, 0);
+  EXPECT_EQ(MeterState.TotalDur, 3600);
+  EXPECT_EQ(MeterState.DayIn, 100);
+  EXPECT_EQ(MeterState.PeriodDate, 8051);
+  HKEY key = 0;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
 TEST_F(Settings, CountersComeFromTheFileOverTheRegistry) {
