@@ -70,7 +70,7 @@ void OpenSettings(HWND dialog) {
 
 void PollSettings(HWND dialog) {
   SettingsControls c = {};
-  GetDlgItemTextW(dialog, kIdFontSize, c.fontSize, 3);
+  GetDlgItemTextW(dialog, kIdFontSize, c.fontSize, kFontSizeTextChars);
   GetDlgItemTextW(dialog, kIdChecking, c.checking, 6);
   c.color = SelectedEntry(dialog, kIdTextColor);
   c.signalLevel = CheckState(dialog, kIdSignalLevel);

@@ -22,11 +22,15 @@ constexpr int kIdUnderline = 1052;
 constexpr int kIdChecking = 1021;
 constexpr int kIdPriority = 1056;
 
+// Room for the font size edit's whole text: the user types 2 characters, but
+// opening shows the stored number, which may have up to 11 ("-2147483648").
+constexpr int kFontSizeTextChars = 12;
+
 // What the poll reads from the controls. Indexes are -1 for no selection;
 // check states are 1 or 0; texts are as the controls hold them, cut to what
 // they accept.
 struct SettingsControls {
-  WCHAR fontSize[3];                // edit 1012, 2 characters
+  WCHAR fontSize[kFontSizeTextChars];  // edit 1012: typed 2 characters, shown any stored number
   WCHAR checking[6];                // box 1021: the selected entry's text
   int color;                        // box 1044
   int signalLevel;                  // check box 1027

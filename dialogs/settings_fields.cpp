@@ -6,7 +6,7 @@
 
 void ApplySettingsControls(SettingsControls* c) {
   MeterStateRecord& s = MeterState;
-  s.fstop = ClampFontSize(LeadingNumber(c->fontSize, 2));
+  s.fstop = ClampFontSize(LeadingNumber(c->fontSize));  // the whole text: a shown "123" is 123
   s.toch = LeadingNumber(c->checking, 5);
   s.color = int8_t(c->color);
   if (c->signalLevel == 0) c->noSignalOnline = 1;

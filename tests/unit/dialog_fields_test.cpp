@@ -67,6 +67,7 @@ TEST_F(DialogFields, SettingsPollClampsTheFontSizeAndReadsTheChecking) {
     int32_t fstop, toch;
   } cases[] = {
       {u"5", u"1", 10, 1}, {u"45", u"31", 30, 31}, {u"ab", u"", 10, 0}, {u"", u"7", 10, 7}, {u"30", u"", 30, 0},
+      {u"123", u"15", 30, 15}, {u"-2147483648", u"15", 10, 15},
   };
   for (const auto& k : cases) {
     SettingsControls c = SomeSettings();
