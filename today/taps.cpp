@@ -87,7 +87,10 @@ LRESULT OnAction(HWND window) {
 void ShowMainMenu(HWND window, int x, int y) {
   HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(IDR_MAINMENU));
   if (menu == 0) return;
-  if (MeterState.Connected == 1 || MeterState.ConnectPending.load(std::memory_order_relaxed) != 0)
+  // The first item names what choosing it does: it hangs up while a session
+  // is accounted, a request is pending, or a connect worker still waits.
+  if (MeterState.Connected == 1 || MeterState.ConnectPending.load(std::memory_order_relaxed) != 0 ||
+      ConnectWorkerRunning())
     ModifyMenuW(menu, IDM_CONNECT, MF_BYCOMMAND | MF_STRING, IDM_CONNECT, u"DISCONNECT");
   RECT place;
   GetWindowRect(window, &place);
