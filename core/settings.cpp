@@ -230,7 +230,7 @@ void SaveCustomViewSettings() {
 }
 
 void SaveTariffSettings() {
-  const MeterStateRecord& s = MeterState;
+  MeterStateRecord& s = MeterState;
   SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
     w.Number(u"pricein", s.pricein);
     w.Number(u"priceout", s.priceout);
@@ -241,10 +241,18 @@ void SaveTariffSettings() {
     if (s.night == 1) {
       w.Number(u"nightpriceout", s.nightpriceout);
       w.Number(u"nightpricein", s.nightpricein);
+      FixNightWindow(&s.nightstart, &s.nightend);  // only once the key is open
       w.Number(u"nightstart", s.nightstart);
       w.Number(u"nightend", s.nightend);
     }
   });
+}
+
+bool FixNightWindow(int32_t* start, int32_t* end) {
+  if (*end >= 0 && *start >= 1) return false;
+  *end = 0;
+  *start = 24;
+  return true;
 }
 
 void SaveGeneralSettings() {

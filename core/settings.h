@@ -3,6 +3,8 @@
 // dialog or operation that edits those values.
 #pragma once
 
+#include <cstdint>
+
 #include "ce/types.h"
 
 // HKEY_CURRENT_USER: the settings and the twelve counter values (read only).
@@ -26,7 +28,15 @@ void LoadSettings();
 // kSaveFailedText once and goes on.
 void SaveLimitSettings();       // Limits dialog, OK
 void SaveCustomViewSettings();  // Custom view dialog, OK
-void SaveTariffSettings();      // Tariff dialog, OK
+// Tariff dialog, OK. With the night tariff on, a night window without a
+// chosen hour is made 24 to 0 (FixNightWindow) once the key has opened, in
+// MeterState and in the values written; a save that cannot open the key
+// changes nothing.
+void SaveTariffSettings();
+
+// A night window without a chosen hour (end below 0 or start below 1) is
+// made start 24, end 0. True when it was changed.
+bool FixNightWindow(int32_t* start, int32_t* end);
 // Settings dialog, OK: the settings key, then "Selectability" under the
 // Today item key; each key that fails shows its own message.
 void SaveGeneralSettings();

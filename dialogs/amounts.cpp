@@ -64,10 +64,3 @@ int32_t ClampFontSize(int32_t size) {
   if (size < kFontSizeMin) return kFontSizeMin;
   return size;
 }
-
-bool FixNightWindow(int32_t* start, int32_t* end) {
-  if (*end >= 0 && *start >= 1) return false;
-  *end = 0;
-  *start = 24;
-  return true;
-}

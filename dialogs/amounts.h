@@ -1,6 +1,6 @@
 // How the dialogs show stored amounts in a number and a unit, and turn what
 // the user entered back into the stored form: byte amounts of the tariff,
-// limits in money or megabytes, the font size and the night window.
+// limits in money or megabytes and the font size.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +52,3 @@ constexpr int32_t kFontSizeMin = 10;
 constexpr int32_t kFontSizeMax = 30;
 // The font size kept within 10..30.
 int32_t ClampFontSize(int32_t size);
-
-/* Tariff */
-// A night window without a chosen hour (end below 0 or start below 1) is
-// made start 24, end 0 before it is stored. True when it was changed.
-bool FixNightWindow(int32_t* start, int32_t* end);

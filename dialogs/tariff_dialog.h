@@ -44,7 +44,7 @@ struct TariffControls {
 // amounts wrap modulo 2^32 and a block size of 0 becomes 1048576. The night
 // fields are read whether or not the night tariff is on.
 void ApplyTariffControls(const TariffControls& controls);
-// OK's preparation: `night` from the check box; with the night tariff on, a
-// window without a chosen hour becomes 24 to 0.
+// OK's preparation: `night` from the check box. The save then fixes a night
+// window without a chosen hour (SaveTariffSettings).
 void PrepareTariffSettings(int nightChecked);
 BOOL TariffDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

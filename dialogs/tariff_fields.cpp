@@ -19,5 +19,4 @@ void ApplyTariffControls(const TariffControls& c) {
 
 void PrepareTariffSettings(int nightChecked) {
   MeterState.night = nightChecked != 0 ? 1 : 0;
-  if (MeterState.night) FixNightWindow(&MeterState.nightstart, &MeterState.nightend);
 }

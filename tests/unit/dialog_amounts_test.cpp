@@ -2,6 +2,7 @@
 // tariff, the limit encoding, the font size and the night window.
 #include <gtest/gtest.h>
 
+#include "core/settings.h"
 #include "dialogs/amounts.h"
 
 namespace {

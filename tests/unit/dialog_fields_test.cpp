@@ -236,18 +236,16 @@ TEST_F(DialogFields, TariffPollWithoutNightTextsZeroesTheNightFields) {
   EXPECT_EQ(MeterState.nightstart, 0);
 }
 
-TEST_F(DialogFields, TariffOkFixesTheNightWindowOnlyWithTheNightTariffOn) {
-  MeterState.nightstart = 0;
-  MeterState.nightend = 0;
-  PrepareTariffSettings(1);
-  EXPECT_EQ(MeterState.night, 1);
-  EXPECT_EQ(MeterState.nightstart, 24);
-  EXPECT_EQ(MeterState.nightend, 0);
-
-  MeterState.nightstart = 0;
-  PrepareTariffSettings(0);
-  EXPECT_EQ(MeterState.night, 0);
-  EXPECT_EQ(MeterState.nightstart, 0);
+// The window is fixed by the save, once the key has opened, not before.
+TEST_F(DialogFields, TariffOkTakesTheNightTariffFromTheBoxAndLeavesTheWindow) {
+  for (int checked : {1, 0, 2}) {
+    MeterState.nightstart = 0;
+    MeterState.nightend = -1;
+    PrepareTariffSettings(checked);
+    EXPECT_EQ(MeterState.night, checked != 0 ? 1 : 0) << checked;
+    EXPECT_EQ(MeterState.nightstart, 0) << checked;
+    EXPECT_EQ(MeterState.nightend, -1) << checked;
+  }
 }
 
 TEST(DialogPaste, CodesAppendAfterTheCut) {

@@ -465,6 +465,42 @@ TEST_F(Settings, EveryGroupReportsAKeyItCannotOpenOrCreate) {
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
+// The Tariff save fixes a night window without a chosen hour only when the
+// night tariff is on and the key has opened; a failed open leaves memory as
+// it was.
+TEST_F(Settings, TariffSaveFixesTheNightWindowOnlyOnceTheKeyIsOpen) {
+  struct Case {
+    const char* name;
+    int32_t night;
+    bool keyFails;
+    int32_t start, end;
+  } cases[] = {
+      {"night on, key opens", 1, false, 24, 0},
+      {"night off", 0, false, 0, -1},
+      {"night on, key fails", 1, true, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SimDevice fresh;
+    ResetMeterState();
+    ce::sim::ClearMessageBoxes();
+    MeterState.night = c.night;
+    MeterState.nightstart = 0;
+    MeterState.nightend = -1;
+    ce::sim::FailRegistryOpen(c.keyFails ? -1 : 0);
+    ce::sim::FailRegistryCreate(c.keyFails ? -1 : 0);
+    SaveTariffSettings();
+    ce::sim::FailRegistryOpen(0);
+    ce::sim::FailRegistryCreate(0);
+    EXPECT_EQ(MeterState.nightstart, c.start) << c.name;
+    EXPECT_EQ(MeterState.nightend, c.end) << c.name;
+    EXPECT_EQ(ce::sim::MessageBoxes().size(), c.keyFails ? 1u : 0u) << c.name;
+    if (c.night == 1 && !c.keyFails) {
+      EXPECT_EQ(Query(HKEY_CURRENT_USER, kSettingsKey, u"nightstart"), (std::vector<BYTE>{24, 0, 0, 0})) << c.name;
+      EXPECT_EQ(Query(HKEY_CURRENT_USER, kSettingsKey, u"nightend"), (std::vector<BYTE>{0, 0, 0, 0})) << c.name;
+    }
+  }
+}
+
 // A key that opens but whose values cannot be stored (the hive cannot be
 // written) is a failed save too: one message, not silence.
 TEST_F(Settings, ValuesThatCannotBeWrittenShowOneMessage) {
