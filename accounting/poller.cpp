@@ -123,7 +123,8 @@ void StartSession(HRASCONN connection, const WCHAR* name) {
   m.SessionConn = connection;
 }
 
-void UpdateSession(HRASCONN connection, const RAS_STATS& stats) {
+// Takes the service's figures into the session.
+void FollowStatistics(HRASCONN connection, const RAS_STATS& stats) {
   MeterStateRecord& m = MeterState;
   // A new connection under the watched entry counts from its own start.
   const bool sameConnection = connection == m.SessionConn;
@@ -134,9 +135,17 @@ void UpdateSession(HRASCONN connection, const RAS_STATS& stats) {
   FollowDuration(stats.dwConnectDuration, sameConnection);
   FollowByteCounter(m.SessionIn, m.SessionIn64, stats.dwBytesRcved, sameConnection);
   FollowByteCounter(m.SessionOut, m.SessionOut64, stats.dwBytesXmited, sameConnection);
+  m.SessionSpeed = stats.dwBps;
+}
+
+// Updates the running session: the figures from `stats`, or the previous
+// ones when it is null (a failed reading); then, either way, the hourly
+// rounding step that is due and the live cost at the current prices.
+void UpdateSession(HRASCONN connection, const RAS_STATS* stats) {
+  MeterStateRecord& m = MeterState;
+  if (stats != nullptr) FollowStatistics(connection, *stats);
   FollowSurplus(m.RoundSurplus, m.RoundSurplus64);
   FollowSurplus(m.InSurplus, m.InSurplus64);
-  m.SessionSpeed = stats.dwBps;
   const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
   ApplyHourlyRounding(prices.out);
   m.SessionCost = LiveCost(prices);
@@ -156,8 +165,9 @@ void PollStatistics(HRASCONN connection, const WCHAR* name) {
     StartSession(connection, name);  // the figures just read wait for the next poll
     return;
   }
-  // Any other failure leaves the session's previous figures for this poll.
-  if (result == 0) UpdateSession(connection, stats);
+  // Any other failure keeps the session's previous figures for this poll;
+  // the rest of the update goes on with them.
+  UpdateSession(connection, result == 0 ? &stats : nullptr);
 }
 
 }  // namespace

@@ -294,17 +294,41 @@ TEST_F(Poller, StatisticsRejectedShowsTheBoxAndKeepsTheFigures) {
   EXPECT_EQ(MeterState.Connected, 0);
 }
 
-TEST_F(Poller, OtherStatisticsFailuresKeepThePreviousFigures) {
-  RunningSession();
+// The previous figures stand, and the rest of the update goes on with them:
+// an hourly step that is due (the service jumped two hours at the previous
+// poll, which takes one step) is taken at the failing poll, and the cost is
+// that of the current prices (the Tariff dialog changed one meanwhile).
+TEST_F(Poller, OtherStatisticsFailuresKeepThePreviousFiguresAndGoOn) {
+  MeterStateRecord& m = MeterState;
+  m.hourround = 1048576;
+  m.pricein = 100;
+  m.blocksize = 1048576;
   HRASCONN c = net.AddConnection(u"GPRS");
-  net.SetLinkStats(c, LinkStats{1, 2, 3, 4000});
+  Poll();  // the session starts
+  net.SetLinkStats(c, LinkStats{1000, 2500000, 115200, 7201000});
+  Poll();
+  ASSERT_EQ(m.HourMark, 2);
+  ASSERT_EQ(m.InSurplus, 645728);
+  ASSERT_EQ(m.SessionCost, 300);
+  m.pricein = 200;
+  net.SetLinkStats(c, LinkStats{9, 9, 9, 9});
   net.SetLinkStatsFailure(c, ERROR_INVALID_HANDLE);
   EXPECT_TRUE(Poll());
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(MeterState.SessionIn, 2048);
-  EXPECT_EQ(MeterState.SessionOut, 1024);
-  EXPECT_EQ(MeterState.SessionDur, 60);
-  EXPECT_EQ(MeterState.SessionCost, 7);
+  EXPECT_EQ(m.SessionIn, 2500000);
+  EXPECT_EQ(m.SessionOut, 1000);
+  EXPECT_EQ(m.SessionDur, 7201);
+  EXPECT_EQ(m.SessionSpeed, 115200u);
+  EXPECT_EQ(m.HourMark, 3);
+  EXPECT_EQ(m.InSurplus, 2 * 645728);
+  EXPECT_EQ(m.SessionCost, (2500000 + 2 * 645728) * 200LL / 1048576);  // 723
+  // Recovered, the figures follow the service again.
+  net.SetLinkStatsFailure(c, std::nullopt);
+  net.SetLinkStats(c, LinkStats{2000, 2600000, 115200, 7300000});
+  Poll();
+  EXPECT_EQ(m.SessionIn, 2600000);
+  EXPECT_EQ(m.SessionDur, 7300);
+  EXPECT_EQ(m.HourMark, 3);
 }
 
 TEST_F(Poller, TheLaterOfTwoMatchingEntriesWins) {
