@@ -59,12 +59,13 @@ LRESULT PaintItem(HWND window, int32_t selected) {
   const int32_t s = MeterState.Scale;
   const int32_t f = MeterState.fstop;
 
-  // 1. The period kilobytes that the bars share with the limits and the text.
+  // The period kilobytes, worked out once for the bars, the limits and the text.
   int32_t dayKb = DayKilobytes();
   int32_t monthKb = MonthKilobytes();
   int32_t totalKb = TotalKilobytes();
 
-  // 2-4. Timer stopped while painting; font; signal level.
+  // No tick while painting; the font of this paint; a fresh signal level
+  // unless a session hides the signal line.
   KillTimer(window, kItemTimer);
   HFONT font = MakeItemFont(MeterState.Connected, MeterState.ital, MeterState.under, f);
   if (MeterState.sigline && (MeterState.Connected == 0 || MeterState.noslon == 0)) {
@@ -73,7 +74,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
     MeterState.SignalLevel = level;
   }
 
-  // 5-8. Off-screen target of the client area's size.
+  // Everything is drawn off-screen, into a bitmap of the client area's size.
   PAINTSTRUCT ps;
   HDC screen = BeginPaint(window, &ps);
   RECT client;
@@ -86,7 +87,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
   HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right - client.left, client.bottom - client.top);
   HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
 
-  // 9. Background.
+  // Background: the highlight while selected, else the host's watermark.
   if (selected) {
     FillRect(dc, &client, highlight);
   } else {
@@ -97,7 +98,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
     SendMessageW(host, TODAYM_DRAWWATERMARK, 0, LPARAM(&watermark));
   }
 
-  // 10-11. Limits and icons.
+  // The online or offline icon, and the alarm while a limit is reached.
   bool exceeded = IsLimitExceeded();
   int iconTop = int(uint32_t(f) / 2) - 3 * s;
   int iconSize = 16 * s;
@@ -105,7 +106,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
              iconSize, 0, 0, DI_NORMAL);
   if (exceeded) DrawIconEx(dc, 221 * s, iconTop, MeterState.IconAlarm, iconSize, iconSize, 0, 0, DI_NORMAL);
 
-  // 12-13. Text attributes and the signal line.
+  // Text attributes, and the signal line along the bottom edge.
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, textColor);
   HGDIOBJ oldFont = SelectObject(dc, font);
@@ -118,7 +119,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
     FillRect(dc, &line, textBrush);
   }
 
-  // 14. Limit bars.
+  // The limit bars, which push the text down.
   RECT textRect;
   textRect.left = 25 * s;
   textRect.top = 0;
@@ -138,12 +139,12 @@ LRESULT PaintItem(HWND window, int32_t selected) {
     DeleteObject(totalBrush);
   }
 
-  // 15-16. The line of text.
+  // The line of text.
   WCHAR text[kItemTextChars];
   ComposeItemText(text);
   DrawTextW(dc, text, -1, &textRect, DT_VCENTER);
 
-  // 17-18. One transfer to the screen, then every object goes.
+  // One transfer to the screen, then every object goes.
   BitBlt(screen, 0, 0, client.right - client.left, client.bottom - client.top, dc, 0, 0, SRCCOPY);
   SelectObject(dc, oldFont);
   SelectObject(dc, oldBitmap);
@@ -154,7 +155,8 @@ LRESULT PaintItem(HWND window, int32_t selected) {
   DeleteObject(font);
   EndPaint(window, &ps);
 
-  // 19-20. Hang-up on a reached limit; the next tick one full interval later.
+  // A reached limit hangs up when the user asked for it; the next tick comes
+  // one full interval after this paint.
   if (exceeded && MeterState.Disconnect) HangUp();
   SetTimer(window, kItemTimer, CurrentItemTimerInterval(), nullptr);
   return 0;

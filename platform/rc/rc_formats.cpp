@@ -184,7 +184,7 @@ std::vector<uint8_t> EncodeMenu(const std::vector<MenuNode>& top) {
   return out.bytes;
 }
 
-std::vector<uint8_t> EncodeDialog(const DialogSpec& d) {
+std::vector<uint8_t> EncodeDialog(const DialogDesc& d) {
   Out out;
   out.Dword(d.style);
   out.Dword(d.exStyle);
@@ -200,7 +200,7 @@ std::vector<uint8_t> EncodeDialog(const DialogSpec& d) {
     out.Word(d.pointSize);
     out.Text(d.face);
   }
-  for (const ControlSpec& c : d.controls) {
+  for (const ControlDesc& c : d.controls) {
     out.Align4();
     out.Dword(c.style);
     out.Dword(c.exStyle);

@@ -31,7 +31,7 @@ struct NameOrOrdinal {
   std::u16string text;
 };
 
-struct ControlSpec {
+struct ControlDesc {
   uint32_t style = 0;
   uint32_t exStyle = 0;
   int16_t x = 0, y = 0, cx = 0, cy = 0;
@@ -40,19 +40,19 @@ struct ControlSpec {
   NameOrOrdinal text;
 };
 
-struct DialogSpec {
+struct DialogDesc {
   uint32_t style = 0;
   uint32_t exStyle = 0;
   int16_t x = 0, y = 0, cx = 0, cy = 0;
   std::u16string caption;
   uint16_t pointSize = 0;  // written when style has DS_SETFONT
   std::u16string face;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlDesc> controls;
 };
 // DLGTEMPLATE, no menu, the default class, the caption, the font when
 // DS_SETFONT is set; then each DLGITEMTEMPLATE on a 4-byte boundary with
 // no creation data.
-std::vector<uint8_t> EncodeDialog(const DialogSpec& dialog);
+std::vector<uint8_t> EncodeDialog(const DialogDesc& dialog);
 
 struct Image {
   uint32_t width = 0;

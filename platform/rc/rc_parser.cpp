@@ -209,7 +209,7 @@ class Parser {
   std::vector<MenuNode> MenuItems(int depth);
   uint16_t MenuOptions(bool popup);
   void Dialog(Resource* r);
-  ControlSpec Control(const Token& keyword);
+  ControlDesc Control(const Token& keyword);
   void Custom(Resource* r, const Token& typeToken);
 
   TokenStream& in_;
@@ -364,7 +364,7 @@ void Parser::Menu(Resource* r) {
   r->data = EncodeMenu(MenuItems(0));
 }
 
-ControlSpec Parser::Control(const Token& k) {
+ControlDesc Parser::Control(const Token& k) {
   struct Kind {
     uint16_t atom;
     uint32_t style;
@@ -385,7 +385,7 @@ ControlSpec Parser::Control(const Token& k) {
       {"LISTBOX", {0x0083, 0x0001u | WS_BORDER, false}},
       {"COMBOBOX", {0x0085, 0x0001u | WS_TABSTOP, false}},
   };
-  ControlSpec c;
+  ControlDesc c;
   auto text = [&]() {
     Token t = in_.Peek();
     if (t.kind == Tok::String) {
@@ -461,7 +461,7 @@ ControlSpec Parser::Control(const Token& k) {
 
 void Parser::Dialog(Resource* r) {
   SkipMemoryOptions();
-  DialogSpec d;
+  DialogDesc d;
   d.x = Coordinate("x");
   ExpectPunct(",", "after x");
   d.y = Coordinate("y");
