@@ -12,7 +12,7 @@
 void PollConnection(HWND window);
 
 // The text shown for a connection state, or null for a state without one
-// (8192, connected, and every number outside the table).
+// (8192, connected, and every other state the service does not name).
 LPCWSTR ConnectionStateText(DWORD state);
 
 // The running session's traffic in 64 bits (SessionIn64, SessionOut64): as
