@@ -12,6 +12,7 @@
 #include "ce/user.h"
 #include "core/meter_state.h"
 #include "display/paint.h"
+#include "display/signal.h"
 #include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
 
@@ -20,11 +21,16 @@ namespace {
 constexpr COLORREF kHostText = 0x00102030;
 constexpr COLORREF kHostHighlight = 0x00C08040;
 int g_watermarks = 0;
+// The last watermark request: its wParam and the record it pointed to.
+WPARAM g_watermarkWParam = 1;
+TODAYDRAWWATERMARKINFO g_watermark = {};
 
 LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == TODAYM_GETCOLOR) return wParam == TODAYCOLOR_HIGHLIGHT ? kHostHighlight : kHostText;
   if (msg == TODAYM_DRAWWATERMARK) {
     ++g_watermarks;
+    g_watermarkWParam = wParam;
+    g_watermark = *reinterpret_cast<const TODAYDRAWWATERMARKINFO*>(lParam);
     return 1;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -163,10 +169,32 @@ TEST_F(PaintTest, SignalLineGeometry) {
   }
 }
 
+// The watermark request names the off-screen DC that the paint goes on
+// drawing into (and copies from), the item's client rectangle and the item.
 TEST_F(PaintTest, SelectedItemIsFilledElseTheHostDrawsTheWatermark) {
+  for (int32_t scale : {1, 2}) {
+    g_watermarks = 0;
+    auto log = Paint(scale);
+    EXPECT_EQ(g_watermarks, 1);
+    EXPECT_EQ(g_watermarkWParam, 0u);
+    EXPECT_EQ(g_watermark.hwnd, item);
+    EXPECT_TRUE(SameRect(g_watermark.rc, 0, 0, 240 * scale, 14 + 10 * scale)) << scale;
+    EXPECT_NE(g_watermark.hdc, 0u);
+    int blits = 0;
+    for (auto& r : log) {
+      if (r.call == "DrawIconEx" || r.call == "DrawTextW") {
+        EXPECT_EQ(r.dc, g_watermark.hdc) << r.call;
+      }
+      if (r.call == "BitBlt") {
+        EXPECT_EQ(r.source, g_watermark.hdc);
+        ++blits;
+      }
+    }
+    EXPECT_EQ(blits, 1);
+    EXPECT_TRUE(Fills(log, kHostHighlight).empty());
+  }
+  g_watermarks = 0;
   Paint(1);
-  EXPECT_EQ(g_watermarks, 1);
-  EXPECT_TRUE(Fills(ce::gdi::DrawLog(item), kHostHighlight).empty());
   MeterState.Selected = 1;
   auto log = Paint(1);
   EXPECT_EQ(g_watermarks, 1);
@@ -193,6 +221,37 @@ TEST_F(PaintTest, IconsAndBoldTextFollowTheSession) {
     EXPECT_EQ(icons[0].y, 4);
     EXPECT_EQ(icons[1].x, 221);
   }
+}
+
+// The level is read at every paint with the signal line on, except during a
+// session with "No signal online"; the line is drawn from the level then held.
+TEST_F(PaintTest, SignalLevelIsReadWhilePaintingUnlessASessionHidesIt) {
+  ce::net::ScriptedNetwork net = ce::net::InstallScripted();
+  net.AddLine(u"Cellular Line", 32768);
+  const int32_t live = SignalPercent(32768);
+  ASSERT_NE(live, 7);
+  const struct {
+    int32_t sigline, noslon, connected;
+    bool read;
+  } cases[] = {
+      {1, 0, 0, true}, {1, 0, 1, true}, {1, 1, 0, true}, {1, 1, 1, false}, {0, 0, 0, false}, {0, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    MeterState.sigline = c.sigline;
+    MeterState.noslon = c.noslon;
+    MeterState.Connected = c.connected;
+    MeterState.SignalLevel = 7;
+    MeterState.color = 6;  // gray
+    auto log = Paint(1);
+    const int32_t level = c.read ? live : 7;
+    EXPECT_EQ(MeterState.SignalLevel, level) << c.sigline << c.noslon << c.connected;
+    auto lines = Fills(log, 9868950);
+    ASSERT_EQ(lines.size(), c.sigline ? 1u : 0u) << c.sigline << c.noslon << c.connected;
+    if (c.sigline) {
+      EXPECT_EQ(lines[0].right, level * 225 / 100 + 25);
+    }
+  }
+  ce::net::UninstallNetwork();
 }
 
 }  // namespace
