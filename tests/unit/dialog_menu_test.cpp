@@ -19,6 +19,7 @@
 #include "core/meter_state.h"
 #include "dialogs/custom_view_dialog.h"
 #include "dialogs/settings_dialog.h"
+#include "resources/resource.h"
 #include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
 #include "today/item.h"
@@ -141,6 +142,38 @@ TEST_F(DialogMenu, EachDialogOpensFromItsMenuCommand) {
       EXPECT_EQ(std::u16string(title), c.title);
       EXPECT_TRUE(ce::sim::PressDoneButton());
       EXPECT_EQ(ce::sim::ActiveDialog(), 0u);
+    }
+  });
+}
+
+// A dialog whose template the module cannot find opens nothing, and the item
+// is repainted all the same; About, as ever, repaints nothing.
+TEST_F(DialogMenu, MissingDialogTemplateOpensNothingAndTheItemStillRepaints) {
+  constexpr HINSTANCE kNoSuchModule = 0x7FFF0000u;
+  const struct {
+    const char* name;
+    int command;
+    bool repaint;
+  } cases[] = {{"Tariff", IDM_TARIFF, true}, {"Settings", IDM_SETTINGS, true}, {"Custom view", IDM_CUSTOMVIEW, true},
+               {"Limits", IDM_LIMITS, true}, {"About", IDM_ABOUT, false}};
+  Run([&] {
+    const HINSTANCE own = MeterState.Instance;
+    for (const auto& c : cases) {
+      ce::sim::RunPending();
+      ce::sim::OnUi([&] {
+        ce::gdi::ClearDrawLog();
+        MeterState.Instance = kNoSuchModule;
+        SendMessageW(item, WM_COMMAND, WPARAM(c.command), 0);
+        MeterState.Instance = own;
+      });
+      EXPECT_EQ(ce::sim::ActiveDialog(), 0u) << c.name;
+      while (ce::sim::ActiveDialog() != 0) ce::sim::PressDoneButton();
+      ce::sim::RunPending();
+      size_t texts = 0;
+      ce::sim::OnUi([&] {
+        for (const auto& r : ce::gdi::DrawLog(item)) texts += r.call == "DrawTextW" ? 1 : 0;
+      });
+      EXPECT_EQ(texts, c.repaint ? 1u : 0u) << c.name;
     }
   });
 }
