@@ -114,8 +114,14 @@ TEST_F(Limits, StoredExtremesNeitherCrashNorWrapSigned) {
   MeterState.SessionCost = INT64_MAX;
   MeterState.DayLimit = 1048576;
   EXPECT_TRUE(IsLimitExceeded());
-  (void)DayKilobytes();
-  (void)MoneyMeasure(MeterState.DayCost);
+  // The phone's 32-bit sums wrap: INT32_MAX + INT32_MAX kilobytes are -2,
+  // and the session's wrapped byte sum (-4) adds no whole kilobyte.
+  EXPECT_EQ(SessionKilobytes(), 0);
+  EXPECT_EQ(DayKilobytes(), -2);
+  // The cost counter counts unsigned; the session's cost is added modulo 2^64.
+  EXPECT_EQ(MoneyMeasure(MeterState.DayCost), int64_t(uint64_t(UINT32_MAX) + uint64_t(INT64_MAX)));
+  MeterState.SessionCost = 1;
+  EXPECT_EQ(MoneyMeasure(MeterState.DayCost), int64_t(UINT32_MAX) + 1);
 }
 
 // Reads one stored limit back from the settings key; -1 when it is missing.
