@@ -1,18 +1,33 @@
 // Pictures of the Settings dialog (template 109 inside the full-screen frame
 // with its soft keys) and of the main menu (menu 101), at 240 and 480 pixels
-// wide, written as PNG files into the test's working folder for review
-// (docs/ keeps the reviewed copies). The checks are geometric: every control
-// lies inside the dialog, none overlaps another, the menu stays on screen.
+// wide, written as PNG files into the test's working folder for review. The
+// checks are geometric (every control lies inside the dialog, none overlaps
+// another) and of pixels: each PNG holds the screen it was taken from, and
+// the menu and the message box match the reviewed copies in docs/.
 #include <gtest/gtest.h>
 
 #include "ce/gdi_debug.h"
 #include "resources/resource.h"
 #include "support/dlg_support.h"
 #include "support/gdi_support.h"
+#include "support/png_compare.h"
 
 namespace {
 
 class Snapshots : public dlg_test::UiTest, public ::testing::WithParamInterface<int> {};
+
+// Takes a snapshot into the working folder; empty when the PNG holds the
+// screen as composed (and, with a `reference` name, matches docs/ too).
+std::string SnapshotDiffers(const std::string& name, const std::string& reference = "") {
+  const std::string path = gdi_test::OutputPath(name);
+  std::string error;
+  if (!ce::sim::Snapshot(path, &error)) return error;
+  ce::gdi::Surface screen;
+  ce::sim::OnUi([&] { ce::sim::ComposeScreen(&screen); });
+  std::string diff = png_test::DiffersFromSurface(path, screen);
+  if (diff.empty() && !reference.empty()) diff = png_test::DiffersFromReference(path, reference);
+  return diff;
+}
 
 HWND g_bar = 0;
 
@@ -83,11 +98,10 @@ TEST_P(Snapshots, SettingsDialogAndMainMenu) {
           EXPECT_LE(rects[i].bottom, d.bottom);
           for (size_t j = i + 1; j < rects.size(); ++j) EXPECT_FALSE(Overlap(rects[i], rects[j])) << i << " " << j;
         }
-        std::string error;
-        EXPECT_TRUE(ce::sim::Snapshot(gdi_test::OutputPath("dialog-109" + suffix), &error)) << error;
+        EXPECT_EQ(SnapshotDiffers("dialog-109" + suffix), "");
         // The action box dropped open.
         ASSERT_TRUE(ce::sim::ClickControl(1021));
-        EXPECT_TRUE(ce::sim::Snapshot(gdi_test::OutputPath("dialog-109-list" + suffix), &error)) << error;
+        EXPECT_EQ(SnapshotDiffers("dialog-109-list" + suffix), "");
         ce::sim::Tap(1, 1);
         ce::sim::OnUi([&] { EndDialog(dlg, IDOK); });
       });
@@ -98,16 +112,14 @@ TEST_P(Snapshots, SettingsDialogAndMainMenu) {
   ce::sim::RunScript([&] { TrackPopupMenuEx(GetSubMenu(menu, 0), 0, 30 * width / 240, 60 * width / 240, host.hwnd, nullptr); },
                      [&] {
                        ASSERT_TRUE(ce::sim::PopupMenuOpen());
-                       std::string error;
-                       EXPECT_TRUE(ce::sim::Snapshot(gdi_test::OutputPath("menu-101" + suffix), &error)) << error;
+                       EXPECT_EQ(SnapshotDiffers("menu-101" + suffix, "menu-101" + suffix), "");
                        ce::sim::PressKey(VK_ESCAPE);
                      });
   DestroyMenu(menu);
   // A message box over the item.
   ce::sim::RunScript([&] { MessageBoxW(host.hwnd, u"Delete logfile ?", u"Norvane", MB_YESNO | MB_ICONQUESTION); },
                      [&] {
-                       std::string error;
-                       EXPECT_TRUE(ce::sim::Snapshot(gdi_test::OutputPath("msgbox" + suffix), &error)) << error;
+                       EXPECT_EQ(SnapshotDiffers("msgbox" + suffix, "msgbox" + suffix), "");
                        EXPECT_TRUE(ce::sim::AnswerMessageBox(IDNO));
                      });
 }
@@ -130,10 +142,7 @@ TEST_P(Snapshots, AboutDialog) {
   ASSERT_NE(tmpl, nullptr);
   ce::sim::RunScript([&] { EXPECT_EQ(DialogBoxIndirectParamW(0, tmpl, 0, AboutLikeProc, 0), IDOK); },
                      [&] {
-                       std::string error;
-                       EXPECT_TRUE(ce::sim::Snapshot(
-                           gdi_test::OutputPath("dialog-130-" + std::to_string(width) + ".png"), &error))
-                           << error;
+                       EXPECT_EQ(SnapshotDiffers("dialog-130-" + std::to_string(width) + ".png"), "");
                        EXPECT_TRUE(ce::sim::PressDoneButton());
                      });
 }

@@ -1,13 +1,14 @@
 // Writes example images of the drawing layer (text in the item's sizes and
 // styles, fills, bars and icons) at 240 and 480 pixels wide, for a person to
-// look at, and checks that they were written.
+// look at, and checks them: each PNG holds the drawn surface, and the 240
+// one matches the reviewed copy, docs/gdi-example.png.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "support/gdi_support.h"
+#include "support/png_compare.h"
 
 using namespace ce::gdi;
 using gdi_test::MakeFont;
@@ -34,7 +35,7 @@ std::vector<uint32_t> RingIcon(int size, bool filled) {
   return px;
 }
 
-void DrawExample(int width, const char* name) {
+void DrawExample(int width, const char* name, const char* reference) {
   int s = width > 320 ? 2 : 1;
   int height = 120 * s;
   WindowDc window(0, width, height, 0xFFFFFFFFu);
@@ -109,18 +110,14 @@ void DrawExample(int width, const char* name) {
   std::string error;
   std::string path = OutputPath(name);
   ASSERT_TRUE(WritePng(window.surface, path, &error)) << error;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  unsigned char sig[8] = {};
-  EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
-  std::fclose(f);
-  EXPECT_EQ(sig[1], 'P');
-  EXPECT_EQ(sig[2], 'N');
-  EXPECT_EQ(sig[3], 'G');
+  EXPECT_EQ(png_test::DiffersFromSurface(path, window.surface), "");
+  if (reference != nullptr) {
+    EXPECT_EQ(png_test::DiffersFromReference(path, reference), "");
+  }
 }
 
-TEST(GdiExample, WritesTheExampleAt240Wide) { DrawExample(240, "gdi-example-240.png"); }
-TEST(GdiExample, WritesTheExampleAt480Wide) { DrawExample(480, "gdi-example-480.png"); }
+TEST(GdiExample, WritesTheExampleAt240Wide) { DrawExample(240, "gdi-example-240.png", "gdi-example.png"); }
+TEST(GdiExample, WritesTheExampleAt480Wide) { DrawExample(480, "gdi-example-480.png", nullptr); }
 
 TEST(GdiExample, WritePngReportsAFolderThatIsMissing) {
   Surface s;

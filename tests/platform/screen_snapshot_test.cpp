@@ -1,6 +1,7 @@
 // A test window on the simulated screen, painted with text, a filled
 // rectangle and the item's three icons from its resources, written as a PNG
-// snapshot at 240 and 480 pixels wide for a person to look at.
+// snapshot at 240 and 480 pixels wide for a person to look at; each holds the
+// screen, and the 240 one matches the reviewed copy, docs/screen-example.png.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/gdi/surface.h"
 #include "resources/resource.h"
 #include "support/device_fixture.h"
+#include "support/png_compare.h"
 
 namespace {
 
@@ -67,7 +69,12 @@ TEST(ScreenSnapshot, TextFillAndTheItemsIconsAtBothWidths) {
     std::string path = testing::TempDir() + "/screen-example-" + std::to_string(width) + ".png";
     std::string error;
     ASSERT_TRUE(ce::sim::Snapshot(path, &error)) << error;
-    EXPECT_FALSE(ReadHostFile(path).empty());
+    ce::gdi::Surface screen;
+    ce::sim::ComposeScreen(&screen);
+    EXPECT_EQ(png_test::DiffersFromSurface(path, screen), "");
+    if (width == 240) {
+      EXPECT_EQ(png_test::DiffersFromReference(path, "screen-example.png"), "");
+    }
     // The alarm icon's yellow sits where it was drawn.
     const ce::gdi::Surface* surface = ce::sim::WindowSurface(window);
     ASSERT_NE(surface, nullptr);

@@ -9,6 +9,7 @@
 #include "ce/gdi_debug.h"
 #include "platform/gdi/surface.h"
 #include "support/msg_trace.h"
+#include "support/png_compare.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST(UserPaint, ScreenStacksTopLevelWindowsInZOrder) {
   std::string path = testing::TempDir() + "/user_paint_snapshot.png";
   std::string error;
   ASSERT_TRUE(ce::sim::Snapshot(path, &error)) << error;
-  EXPECT_GT(std::filesystem::file_size(path), 0u);
+  EXPECT_EQ(png_test::DiffersFromSurface(path, screen), "");
   std::filesystem::remove(path);
   EXPECT_FALSE(ce::sim::Snapshot("/nonexistent-folder/x.png", &error));
   EXPECT_FALSE(error.empty());

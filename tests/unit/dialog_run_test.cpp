@@ -34,6 +34,7 @@
 #include "support/device_fixture.h"
 #include "support/hive_values.h"
 #include "support/meter_state_reset.h"
+#include "support/png_compare.h"
 
 namespace {
 
@@ -637,9 +638,10 @@ TEST_F(DialogRun, AboutShowsItsTextAndWritesNothing) {
 
 // ---- Snapshots -----------------------------------------------------------
 
-// Every dialog at 240 and 480 pixels wide, written as PNG. With the
-// environment variable NORVANE_DIALOG_SNAPSHOTS naming a folder the pictures
-// are kept there (docs/dialog-<id>-<width>.png are made that way).
+// Every dialog at 240 and 480 pixels wide, written as PNG and compared pixel
+// for pixel with docs/dialog-<id>-<width>.png. With the environment variable
+// NORVANE_DIALOG_SNAPSHOTS naming a folder the pictures are kept there (the
+// references are made that way).
 TEST_F(DialogRun, Snapshots) {
   const char* keep = std::getenv("NORVANE_DIALOG_SNAPSHOTS");
   std::string folder = keep && *keep ? keep : device.Host("snapshots");
@@ -662,10 +664,11 @@ TEST_F(DialogRun, Snapshots) {
     for (int id : {kDialogLimits, kDialogTariff, kDialogSettings, kDialogCustomView, kDialogAbout}) {
       Run(id, [&] {
         Advance(300);
-        std::string path = folder + "/dialog-" + std::to_string(id) + "-" + std::to_string(width) + ".png";
+        const std::string name = "dialog-" + std::to_string(id) + "-" + std::to_string(width) + ".png";
+        const std::string path = folder + "/" + name;
         std::string error;
-        EXPECT_TRUE(ce::sim::Snapshot(path, &error)) << error;
-        EXPECT_GT(std::filesystem::file_size(path), 0u);
+        ASSERT_TRUE(ce::sim::Snapshot(path, &error)) << error;
+        EXPECT_EQ(png_test::DiffersFromReference(path, name), "");
         ce::sim::PressSoftKey(u"Cancel");
       });
     }
