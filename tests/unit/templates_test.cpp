@@ -53,30 +53,32 @@ TEST_F(Templates, SessionFieldsOnline) {
   for (const auto& c : cases) EXPECT_EQ(Expand(c.tmpl), c.text) << std::string(c.tmpl, c.tmpl + 3);
 }
 
-TEST_F(Templates, OddSurplusCountsWholeInTheTotalOnly) {
-  MeterState.Connected = 1;
-  MeterState.SessionIn = 1023;
-  MeterState.RoundSurplus = 1;
-  EXPECT_EQ(Expand(u"%CA %CI %CO"), u"1 0 0");
-}
-
-TEST_F(Templates, SurplusesAddWhileOnline) {
-  MeterState.Connected = 1;
-  MeterState.SessionIn = 1024;
-  MeterState.SessionOut = 1024;
-  MeterState.InSurplus = 2048;
-  MeterState.RoundSurplus = 4096;
-  EXPECT_EQ(Expand(u"%CI %CO %CA %CR"), u"5 3 8 6");
-}
-
-TEST_F(Templates, ClosedSessionShowsItsStoredFiguresWithoutAddingSurplusAgain) {
-  // After the close SessionIn/SessionOut already hold the folded surplus.
-  MeterState.Connected = 0;
-  MeterState.SessionIn = 1521600;
-  MeterState.SessionOut = 321600;
-  MeterState.RoundSurplus = 43200;
-  MeterState.SessionCost = 496;
-  EXPECT_EQ(Expand(u"%CI %CO %CA %CR %CC"), u"1485 314 1800 42 4.96");
+// The session's traffic fields with the rounding surpluses: added while
+// online (half the shared surplus to each direction, a lone odd byte only to
+// the total), already folded in once the session has closed.
+TEST_F(Templates, SessionTrafficWithSurpluses) {
+  const struct {
+    const char* name;
+    int32_t connected, in, out, inSurplus, roundSurplus;
+    int64_t cost;
+    const char16_t* tmpl;
+    const char16_t* text;
+  } cases[] = {
+      {"an odd surplus counts whole in the total only", 1, 1023, 0, 0, 1, 0, u"%CA %CI %CO", u"1 0 0"},
+      {"surpluses add while online", 1, 1024, 1024, 2048, 4096, 0, u"%CI %CO %CA %CR", u"5 3 8 6"},
+      {"a closed session shows its stored figures", 0, 1521600, 321600, 0, 43200, 496, u"%CI %CO %CA %CR %CC",
+       u"1485 314 1800 42 4.96"},
+  };
+  for (const auto& c : cases) {
+    ResetMeterState();
+    MeterState.Connected = c.connected;
+    MeterState.SessionIn = c.in;
+    MeterState.SessionOut = c.out;
+    MeterState.InSurplus = c.inSurplus;
+    MeterState.RoundSurplus = c.roundSurplus;
+    MeterState.SessionCost = c.cost;
+    EXPECT_EQ(Expand(c.tmpl), c.text) << c.name;
+  }
 }
 
 TEST_F(Templates, PeriodFields) {
