@@ -16,10 +16,11 @@ inline constexpr const WCHAR* kSaveFailedText = u"Can't save new settings.";
 
 // Reads every setting into MeterState, normalises "toch", "blocksize" and the
 // night prices, then reads the counter backup file. Without the settings key
-// only the block size is normalised and the backup file is read. While a session is accounted
-// (`Connected` 1) the counters in memory are kept: neither the registry's
-// counter values nor the backup file are read, so the share of the running
-// session that the file holds is not counted twice at the close.
+// only the block size is normalised, and the backup file is still read. While
+// a session is accounted (`Connected` 1) the counters in memory are kept:
+// neither the registry's counter values nor the backup file are read, so the
+// share of the running session that the file holds is not counted twice at
+// the close.
 void LoadSettings();
 
 // The save groups. Each opens the settings key (creating it when missing),
