@@ -8,6 +8,7 @@
 #include "ce/msgbox.h"
 #include "ce/registry.h"
 #include "core/counters.h"
+#include "core/extension_settings.h"
 #include "core/meter_state.h"
 
 namespace {
@@ -143,6 +144,7 @@ void LoadSettings() {
   HKEY key = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
     NormaliseBlockSize();
+    LoadExtensionSettings(0);
     return;
   }
   // A running session's share is already in the backup file; reloading the
@@ -188,6 +190,7 @@ void LoadSettings() {
   ReadText(key, u"Offline2", s.Offline2);
   ReadText(key, u"connect", s.connect);
   ReadText(key, u"currency", s.currency);
+  LoadExtensionSettings(key);
 
   if (s.toch <= 0) s.toch = kDefaultToch;
   NormaliseBlockSize();
