@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "device/device_internal.h"
@@ -175,7 +176,15 @@ void PostDesktopNotice(DesktopNotice notice) {
     q->waiting.push_back(std::move(notice));
   }
   q->wake.notify_one();
-  if (start) std::thread(Deliver, q).detach();
+  if (!start) return;
+  try {
+    std::thread(Deliver, q).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: this queue is given up (its notices are not
+    // shown) and the next notice tries again.
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_queue == q) g_queue.reset();
+  }
 }
 
 void StopDesktopNotices() {
