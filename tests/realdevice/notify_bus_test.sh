@@ -28,6 +28,8 @@ nobus() { env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNT
 # Under ASan, glib keeps allocations past exit that LeakSanitizer cannot put
 # down to anyone; leaks of our own code are caught by the unit tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# Under TSan, glib's own locking is invisible (it is not instrumented).
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/glib_tsan.supp"
 
 nobus "$today" --root "$root" --once >"$work/provision.log" 2>&1 || fail "provisioning run failed"
 hive="$root/registry/HKEY_CURRENT_USER.reg"
