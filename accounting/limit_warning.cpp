@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::u16string_view kPeriodNames[3] = {u"Day", u"Month", u"Total"};
 constexpr const WCHAR* kBubbleTitle = u"Norvane";
+constexpr size_t kNoticeChars = 32;  // the longest, "Month limit: 99% used", with room
 
 // Painting's measure of a period against its limit's kind.
 int64_t PaintMeasure(uint32_t limit, int32_t cost, int32_t in, int32_t out) {
@@ -25,15 +26,11 @@ void Append(std::u16string_view text, WCHAR* out, size_t capacity, size_t* n) {
   out[*n] = 0;
 }
 
-void AppendNumber(int32_t value, WCHAR* out, size_t capacity, size_t* n) {
-  WCHAR digits[12];
-  size_t count = 0;
-  uint32_t v = value < 0 ? 0u : uint32_t(value);
-  do {
-    digits[count++] = WCHAR(u'0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (count) Append(std::u16string_view(&digits[--count], 1), out, capacity, n);
+// A percentage 0..99 (a negative one as 0) in decimal.
+void AppendPercent(int32_t value, WCHAR* out, size_t capacity, size_t* n) {
+  uint32_t v = value < 0 ? 0u : uint32_t(value) % 100;
+  WCHAR digits[2] = {WCHAR(u'0' + v / 10), WCHAR(u'0' + v % 10)};
+  Append(v < 10 ? std::u16string_view(digits + 1, 1) : std::u16string_view(digits, 2), out, capacity, n);
 }
 
 void Tell(HWND window, const WCHAR* text, DWORD flags) {
@@ -44,7 +41,7 @@ void Tell(HWND window, const WCHAR* text, DWORD flags) {
 // One period: tells what its level newly reached and keeps LimitTold in step.
 void NotifyPeriod(HWND window, int period, int64_t measure, uint32_t limit) {
   uint8_t& told = MeterState.LimitTold[period];
-  WCHAR text[64];
+  WCHAR text[kNoticeChars];
   switch (LimitShareLevel(measure, limit, MeterState.warnat)) {
     case ShareLevel::Below:
       told = 0;
@@ -52,7 +49,7 @@ void NotifyPeriod(HWND window, int period, int64_t measure, uint32_t limit) {
     case ShareLevel::Warning:
       told &= uint8_t(~kToldReached);
       if (told & kToldWarning) break;
-      WarningText(period, MeterState.warnat, text, 64);
+      WarningText(period, MeterState.warnat, text, kNoticeChars);
       Tell(window, text, SHBF_ICONINFORMATION);
       told |= kToldWarning;
       break;
@@ -60,7 +57,7 @@ void NotifyPeriod(HWND window, int period, int64_t measure, uint32_t limit) {
       if (told & kToldReached) break;
       // Reaching the limit says all the warning would: a share that jumps
       // past both at once is told once.
-      ReachedText(period, text, 64);
+      ReachedText(period, text, kNoticeChars);
       Tell(window, text, SHBF_ICONWARNING);
       told |= kToldReached | kToldWarning;
       break;
@@ -82,7 +79,7 @@ void WarningText(int period, int32_t warnAt, WCHAR* out, size_t capacity) {
   size_t n = 0;
   Append(kPeriodNames[period], out, capacity, &n);
   Append(u" limit: ", out, capacity, &n);
-  AppendNumber(warnAt, out, capacity, &n);
+  AppendPercent(warnAt, out, capacity, &n);
   Append(u"% used", out, capacity, &n);
 }
 

@@ -22,7 +22,8 @@ enum class ShareLevel { Below, Warning, Reached };
 ShareLevel LimitShareLevel(int64_t measure, uint32_t limit, int32_t warnAt);
 
 // The bubble texts: "Day limit: 80% used", "Month limit reached", ...
-// `period` is 0 day, 1 month, 2 total.
+// `period` is 0 day, 1 month, 2 total; `warnAt` 1..99. The text is cut to
+// fit `capacity` characters, terminator included.
 void WarningText(int period, int32_t warnAt, WCHAR* out, size_t capacity);
 void ReachedText(int period, WCHAR* out, size_t capacity);
 
