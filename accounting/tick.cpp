@@ -1,6 +1,7 @@
 // The tick driver and the period rollover.
 #include "accounting/tick.h"
 
+#include "accounting/billing_cycle.h"
 #include "accounting/poller.h"
 #include "ce/time.h"
 #include "ce/user.h"
@@ -22,14 +23,13 @@ UINT CurrentItemTimerInterval() {
 }
 
 void RollPeriods(int32_t today) {
-  if (int64_t(today) - int64_t(MeterState.PeriodDate) <= 0) return;
-  int32_t periodMonth = (MeterState.PeriodDate % 1000) / 50;
-  int32_t todayMonth = (today % 1000) / 50;
+  PeriodRoll roll = PeriodsToRoll(today, MeterState.PeriodDate, MeterState.monthstart);
+  if (!roll.day) return;
   MeterState.DayOut = 0;
   MeterState.DayIn = 0;
   MeterState.DayCost = 0;
   MeterState.DayDur = 0;
-  if (todayMonth == periodMonth) return;
+  if (!roll.month) return;
   MeterState.MonthOut = 0;
   MeterState.MonthIn = 0;
   MeterState.MonthCost = 0;

@@ -17,8 +17,9 @@ UINT ItemTimerInterval(bool active);
 // a status line is shown.
 UINT CurrentItemTimerInterval();
 
-// Starts a new day (and a new month when the month number moved on) when the
-// day `today` (a DateCode) is later than PeriodDate.
+// Starts a new day (and a new month when the billing month moved on; with
+// "monthstart" 1 the calendar month) when the day `today` (a DateCode) is
+// later than PeriodDate.
 void RollPeriods(int32_t today);
 // Handles one timer message of the item window. Returns 0.
 LRESULT OnTick(HWND window, WPARAM wParam, LPARAM lParam);

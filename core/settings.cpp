@@ -8,6 +8,7 @@
 #include "ce/msgbox.h"
 #include "ce/registry.h"
 #include "core/counters.h"
+#include "core/extension_settings.h"
 #include "core/meter_state.h"
 
 namespace {
@@ -150,6 +151,7 @@ void LoadSettings() {
     // The stored totals still come from the backup file, or the next save
     // would overwrite them with the zeros of a fresh record.
     if (!keepCounters) ReadCounters();
+    LoadExtensionSettings(0);
     return;
   }
 
@@ -192,6 +194,7 @@ void LoadSettings() {
   ReadText(key, u"Offline2", s.Offline2);
   ReadText(key, u"connect", s.connect);
   ReadText(key, u"currency", s.currency);
+  LoadExtensionSettings(key);
 
   if (s.toch <= 0) s.toch = kDefaultToch;
   NormaliseBlockSize();

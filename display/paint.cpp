@@ -1,6 +1,7 @@
 // Item painting.
 #include "display/paint.h"
 
+#include "accounting/limit_warning.h"
 #include "accounting/limits.h"
 #include "accounting/tick.h"
 #include "ce/gdi.h"
@@ -100,6 +101,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
 
   // The online or offline icon, and the alarm while a limit is reached.
   bool exceeded = IsLimitExceeded();
+  NotifyLimitShares(window);
   int iconTop = int(uint32_t(f) / 2) - 3 * s;
   int iconSize = 16 * s;
   DrawIconEx(dc, 3 * s, iconTop, MeterState.Connected ? MeterState.IconOnline : MeterState.IconOffline, iconSize,

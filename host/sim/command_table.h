@@ -51,6 +51,7 @@ std::vector<CommandForm> ItemCommands();     // load, send, advance, tap, ...
 std::vector<CommandForm> ExpectCommands();   // expect ...
 std::vector<CommandForm> UiCommands();       // menu, dialog, answer, skip
 std::vector<CommandForm> UiExpectCommands(); // expect menu, dialog, control
+std::vector<CommandForm> NotifyExpectCommands(); // expect notification
 
 // Helpers shared by the groups.
 bool ParseHive(const std::string& text, HKEY* root, std::u16string* subkey);

@@ -114,7 +114,7 @@ const std::vector<CommandForm>& Table() {
   static const std::vector<CommandForm> table = [] {
     std::vector<CommandForm> all;
     for (auto group : {DeviceCommands(), NetCommands(), ItemCommands(), ExpectCommands(), UiCommands(),
-                       UiExpectCommands()})
+                       UiExpectCommands(), NotifyExpectCommands()})
       all.insert(all.end(), group.begin(), group.end());
     return all;
   }();

@@ -25,6 +25,7 @@ struct Runner {
   uint64_t paintsMark = 0;             // item paints counted by the last `expect paints`
   size_t messageBoxesSeen = 0;         // message boxes matched so far
   size_t debugSeen = 0;                // debug lines matched so far
+  size_t notificationsSeen = 0;        // notifications (shell bubbles) matched so far
   LRESULT lastResult = 0;              // the answer of the last `send`
   bool skipped = false;                // a `skip` line ended the run early: not a failure
 

@@ -58,7 +58,7 @@ const std::map<std::string, Reader>& Fields() {
     NUM(StatusMode) NUM(SessionCost) NUM(SessionOut) NUM(SessionSpeed) NUM(InSurplus) NUM(Connected)
     NUM(AltView) NUM(MenuBar) NUM(SignalLevel) NUM(TickCount) NUM(TimerRunning) NUM(Selected)
     NUM(Scale) NUM(IconOffline) NUM(IconAlarm) NUM(IconOnline) NUM(Instance) NUM(ConnectPending)
-    NUM(ConnHandle)
+    NUM(ConnHandle) NUM(monthstart) NUM(warnat)
 #undef NUM
 #undef TEXT
 #undef TIME

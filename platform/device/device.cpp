@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "device/desktop_notices.h"
 #include "device/device_internal.h"
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
@@ -104,6 +105,7 @@ bool Boot(const Options& options, std::string* error) {
   ce::kernel::ResetMessageBoxes();
   ce::kernel::ResetDebugOutput();
   ce::kernel::ResetRegistryFaults();
+  ce::sim::ClearBubbles();
   if (!ce::kernel::LoadRegistry(error)) {
     g_rootFd = -1;
     fio::Close(fd);
@@ -120,6 +122,7 @@ void Shutdown() {
   // Windows, timers and queued messages go with the device, so the next boot
   // starts with an empty screen.
   ce::sim::ResetWindowSystem();
+  ce::device::internal::StopDesktopNotices();  // bubbles still queued go out first
   ce::kernel::ReleaseAllHandles();
   ce::kernel::UnloadRegistry();
   int fd = g_rootFd.exchange(-1);

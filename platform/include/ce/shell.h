@@ -97,3 +97,6 @@ BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO*
    panel whose position could change, so nothing moves. */
 #define SPI_SETSIPINFO 224
 BOOL SHHandleWMSettingChange(HWND hwnd, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* psai);
+
+// Notifications: the bubble call (ce/notify.h).
+#include "ce/notify.h"

@@ -1,0 +1,97 @@
+// Limit notices: the share of each limit, the bubble texts and the
+// once-per-level rule over MeterState.LimitTold.
+#include "accounting/limit_warning.h"
+
+#include <string_view>
+
+#include "accounting/limits.h"
+#include "ce/notify.h"
+#include "core/meter_state.h"
+
+namespace {
+
+constexpr std::u16string_view kPeriodNames[3] = {u"Day", u"Month", u"Total"};
+constexpr const WCHAR* kBubbleTitle = u"Norvane";
+constexpr size_t kNoticeChars = 32;  // the longest, "Month limit: 99% used", with room
+
+// Painting's measure of a period against its limit's kind.
+int64_t PaintMeasure(uint32_t limit, int32_t cost, int32_t in, int32_t out) {
+  return limit < kTrafficLimitMin ? MoneyMeasure(cost) : PaintTrafficMeasure(in, out);
+}
+
+// Appends `text` to out[*n..capacity), always leaving out terminated.
+void Append(std::u16string_view text, WCHAR* out, size_t capacity, size_t* n) {
+  for (char16_t c : text)
+    if (*n + 1 < capacity) out[(*n)++] = c;
+  out[*n] = 0;
+}
+
+// A percentage 0..99 (a negative one as 0) in decimal.
+void AppendPercent(int32_t value, WCHAR* out, size_t capacity, size_t* n) {
+  uint32_t v = value < 0 ? 0u : uint32_t(value) % 100;
+  WCHAR digits[2] = {WCHAR(u'0' + v / 10), WCHAR(u'0' + v % 10)};
+  Append(v < 10 ? std::u16string_view(digits + 1, 1) : std::u16string_view(digits, 2), out, capacity, n);
+}
+
+void Tell(HWND window, const WCHAR* text, DWORD flags) {
+  SHBUBBLEINFO bubble{sizeof(SHBUBBLEINFO), window, flags, kBubbleTitle, text};
+  SHShowBubble(&bubble);  // a bubble that cannot be shown is not retried
+}
+
+// One period: tells what its level newly reached and keeps LimitTold in step.
+void NotifyPeriod(HWND window, int period, int64_t measure, uint32_t limit) {
+  uint8_t& told = MeterState.LimitTold[period];
+  WCHAR text[kNoticeChars];
+  switch (LimitShareLevel(measure, limit, MeterState.warnat)) {
+    case ShareLevel::Below:
+      told = 0;
+      break;
+    case ShareLevel::Warning:
+      told &= uint8_t(~kToldReached);
+      if (told & kToldWarning) break;
+      WarningText(period, MeterState.warnat, text, kNoticeChars);
+      Tell(window, text, SHBF_ICONINFORMATION);
+      told |= kToldWarning;
+      break;
+    case ShareLevel::Reached:
+      if (told & kToldReached) break;
+      // Reaching the limit says all the warning would: a share that jumps
+      // past both at once is told once.
+      ReachedText(period, text, kNoticeChars);
+      Tell(window, text, SHBF_ICONWARNING);
+      told |= kToldReached | kToldWarning;
+      break;
+  }
+}
+
+}  // namespace
+
+ShareLevel LimitShareLevel(int64_t measure, uint32_t limit, int32_t warnAt) {
+  if (limit == 0 || measure < 0) return ShareLevel::Below;
+  if (IsMeasureAtLimit(measure, limit)) return ShareLevel::Reached;
+  if (warnAt <= 0) return ShareLevel::Below;
+  // measure x 100 >= warnAt x limit, without the product of a huge measure.
+  int64_t threshold = (int64_t(warnAt) * limit + 99) / 100;
+  return measure >= threshold ? ShareLevel::Warning : ShareLevel::Below;
+}
+
+void WarningText(int period, int32_t warnAt, WCHAR* out, size_t capacity) {
+  size_t n = 0;
+  Append(kPeriodNames[period], out, capacity, &n);
+  Append(u" limit: ", out, capacity, &n);
+  AppendPercent(warnAt, out, capacity, &n);
+  Append(u"% used", out, capacity, &n);
+}
+
+void ReachedText(int period, WCHAR* out, size_t capacity) {
+  size_t n = 0;
+  Append(kPeriodNames[period], out, capacity, &n);
+  Append(u" limit reached", out, capacity, &n);
+}
+
+void NotifyLimitShares(HWND window) {
+  const MeterStateRecord& m = MeterState;
+  NotifyPeriod(window, 0, PaintMeasure(m.DayLimit, m.DayCost, m.DayIn, m.DayOut), m.DayLimit);
+  NotifyPeriod(window, 1, PaintMeasure(m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut), m.MonthLimit);
+  NotifyPeriod(window, 2, PaintMeasure(m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut), m.TotalLimit);
+}
