@@ -21,8 +21,9 @@ void Blank(std::vector<unsigned char>* bytes, const MeterStateRecord& record, co
 }
 
 // The library's own record, read through its export once the library entry
-// has run: every byte is zero but the font height, the checking frequency
-// and what the library entry set (module, scale, the three icons).
+// has run: every byte is zero but the font height, the checking frequency,
+// the billing cycle day (the 1st, as the phone's month) and what the library
+// entry set (module, scale, the three icons).
 TEST(MeterState, LoadedLibraryStartsAtZeroButFontAndFrequency) {
   const std::string path = NORVANE_ITEM_LIBRARY;
   HMODULE item = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
@@ -31,6 +32,7 @@ TEST(MeterState, LoadedLibraryStartsAtZeroButFontAndFrequency) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->fstop, 14);
   EXPECT_EQ(loaded->toch, 15);
+  EXPECT_EQ(loaded->monthstart, 1);
   EXPECT_EQ(loaded->Instance, item);
   EXPECT_TRUE(loaded->Scale == 1 || loaded->Scale == 2);
   EXPECT_NE(loaded->IconOffline, 0u);
@@ -41,6 +43,7 @@ TEST(MeterState, LoadedLibraryStartsAtZeroButFontAndFrequency) {
   std::memcpy(bytes.data(), static_cast<const void*>(loaded), bytes.size());
   Blank(&bytes, *loaded, loaded->fstop);
   Blank(&bytes, *loaded, loaded->toch);
+  Blank(&bytes, *loaded, loaded->monthstart);
   Blank(&bytes, *loaded, loaded->Instance);
   Blank(&bytes, *loaded, loaded->Scale);
   Blank(&bytes, *loaded, loaded->IconOffline);
