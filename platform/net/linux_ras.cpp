@@ -169,7 +169,7 @@ bool LinuxServices::RunHangUp(const std::string& name) {
   if (privilege)
     message += "norvane: taking an interface down needs the CAP_NET_ADMIN privilege "
                "(or NetworkManager's permission)\n";
-  std::fputs(message.c_str(), stderr);
+  ReportFailure(message);
   return false;
 }
 
