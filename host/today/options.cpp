@@ -1,6 +1,8 @@
 // Parsing of norvane-today's command line.
 #include "host/today/options.h"
 
+#include "host/common/device_home.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -102,10 +104,8 @@ bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* optio
 }
 
 std::string DefaultRoot() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/norvane/device";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/norvane/device";
+  std::string root, error;
+  return DefaultDeviceFolder(&root, &error) ? root : std::string();
 }
 
 }  // namespace today

@@ -24,7 +24,7 @@ struct TodayOptions {
 // Parses argv[1..]. False with a message naming the bad option.
 bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* options, std::string* error);
 // The default device folder: $XDG_DATA_HOME/norvane/device, else
-// ~/.local/share/norvane/device.
+// ~/.local/share/norvane/device; empty without a home folder.
 std::string DefaultRoot();
 extern const char kTodayUsage[];
 
