@@ -22,6 +22,22 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// A box needs no program name in front of its lines.
+std::string WithoutPrefixes(const std::string& text) {
+  const std::string prefix = "norvane: ";
+  std::string out;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+    out += (out.empty() ? "" : "\n") + line;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
 void ShowBox(const std::string& text) {
   std::u16string wide(text.size() + 1, u'\0');
   int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), wide.data(), int(wide.size()));
@@ -43,7 +59,7 @@ void PostNoticeBox(const std::string& text) {
   if (!g_boxes) return;
   {
     std::lock_guard lock(g_mutex);
-    g_posted.push_back(Trimmed(text));
+    g_posted.push_back(WithoutPrefixes(Trimmed(text)));
   }
   PostMessageW(TodayWindow(), kNoticeMessage, 0, 0);
 }

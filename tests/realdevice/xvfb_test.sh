@@ -128,6 +128,31 @@ for display in 800x800:480 1600x1200:720; do
   [ "$size" = "${display#*:}x$(( ${display#*:} * 4 / 3 ))" ] || fail "on ${display%:*} the window is $size"
 done
 
+# The host's message boxes: a watched interface that does not exist is told
+# at start, and a connect request for it (a tap on the icon) fails in a box
+# too, instead of bringing up another interface. (240, 320) of the window is
+# the middle of a box, the plain watermark without one.
+mkdir -p "$work/box-root/registry"
+missing="nv$$x"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"connect"=hex:%s\n' \
+  "$(python3 -c 'import sys; b = sys.argv[1].encode("utf-16-le").ljust(60, b"\0"); print(",".join("%02x" % c for c in b))' "$missing")" \
+  >"$work/box-root/registry/HKEY_CURRENT_USER.reg"
+cat >"$work/box.replay" <<REPLAY
+300  snapshot $work/box1.png
+400  key enter
+700  snapshot $work/box2.png
+800  down 10 58
+850  up 10 58
+1500 snapshot $work/box3.png
+1600 key enter
+1700 close
+REPLAY
+run_today --root "$work/box-root" --zoom 2 --replay "$work/box.replay" || fail "the run with a missing interface failed"
+grep -q "the watched interface \"$missing\" does not exist" "$work/err" || fail "no notice of the missing interface"
+grep -q "cannot connect $missing" "$work/err" || fail "the connect request did not fail"
+boxes="$(for i in 1 2 3; do python3 "$here/png_pixel.py" "$work/box$i.png" 240,320; done | tr '\n' ' ')"
+[ "$boxes" = "FFFFFF F2F5FA FFFFFF " ] || fail "the boxes were not shown and answered (pixels: $boxes)"
+
 # A display that is named but cannot be opened: headless, with a note.
 dead=$((300 + $$ % 600))
 while [ -e "/tmp/.X11-unix/X$dead" ]; do dead=$((dead + 1)); done
