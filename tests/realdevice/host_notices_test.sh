@@ -8,7 +8,7 @@
 # 3. an unwritable device folder names the folder and the system's reason;
 # 4. without HOME the home comes from the password database, and a user
 #    without one gets a clear stop, never a folder under the current one.
-# Parts needing another user (3 as root, 4) are skipped when setpriv is
+# Steps needing another user (3 as root, 4) are skipped when setpriv is
 # missing or the test does not run as root.
 # Usage: host_notices_test.sh PATH_TO_norvane-today
 set -u
@@ -62,7 +62,7 @@ if [ -n "$route" ]; then
   wait "$pid"
   pid=
 else
-  echo "part 2 skipped: this machine has no default route"
+  echo "step 2 skipped: this machine has no default route"
 fi
 
 # 3. An unwritable device folder.
@@ -71,7 +71,7 @@ if [ "$(id -u)" = 0 ]; then
   command -v setpriv >/dev/null && as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 if [ "$(id -u)" != 0 ] || [ ${#as_other[@]} -gt 0 ]; then
-  "$today" --root "$work/d" --once >/dev/null 2>&1 || fail "the first run of part 3 failed"
+  "$today" --root "$work/d" --once >/dev/null 2>&1 || fail "the first run of step 3 failed"
   chmod 0555 "$work/d" "$work/d/registry"
   chmod 0755 "$work"
   "${as_other[@]}" "$today" --root "$work/d" --once >"$work/out" 2>"$work/err"
@@ -81,7 +81,7 @@ if [ "$(id -u)" != 0 ] || [ ${#as_other[@]} -gt 0 ]; then
   grep -q "cannot write the Today item key (error 5), $work/d/registry: Permission denied" "$work/err" ||
     fail "the unwritable folder and the reason were not named"
 else
-  echo "part 3 skipped: setpriv is missing"
+  echo "step 3 skipped: setpriv is missing"
 fi
 
 # 4. No HOME.
@@ -99,6 +99,6 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     fail "no clear message without a home"
   [ -e "$work/cwd/.local" ] && fail "a device folder was made under the current folder"
 else
-  echo "part 4 skipped: needs root and setpriv"
+  echo "step 4 skipped: needs root and setpriv"
 fi
 echo PASS

@@ -5,21 +5,19 @@ part of the window shows.
 
 Usage: png_pixel.py FILE X,Y [X,Y ...]
 Exit 2 on a file that is no such PNG or a point outside it."""
-import importlib.util
 import os
 import struct
 import sys
 import zlib
 
-spec = importlib.util.spec_from_file_location(
-    "png_rows_lib", os.path.join(os.path.dirname(os.path.abspath(__file__)), "png_rows.py"))
+READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png_rows.py")
 
 
 def load_rows():
     # png_rows.py runs its comparison when executed; take only its reader.
-    source = open(spec.origin).read().replace("sys.exit(main())", "")
+    source = open(READER).read().replace("sys.exit(main())", "")
     scope = {"__name__": "png_rows_lib"}
-    exec(compile(source, spec.origin, "exec"), scope)
+    exec(compile(source, READER, "exec"), scope)
     return scope["rows"]
 
 

@@ -187,6 +187,6 @@ if command -v xdotool >/dev/null && command -v python3 >/dev/null; then
       fail "keyboard, second ${want%:*}: expected ${want#*:}, states: $(tr '\n' ' ' <"$work/kbd.states")"
   done
 else
-  echo "keyboard part skipped: xdotool or python3 missing"
+  echo "keyboard steps skipped: xdotool or python3 missing"
 fi
 echo "PASS"
