@@ -6,6 +6,7 @@
 
 #include "ce/time.h"
 #include "ce/user.h"
+#include "host/common/host_notice.h"
 #include "host/common/soft_key_bar.h"
 #include "host/common/today_state.h"
 
@@ -122,6 +123,9 @@ LRESULT TodayWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KEYDOWN:
       OnKey(wParam);
+      return 0;
+    case kNoticeMessage:
+      ShowPostedNotices();
       return 0;
     case TODAYM_GETCOLOR:
       return Color(wParam);

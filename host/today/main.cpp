@@ -18,6 +18,9 @@
 #include "ce/registry.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "host/common/device_home.h"
+#include "host/common/host_checks.h"
+#include "host/common/host_notice.h"
 #include "host/common/provision.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
@@ -83,6 +86,7 @@ void RunMessageLoop() {
   while (GetMessageW(&msg, 0, 0, 0) > 0) {
     if (msg.message == kReloadMessage) {
       today::SendClearCache();
+      today::RunReloadChecks();
       continue;
     }
     TranslateMessage(&msg);
@@ -102,7 +106,10 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
     std::string iface = today::DefaultRouteInterface("/proc/net/route");
     provision.firstEntry = std::u16string(iface.begin(), iface.end());
   }
-  if (!today::ProvisionDevice(provision, error)) return false;
+  if (!today::ProvisionDevice(provision, error)) {
+    *error += today::WhyNotWritable(ce::device::Root() + "/registry");
+    return false;
+  }
   today::ScreenOptions screen;
   screen.clockTimer = !options.simulated;
   screen.onItemPaint = PrintPaint;
@@ -127,6 +134,9 @@ int RunReal(const today::TodayOptions& options) {
     today::CloseWindowIfOpen();
     return 0;
   }
+  today::SetNoticeBoxes(g_windowed);
+  today::EnableHostChecks();
+  today::RunStartChecks();
   RunMessageLoop();
   // The item window goes and the library is unloaded before the window.
   today::CloseTodayScreen();
@@ -213,8 +223,9 @@ int main(int argc, char** argv) {
         return 1;
       }
       tempRoot = device.root = pattern;
-    } else {
-      device.root = today::DefaultRoot();
+    } else if (!today::DefaultDeviceFolder(&device.root, &error)) {
+      std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+      return 1;
     }
   }
   ce::sim::SetScreenSize(options.width, options.height);
@@ -227,6 +238,7 @@ int main(int argc, char** argv) {
   } else {
     ce::net::LinuxOptions net;
     net.connectTarget = ReadConnectValue;
+    net.onFailure = today::PostNoticeBox;
     ce::net::InstallLinuxServices(net);
   }
 

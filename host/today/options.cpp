@@ -1,6 +1,8 @@
 // Parsing of norvane-today's command line.
 #include "host/today/options.h"
 
+#include "host/common/device_home.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -13,7 +15,8 @@ const char kTodayUsage[] =
     "  --root DIR          device folder (default $XDG_DATA_HOME/norvane/device,\n"
     "                      else ~/.local/share/norvane/device)\n"
     "  --screen WxH        screen size: 240x320 or 480x640 (default 240x320)\n"
-    "  --zoom N            window: show each screen pixel N x N (1 to 8, default 1)\n"
+    "  --zoom N            window: show each screen pixel N x N (1 to 8; default: the\n"
+    "                      largest that fits 80% of the display's height)\n"
     "  --replay FILE       window: play the timed window events of FILE (for tests)\n"
     "  --simulated         run on the simulated device with an empty scripted network\n"
     "  --debug             copy the debug output to standard error\n"
@@ -101,10 +104,8 @@ bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* optio
 }
 
 std::string DefaultRoot() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/norvane/device";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/norvane/device";
+  std::string root, error;
+  return DefaultDeviceFolder(&root, &error) ? root : std::string();
 }
 
 }  // namespace today

@@ -17,14 +17,14 @@ struct TodayOptions {
   int height = 320;
   uint64_t paints = 0;       // stop after this many item paints; 0: run until a signal
   std::string library;       // the item library; empty: the one built with the host
-  int zoom = 1;              // window: screen pixels are zoom x zoom window pixels (1 to 8)
+  int zoom = 0;              // window: screen pixels are zoom x zoom window pixels (1 to 8); 0: fit the display
   std::string replay;        // window: a file of timed window events to play (tests)
 };
 
 // Parses argv[1..]. False with a message naming the bad option.
 bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* options, std::string* error);
 // The default device folder: $XDG_DATA_HOME/norvane/device, else
-// ~/.local/share/norvane/device.
+// ~/.local/share/norvane/device; empty without a home folder.
 std::string DefaultRoot();
 extern const char kTodayUsage[];
 

@@ -6,14 +6,24 @@
 #include "host/today/window_presenter.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "ce/sdl_screen.h"
 #include "ce/ui_host.h"
 
 namespace today {
+namespace {
+
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
+
+}  // namespace
 
 bool CheckWindowOptions(const TodayOptions& options, std::string* error) {
-  bool windowOnly = !options.replay.empty() || options.zoom != 1;
+  bool windowOnly = !options.replay.empty() || options.zoom != 0;
   if (!windowOnly || !(options.headless || options.simulated)) return true;
   *error = std::string(options.replay.empty() ? "--zoom" : "--replay") + " needs the window, which " +
            (options.headless ? "--headless turns off" : "the simulated device does not have");
@@ -29,7 +39,10 @@ bool OpenWindowIfWanted(const TodayOptions& options, bool* windowed, std::string
       *error = "--replay needs the window: " + why;
       return false;
     }
-    return true;  // headless, as on a machine without a desktop
+    // Headless, as on a machine without a desktop; a desktop that is named
+    // but cannot be shown on is worth a note.
+    if (DisplayNamed()) std::fprintf(stderr, "norvane-today: %s; running headless\n", why.c_str());
+    return true;
   }
   ce::sdl::ScreenOptions screen;
   screen.width = options.width;

@@ -5,6 +5,7 @@
 #include <SDL_keycode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -151,6 +152,38 @@ bool ParseReplay(const std::string& text, std::vector<ReplayStep>* steps, std::s
     steps->push_back(step);
   }
   return true;
+}
+
+std::vector<std::string> RealVideoDrivers(const std::vector<std::string>& available, const std::string& requested) {
+  // SDL spells its driver names in either case and matches them without.
+  auto lower = [](std::string name) {
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  // Drivers that draw into memory only: a window there is seen by nobody.
+  auto real = [&](const std::string& name) {
+    std::string n = lower(name);
+    return n != "offscreen" && n != "dummy" && n != "evdev";
+  };
+  std::vector<std::string> out;
+  auto add = [&](const std::string& name) {
+    for (const std::string& a : available)
+      if (lower(a) == lower(name) && real(a) && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+  };
+  std::istringstream names(requested);
+  for (std::string name; std::getline(names, name, ',');) add(name);
+  if (!out.empty()) return out;
+  for (const std::string& name : available) add(name);
+  return out;
+}
+
+int FitZoom(int screenWidth, int screenHeight, int displayWidth, int displayHeight) {
+  if (screenWidth < 1 || screenHeight < 1 || displayWidth < 1 || displayHeight < 1) return 1;
+  int zoom = kMaxZoom;
+  while (zoom > 1 && (int64_t(screenHeight) * zoom * 10 > int64_t(displayHeight) * 8 ||
+                      int64_t(screenWidth) * zoom > int64_t(displayWidth)))
+    --zoom;
+  return zoom;
 }
 
 }  // namespace ce::sdl

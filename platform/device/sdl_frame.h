@@ -1,6 +1,7 @@
 // The display-free half of the SDL screen: nearest-neighbour zoom of the
-// composed screen, window-to-screen coordinates, the keys it knows, and the
-// replay file of timed window events that tests drive the window with.
+// composed screen, window-to-screen coordinates, the keys it knows, the
+// replay file of timed window events that tests drive the window with, the
+// choice of video driver and the zoom that fits the display.
 #pragma once
 
 #include <cstdint>
@@ -56,5 +57,16 @@ bool ParseReplay(const std::string& text, std::vector<ReplayStep>* steps, std::s
 UINT VirtualKeyOf(int sdlKey);
 // The SDL key code for a replay key name; 0 for an unknown name.
 int SdlKeyNamed(const std::string& name);
+
+// The video drivers to try, in order: of `available` (SDL's, in its order)
+// only those that show a window to someone, never the off-screen or dummy
+// ones; when `requested` (SDL_VIDEODRIVER, names separated by commas) names
+// some of them, only those, in its order.
+std::vector<std::string> RealVideoDrivers(const std::vector<std::string>& available, const std::string& requested);
+
+// The zoom a window opens at when none is asked for: the largest whole zoom
+// (1 to kMaxZoom) at which the screen fits in 80% of the display's height
+// and in its width; 1 when even that does not fit or the display is unknown.
+int FitZoom(int screenWidth, int screenHeight, int displayWidth, int displayHeight);
 
 }  // namespace ce::sdl

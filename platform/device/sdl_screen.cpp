@@ -64,6 +64,29 @@ bool DisplayNamed() {
   return (x && *x) || (wayland && *wayland);
 }
 
+// Starts SDL's video on a driver that shows a window (see RealVideoDrivers),
+// the first that opens the display. False with each driver's reason.
+bool StartVideo(std::string* why) {
+  std::vector<std::string> available;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) available.push_back(SDL_GetVideoDriver(i));
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  std::string reasons;
+  for (const std::string& driver : RealVideoDrivers(available, requested ? requested : "")) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    reasons += (reasons.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+  }
+  *why = "the display cannot be opened (" + (reasons.empty() ? std::string("no video driver shows a window") : reasons) + ")";
+  return false;
+}
+
+// The zoom that fits the display the window opens on.
+int ZoomForDisplay(const ScreenOptions& options) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return FitZoom(options.width, options.height, usable.w, usable.h);
+}
+
 /* Drawing */
 
 // Shows `g_screen->frame` zoomed in the window.
@@ -338,8 +361,7 @@ bool DisplayAvailable(std::string* why) {
   }
   if (g_screen) return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *why = std::string("the display cannot be opened: ") + SDL_GetError();
+  if (!StartVideo(why)) {
     SDL_Quit();
     return false;
   }
@@ -363,8 +385,8 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
     *error = "the screen size must be 1 to 2048 pixels each way";
     return false;
   }
-  if (options.zoom < 1 || options.zoom > kMaxZoom) {
-    *error = "the zoom must be 1 to " + std::to_string(kMaxZoom);
+  if (options.zoom < 0 || options.zoom > kMaxZoom) {
+    *error = "the zoom must be 1 to " + std::to_string(kMaxZoom) + " (or 0: to fit the display)";
     return false;
   }
   auto screen = std::make_unique<Screen>();
@@ -376,14 +398,21 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
   }
   // The host owns the signals (SIGINT and SIGTERM end its loop in order).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    *error = std::string("the display cannot be opened: ") + SDL_GetError();
+  if (!StartVideo(error)) {
     SDL_Quit();
     return false;
   }
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+    *error = std::string("SDL's events cannot start: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return false;
+  }
+  if (screen->options.zoom == 0) screen->options.zoom = ZoomForDisplay(options);
+  int zoom = screen->options.zoom;
   uint32_t wake = SDL_RegisterEvents(1);
   screen->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    options.width * options.zoom, options.height * options.zoom, SDL_WINDOW_SHOWN);
+                                    options.width * zoom, options.height * zoom, SDL_WINDOW_SHOWN);
   if (!screen->window || wake == uint32_t(-1)) {
     *error = std::string("cannot open the window: ") + SDL_GetError();
     if (screen->window) SDL_DestroyWindow(screen->window);

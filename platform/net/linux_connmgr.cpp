@@ -1,12 +1,14 @@
 // The connection manager on Linux. An address maps to one destination: the
 // watched entry that the host names (LinuxOptions::connectTarget) when it is
-// an interface or a NetworkManager profile, else the interface of the
-// default route. A request brings that destination up on the worker (nmcli,
+// an interface or a NetworkManager profile; without a watched entry, the
+// interface of the default route. A watched entry that does not exist maps
+// to nothing, so no other interface is ever brought up in its place. A request brings that destination up on the worker (nmcli,
 // else ip link ... up) and its status follows the interface's state.
 #include <cstdio>
 #include <cstring>
 
 #include "net/linux_services.h"
+#include "kernel/utf.h"
 #include "net/linux_tools.h"
 
 namespace ce::linuxnet {
@@ -56,6 +58,11 @@ HRESULT LinuxServices::MapUrlToDestination(LPCWSTR pwszURL, GUID* pguid, DWORD* 
         }
       }
     }
+  }
+  if (chosen.target.empty() && !wanted.empty()) {
+    ReportFailure("norvane: cannot connect " + ce::kernel::Utf16ToUtf8Lossy(wanted) +
+                  ": no interface or connection profile of that name\n");
+    return E_FAIL;
   }
   if (chosen.target.empty()) {
     std::string route = ParseDefaultRouteInterface(ReadSmallFile(options_.procRoot + "/net/route"));
@@ -169,7 +176,7 @@ bool LinuxServices::RunConnect(const Destination& destination) {
   }
   std::string message = "norvane: cannot connect " + destination.target + "\n";
   for (const std::string& f : failures) message += f + "\n";
-  std::fputs(message.c_str(), stderr);
+  ReportFailure(message);
   return false;
 }
 

@@ -134,8 +134,7 @@ DWORD LinuxServices::RasHangUp(HRASCONN hrasconn) {
   if (!s || s->ifindex != instance.ifindex) return 0;  // already gone
   if (instance.name.front() == '-') {
     // Never hand a tool a name that reads as an option.
-    std::fprintf(stderr, "norvane: will not hang up interface \"%s\": the name begins with \"-\"\n",
-                 instance.name.c_str());
+    ReportFailure("norvane: will not hang up interface \"" + instance.name + "\": the name begins with \"-\"\n");
     return ERROR_INVALID_PARAMETER;
   }
   auto outcome = std::make_shared<JobOutcome>();
@@ -169,7 +168,7 @@ bool LinuxServices::RunHangUp(const std::string& name) {
   if (privilege)
     message += "norvane: taking an interface down needs the CAP_NET_ADMIN privilege "
                "(or NetworkManager's permission)\n";
-  std::fputs(message.c_str(), stderr);
+  ReportFailure(message);
   return false;
 }
 

@@ -118,6 +118,9 @@ class LinuxServices : public ce::net::Services {
   // standard error when it fails. Runs on the worker.
   bool RunHangUp(const std::string& name);
   bool RunConnect(const Destination& destination);
+  // A failed hang-up or connect: on standard error, and to the host's
+  // LinuxOptions::onFailure. Any thread; never with mutex_ held.
+  void ReportFailure(const std::string& message) const;
   // Refreshes the modem reading; runs on the modem worker.
   void RefreshModem();
 

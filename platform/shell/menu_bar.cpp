@@ -163,6 +163,18 @@ int SoftKeyIndex(HWND bar, std::u16string_view text) {
   return -1;
 }
 
+UINT RightSoftKeyCommand(HWND parent) {
+  for (HWND bar : Bars()) {
+    BarState* st = StateOf(bar);
+    Menu* m = st && st->parent == parent ? FindMenu(st->menu) : nullptr;
+    if (!m || m->items.empty()) continue;
+    const MenuItem& key = m->items.back();
+    if (key.flags & (MF_POPUP | MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) return 0;
+    return key.id;
+  }
+  return 0;
+}
+
 }  // namespace ce::user
 
 using namespace ce::user;

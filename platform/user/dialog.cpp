@@ -158,6 +158,10 @@ HWND CreateFromTemplate(HINSTANCE hinst, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPR
     ShowWindow(dlg, SW_SHOW);
     if (ds->titleBar && IsWindow(ds->titleBar)) ShowWindow(ds->titleBar, SW_SHOW);
     SendMessageW(dlg, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+    // An active dialog has the keyboard: when its procedure placed the
+    // focus nowhere inside it, the dialog takes it (and hands it to its
+    // first tab stop), so Tab, Enter and Escape reach it.
+    if (IsWindow(dlg) && !DirectChild(dlg, GetFocus()) && GetFocus() != dlg) SetFocus(dlg);
   }
   return dlg;
 }
@@ -184,6 +188,7 @@ void SetDialogTitleBar(HWND dialog, HWND titleBar) {
 using namespace ce::user;
 
 INT_PTR DialogBoxIndirectParamW(HINSTANCE hinst, LPCDLGTEMPLATEW tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+  HWND focusBefore = GetFocus();
   HWND dlg = CreateFromTemplate(hinst, tmpl, owner, proc, param, true);
   if (!dlg) return -1;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
@@ -200,6 +205,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hinst, LPCDLGTEMPLATEW tmpl, HWND owne
   }
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);
+  RestoreFocusAfterModal(focusBefore, owner);
   return result;
 }
 
@@ -329,6 +335,11 @@ BOOL IsDialogMessageW(HWND dlg, MSG* m) {
     }
     case VK_ESCAPE:
       if (comboDropped) return FALSE;
+      // A dialog with a soft-key bar is cancelled by its right key.
+      if (UINT back = RightSoftKeyCommand(dlg)) {
+        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(back, 0), 0);
+        return TRUE;
+      }
       SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dlg, IDCANCEL)));
       return TRUE;
     default:

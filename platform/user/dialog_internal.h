@@ -139,6 +139,16 @@ bool PopupOpen();
 HWND TopSoftKeyBar();
 bool SoftKeyScreenRect(HWND bar, int index, RECT* out);
 int SoftKeyIndex(HWND bar, std::u16string_view text);
+// The command of the right soft key of `parent`'s bar when that key is a
+// plain, enabled command (a phone's right key is its Cancel or Back); 0
+// otherwise.
+UINT RightSoftKeyCommand(HWND parent);
+
+// Gives the keyboard back after a modal loop (dialog, menu): when the focus
+// was lost meanwhile (its window went, was hidden or disabled), it returns
+// to `before` if that window can still take it, else to the top-level
+// window of `owner`.
+void RestoreFocusAfterModal(HWND before, HWND owner);
 
 // Message boxes: the open one (0 for none) and its button for an answer.
 HWND OpenMessageBoxWindow();

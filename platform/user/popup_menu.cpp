@@ -410,6 +410,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, TPMPARAMS
   tracker.font = look::CreateDialogFont(9);
   g_tracker = &tracker;
   HWND oldCapture = GetCapture();
+  HWND focusBefore = GetFocus();
   bool opened = OpenLevel(menu, x, y, flags);
   if (opened && params && params->cbSize == sizeof(TPMPARAMS))
     KeepClearOf(tracker.levels.front()->hwnd, params->rcExclude, (flags & TPM_VERTICAL) != 0);
@@ -422,6 +423,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, TPMPARAMS
   if (GetCapture() == 0 && oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
   else if (GetCapture() && !IsWindow(GetCapture())) ReleaseCapture();
   if (tracker.font) DeleteObject(tracker.font);
+  RestoreFocusAfterModal(focusBefore, hwnd);
   if (!opened) return FALSE;
   if (IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITMENULOOP, 0, 0);
   if (flags & TPM_RETURNCMD) return BOOL(tracker.chosen);

@@ -3,6 +3,8 @@
 // malformed templates, the modal loop's ticks, and nothing left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ce/gdi_debug.h"
 #include "resources/resource.h"
 #include "support/dlg_support.h"
@@ -172,10 +174,21 @@ TEST_F(Dialogs, InitAnswerDecidesTheFocusAndTabWalksTheTabStops) {
   auto t = SmallTemplate();
   for (BOOL init : {TRUE, FALSE}) {
     g_initAnswer = init;
+    g_seen.clear();
     RunDialog(AsTemplate(t), [&](HWND dlg) {
       HWND focus = 0;
       ce::sim::OnUi([&] { focus = GetFocus(); });
-      EXPECT_EQ(focus, init ? GetDlgItem(dlg, 101) : HWND(0)) << init;
+      // TRUE: the manager focuses the first tab stop before the dialog is
+      // shown; FALSE: nothing then, and the shown dialog takes the keyboard
+      // itself (its first tab stop) once it is active.
+      EXPECT_EQ(focus, GetDlgItem(dlg, 101)) << init;
+      auto at = [](UINT msg, WPARAM w) {
+        return std::find_if(g_seen.begin(), g_seen.end(), [&](const Seen& m) { return m.msg == msg && m.wParam == w; });
+      };
+      auto focused = at(WM_COMMAND, MAKEWPARAM(101, EN_SETFOCUS)), active = at(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0));
+      ASSERT_NE(focused, g_seen.end());
+      ASSERT_NE(active, g_seen.end());
+      EXPECT_EQ(focused < active, bool(init)) << init;
       if (!init) return;
       // TAB forward over the label, wrapping around; SHIFT-TAB back.
       const int forward[] = {102, 103, 104, 101};

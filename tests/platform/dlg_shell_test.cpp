@@ -162,8 +162,9 @@ TEST_F(Shell, SoftKeysAndTheDoneButtonSendTheirCommands) {
                        EXPECT_FALSE(ce::sim::PressSoftKey(u"Missing"));
                      });
   std::vector<WPARAM> want{IDOK, IDM_OK, IDM_CANCEL};
-  std::vector<WPARAM> got;
-  for (WPARAM w : g_commands) got.push_back(LOWORD(w));
+  std::vector<WPARAM> got;  // the presses (the text's focus notifications aside)
+  for (WPARAM w : g_commands)
+    if (HIWORD(w) == 0) got.push_back(LOWORD(w));
   EXPECT_EQ(got, want);
   EXPECT_EQ(ce::gdi::LiveObjectCount(), gdi);
   EXPECT_EQ(ce::LiveMenuCount(), menus);
@@ -185,6 +186,7 @@ TEST_F(Shell, APopupKeyOpensItsMenuUpward) {
                        ce::sim::OnUi([&] { EndDialog(ce::sim::ActiveDialog(), 0); });
                      });
   g_barId = IDR_DIALOGBAR;
+  std::erase_if(g_commands, [](WPARAM w) { return HIWORD(w) != 0; });  // focus notifications
   ASSERT_EQ(g_commands.size(), 1u);
   EXPECT_EQ(LOWORD(g_commands[0]), IDM_PASTE_DAY);
 }

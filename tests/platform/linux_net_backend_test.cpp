@@ -595,6 +595,60 @@ TEST_F(LinuxNet, NoDestinationOrAForeignIdentifierFails) {
   EXPECT_EQ(h, 0u);
 }
 
+TEST_F(LinuxNet, AWatchedEntryThatDoesNotExistBringsUpNothingElse) {
+  // The default route's interface is down: a request that fell back to it
+  // would bring it up.
+  AddLink({"eth0", 2, "0x1002", "down", "0"});
+  AddTool("ip", "exit 0");
+  WriteFile(root_ / "proc/net/route",
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+  options_.useNetworkManager = false;
+  options_.connectTarget = [] { return std::u16string(u"wlan9"); };
+  std::vector<std::string> told;
+  options_.onFailure = [&](const std::string& m) { told.push_back(m); };
+  Start();
+  testing::internal::CaptureStderr();
+  HRESULT r;
+  MapOrFail(&r);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, E_FAIL);
+  EXPECT_EQ(Calls(), "");
+  EXPECT_NE(err.find("cannot connect wlan9: no interface"), std::string::npos) << err;
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], err);
+}
+
+TEST_F(LinuxNet, FailedConnectAndHangUpAreToldToTheHost) {
+  AddLink({"wwan0", 4, "0x1002", "down", "0"});
+  AddLink({"eth0", 2});
+  AddTool("ip", "echo 'RTNETLINK answers: Operation not permitted' >&2; exit 2");
+  options_.useNetworkManager = false;
+  options_.connectTarget = [] { return std::u16string(u"wwan0"); };
+  std::mutex mu;
+  std::vector<std::string> told;
+  options_.onFailure = [&](const std::string& m) {
+    std::lock_guard lock(mu);
+    told.push_back(m);
+  };
+  Start();
+  HRESULT r;
+  CONNMGR_CONNECTIONINFO info = Request(MapOrFail(&r));
+  HANDLE h = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(EstablishConnection(&info, &h), S_OK);
+  EXPECT_EQ(SettledStatus(h), static_cast<DWORD>(CONNMGR_STATUS_CONNECTIONFAILED));
+  EXPECT_NE(RasHangUp(HandleOf(u"eth0")), 0u);
+  std::string err = testing::internal::GetCapturedStderr();
+  std::lock_guard lock(mu);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("cannot connect wwan0"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("Operation not permitted"), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find("cannot hang up eth0"), std::string::npos) << told[1];
+  EXPECT_EQ(err, told[0] + told[1]);
+  EXPECT_EQ(ReleaseConnection(h, 0), S_OK);
+}
+
 TEST_F(LinuxNet, FailedConnectReportsConnectionFailed) {
   AddLink({"wwan0", 4, "0x1002", "down", "0"});
   AddTool("ip", "echo 'RTNETLINK answers: Operation not permitted' >&2; exit 2");

@@ -2,6 +2,7 @@
 // screen coordinates, the keys passed on, and the replay parser.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "../../platform/device/sdl_frame.h"
@@ -151,6 +152,52 @@ TEST(SdlReplay, BadLinesAreNamed) {
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_TRUE(steps.empty()) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdlDrivers, OnlyDriversThatShowAWindowAreTried) {
+  using ce::sdl::RealVideoDrivers;
+  using V = std::vector<std::string>;
+  const V all{"x11", "wayland", "KMSDRM", "offscreen", "dummy", "evdev"};  // SDL's spelling
+  struct Case {
+    const char* requested;
+    V want;
+  };
+  const Case cases[] = {
+      {"", {"x11", "wayland", "KMSDRM"}},
+      {"wayland", {"wayland"}},
+      {"wayland,x11", {"wayland", "x11"}},
+      {"offscreen", {"x11", "wayland", "KMSDRM"}},  // asked for, but shows nothing: the real ones
+      {"OFFSCREEN", {"x11", "wayland", "KMSDRM"}},
+      {"dummy,kmsdrm", {"KMSDRM"}},                // names match in either case
+      {"cocoa", {"x11", "wayland", "KMSDRM"}},      // not in this SDL
+      {"x11,,x11", {"x11"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RealVideoDrivers(all, c.requested), c.want) << c.requested;
+  EXPECT_EQ(RealVideoDrivers(V{"offscreen", "dummy"}, ""), V{});
+}
+
+TEST(SdlZoom, TheLargestZoomThatFitsEightyPercentOfTheHeight) {
+  struct Case {
+    int sw, sh, dw, dh, zoom;
+  };
+  const Case cases[] = {
+      {240, 320, 1920, 1080, 2},  // 640 <= 864 < 960
+      {240, 320, 3840, 2160, 5},  // 1600 <= 1728 < 1920
+      {240, 320, 800, 800, 2},    // 640 is exactly 80%
+      {240, 320, 800, 799, 1},
+      {480, 640, 1920, 1080, 1},
+      {480, 640, 2560, 1600, 2},
+      {240, 320, 300, 8000, 1},   // a narrow display: the width decides
+      {240, 320, 20000, 20000, 8},  // never above the largest zoom
+      {240, 320, 100, 100, 1},    // nothing fits: 1
+      {240, 320, 0, 0, 1},        // unknown display
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ce::sdl::FitZoom(c.sw, c.sh, c.dw, c.dh), c.zoom) << c.sw << "x" << c.sh << " on " << c.dw << "x" << c.dh;
 }
 
 }  // namespace

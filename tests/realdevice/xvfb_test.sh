@@ -7,7 +7,13 @@
 #    item's middle flips its view, a tap-and-hold opens the main menu (both
 #    seen as changes of the screen below the clock), the close button ends it
 #    in order; at 480x640 the window is that size; without a display it runs
-#    headless; options that need a window are refused.
+#    headless; options that need a window are refused; without --zoom the
+#    window is the largest zoom that fits 80% of the display's height; a
+#    named display that cannot be opened falls back to headless with a note.
+# 3. The keyboard (xvfb_keyboard.sh, real X key presses and clicks through
+#    xdotool): Escape cancels each of the five dialogs and closes the main
+#    menu, and afterwards Up, Down and Enter reach the Today screen again,
+#    also after a click into an edit and onto a drop-down.
 # Exit 77 (skipped) where xvfb-run is missing.
 # Usage: xvfb_test.sh PATH_TO_sdl_probe PATH_TO_norvane-today
 set -u
@@ -112,8 +118,52 @@ run_today --root "$work/today-root" --screen 480x640 --replay "$work/large.repla
 size="$(od -An -tu1 -j16 -N8 "$work/t-large.png" | tr -s ' ')"
 [ "$size" = " 0 0 1 224 0 0 2 128" ] || fail "the 480x640 screen is not 480 x 640 (header bytes:$size)"
 
+# No --zoom: 320 x 2 = 640 fits 80% of 800 rows, x 3 would not; on a
+# 1600 x 1200 display x 3 (960) does.
+for display in 800x800:480 1600x1200:720; do
+  printf '200 snapshot %s\n300 close\n' "$work/t-fit.png" >"$work/fit.replay"
+  xvfb-run -a -s "-screen 0 ${display%:*}x24 -nolisten tcp" "$today" --root "$work/today-root" \
+    --replay "$work/fit.replay" >"$work/out" 2>"$work/err" || fail "run on ${display%:*} failed"
+  size="$(python3 "$here/png_rows.py" "$work/t-fit.png" "$work/t-fit.png" 0 0)"
+  [ "$size" = "${display#*:}x$(( ${display#*:} * 4 / 3 ))" ] || fail "on ${display%:*} the window is $size"
+done
+
+# The host's message boxes: a watched interface that does not exist is told
+# at start, and a connect request for it (a tap on the icon) fails in a box
+# too, instead of bringing up another interface. (240, 320) of the window is
+# the middle of a box, the plain watermark without one.
+mkdir -p "$work/box-root/registry"
+missing="nv$$x"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"connect"=hex:%s\n' \
+  "$(python3 -c 'import sys; b = sys.argv[1].encode("utf-16-le").ljust(60, b"\0"); print(",".join("%02x" % c for c in b))' "$missing")" \
+  >"$work/box-root/registry/HKEY_CURRENT_USER.reg"
+cat >"$work/box.replay" <<REPLAY
+300  snapshot $work/box1.png
+400  key enter
+700  snapshot $work/box2.png
+800  down 10 58
+850  up 10 58
+1500 snapshot $work/box3.png
+1600 key enter
+1700 close
+REPLAY
+run_today --root "$work/box-root" --zoom 2 --replay "$work/box.replay" || fail "the run with a missing interface failed"
+grep -q "the watched interface \"$missing\" does not exist" "$work/err" || fail "no notice of the missing interface"
+grep -q "cannot connect $missing" "$work/err" || fail "the connect request did not fail"
+boxes="$(for i in 1 2 3; do python3 "$here/png_pixel.py" "$work/box$i.png" 240,320; done | tr '\n' ' ')"
+[ "$boxes" = "FFFFFF F2F5FA FFFFFF " ] || fail "the boxes were not shown and answered (pixels: $boxes)"
+
+# A display that is named but cannot be opened: headless, with a note.
+dead=$((300 + $$ % 600))
+while [ -e "/tmp/.X11-unix/X$dead" ]; do dead=$((dead + 1)); done
+DISPLAY=":$dead" timeout 20 "$today" --root "$work/today-root" --once >"$work/out" 2>"$work/err" ||
+  fail "the run on a dead display failed"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "the run on a dead display printed no line"
+grep -q "running headless" "$work/err" || fail "the run on a dead display gave no note"
+
 env -u DISPLAY -u WAYLAND_DISPLAY "$today" --root "$work/today-root" --once >"$work/out" 2>"$work/err" ||
   fail "headless run failed"
+[ -s "$work/err" ] && fail "a run without a display gave a note: $(cat "$work/err")"
 [ "$(wc -l <"$work/out")" = 1 ] || fail "headless run did not print one line"
 env -u DISPLAY -u WAYLAND_DISPLAY "$today" --root "$work/today-root" --replay "$work/large.replay" \
   >"$work/out" 2>"$work/err"
@@ -126,4 +176,17 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$today" --root "$work/today-root" --replay "$
 for opt in --headless --root --screen --zoom --replay --simulated --debug --once --ticks --library --help; do
   grep -q -- "^  $opt" "$work/out" || fail "--help does not list $opt"
 done
+# 3. The keyboard, through xdotool.
+if command -v xdotool >/dev/null && command -v python3 >/dev/null; then
+  xvfb-run -a -s "-screen 0 800x800x24 -nolisten tcp" bash "$here/xvfb_keyboard.sh" "$today" "$work" \
+    >"$work/kbd.states" 2>&1 || fail "the keyboard run failed: $(cat "$work/kbd.states")"
+  grep -qx "exit 0" "$work/kbd.states" || fail "norvane-today under xdotool: $(cat "$work/kbd.states" "$work/kbd.err")"
+  # second: what its snapshot must show (see xvfb_keyboard.sh)
+  for want in 0:U 1:S 3:D 4:S 5:U 7:D 8:D 9:S 10:U 12:D 13:S 14:U 16:D 17:S 18:U 20:D 21:S 22:U 23:M 24:S 25:U; do
+    grep -qx "${want%:*} ${want#*:}" "$work/kbd.states" ||
+      fail "keyboard, second ${want%:*}: expected ${want#*:}, states: $(tr '\n' ' ' <"$work/kbd.states")"
+  done
+else
+  echo "keyboard steps skipped: xdotool or python3 missing"
+fi
 echo "PASS"

@@ -41,6 +41,9 @@ struct LinuxOptions {
   // The entry a connect request brings up (the watched entry), asked at every
   // MapUrlToDestination; empty or unset: the interface of the default route.
   std::function<std::u16string()> connectTarget;
+  // Told of every failed hang-up or connect (the message also goes to
+  // standard error), on the thread that ran it; unset: standard error only.
+  std::function<void(const std::string&)> onFailure;
   // Monotonic milliseconds; unset: the system's monotonic clock.
   std::function<uint64_t()> clockMs;
 };

@@ -20,7 +20,7 @@ namespace ce::sdl {
 struct ScreenOptions {
   int width = 240;   // the phone's screen, in pixels
   int height = 320;
-  int zoom = 1;      // 1 to 8: each screen pixel is zoom x zoom window pixels
+  int zoom = 1;      // 1 to 8: each screen pixel is zoom x zoom window pixels; 0: fit the display
   std::string title = "Norvane";
   // A replay file of timed window events (see device/sdl_frame.h), for
   // tests: its steps are fed to the window as if the user made them.
@@ -28,7 +28,8 @@ struct ScreenOptions {
 };
 
 // True when a display is named (DISPLAY or WAYLAND_DISPLAY) and SDL's video
-// starts on it; false with the reason otherwise. Leaves nothing open.
+// starts on it with a driver that shows a window (never SDL's off-screen or
+// dummy drivers); false with the reason otherwise. Leaves nothing open.
 bool DisplayAvailable(std::string* why);
 
 // Opens the window on the calling thread, which must be the thread that runs

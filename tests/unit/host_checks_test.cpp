@@ -1,0 +1,101 @@
+// The Today host's notices about the watched entry, and the default device
+// folder's home.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "host/common/device_home.h"
+#include "host/common/watch_checks.h"
+
+namespace {
+
+using today::WatchFacts;
+
+TEST(WatchChecks, AMissingEntryIsNamedWithTheOnesThereAre) {
+  struct Case {
+    const char* what;
+    WatchFacts facts;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"there", {u"wlan0", {u"eth0", u"wlan0"}, false, ""}, ""},
+      {"nothing watched", {u"", {u"eth0"}, false, ""}, ""},
+      {"missing",
+       {u"wlan9", {u"eth0", u"wlan0"}, false, ""},
+       "the watched interface \"wlan9\" does not exist; this machine has eth0, wlan0 (choose one in Settings, \"Target\")"},
+      {"no entries at all",
+       {u"wwan0", {}, false, ""},
+       "the watched interface \"wwan0\" does not exist; this machine has none (choose one in Settings, \"Target\")"},
+      // Entry names hold 20 characters: a longer profile name matches cut.
+      {"a long name matches within 20", {u"Mobile broadband profile 1", {u"Mobile broadband pro"}, false, ""}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(today::MissingEntryNotice(c.facts), c.notice) << c.what;
+}
+
+TEST(WatchChecks, DisconnectOnExceedOnTheDefaultRouteIsWarnedOf) {
+  struct Case {
+    const char* what;
+    WatchFacts facts;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"on, default route", {u"eth0", {u"eth0"}, true, "eth0"}, true},
+      {"off", {u"eth0", {u"eth0"}, false, "eth0"}, false},
+      {"another interface", {u"wwan0", {u"eth0", u"wwan0"}, true, "eth0"}, false},
+      {"no default route", {u"eth0", {u"eth0"}, true, ""}, false},
+      {"nothing watched", {u"", {u"eth0"}, true, "eth0"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string notice = today::CutOffNotice(c.facts);
+    EXPECT_EQ(!notice.empty(), c.warned) << c.what;
+    if (c.warned) {
+      EXPECT_NE(notice.find("eth0 carries the default route"), std::string::npos) << notice;
+    }
+  }
+}
+
+class HomeEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_DATA_HOME"})
+      if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+  }
+  void TearDown() override {
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    for (auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(HomeEnv, TheDeviceFolderFollowsXdgThenHomeThenThePasswordDatabase) {
+  std::string root, error;
+  setenv("XDG_DATA_HOME", "/x/data", 1);
+  setenv("HOME", "/h/me", 1);
+  ASSERT_TRUE(today::DefaultDeviceFolder(&root, &error));
+  EXPECT_EQ(root, "/x/data/norvane/device");
+  unsetenv("XDG_DATA_HOME");
+  ASSERT_TRUE(today::DefaultDeviceFolder(&root, &error));
+  EXPECT_EQ(root, "/h/me/.local/share/norvane/device");
+  setenv("HOME", "", 1);  // empty counts as unset
+  passwd* me = getpwuid(getuid());
+  if (!me || !me->pw_dir || !*me->pw_dir) GTEST_SKIP() << "this user has no home in the password database";
+  ASSERT_TRUE(today::DefaultDeviceFolder(&root, &error)) << error;
+  EXPECT_EQ(root, std::string(me->pw_dir) + "/.local/share/norvane/device");
+}
+
+TEST(WritableProbe, NamesTheFolderThatRefusesAndItsReason) {
+  EXPECT_EQ(today::WhyNotWritable(testing::TempDir()), "");
+  // A folder that does not exist is judged by the nearest one above it.
+  EXPECT_EQ(today::WhyNotWritable(testing::TempDir() + "/no/such/folder"), "");
+  // No file can be made in /proc/self, whoever runs this; the reason is the
+  // system's own.
+  std::string why = today::WhyNotWritable("/proc/self/no-such");
+  EXPECT_EQ(why.rfind(", /proc/self: ", 0), 0u) << why;
+  EXPECT_GT(why.size(), std::string(", /proc/self: ").size()) << why;
+}
+
+}  // namespace
