@@ -13,12 +13,9 @@
 #include "ce/ui_host.h"
 #include "ce/user.h"
 #include "host/common/cli_parse.h"
+#include "host/common/item_path.h"
 #include "host/common/today_screen.h"
 #include "host/sim/runner.h"
-
-#ifndef NORVANE_LIBRARY_PATH
-#define NORVANE_LIBRARY_PATH ""
-#endif
 
 namespace {
 
@@ -29,7 +26,7 @@ const char kUsage[] =
     "  runs the scenario SCRIPT on the simulated device (see docs/scenarios.md)\n";
 
 struct SimOptions {
-  std::string script, root, library = NORVANE_LIBRARY_PATH;
+  std::string script, root, library = today::DefaultItemLibrary();
 };
 
 bool ParseArgs(int argc, char** argv, SimOptions* o, std::string* error) {

@@ -19,6 +19,7 @@
 #include "ce/registry.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "host/common/item_path.h"
 #include "host/common/pid_file.h"
 #include "host/common/provision.h"
 #include "host/common/text_line.h"
@@ -26,10 +27,6 @@
 #include "host/today/options.h"
 #include "host/figures/today_output.h"
 #include "host/today/window_presenter.h"
-
-#ifndef NORVANE_LIBRARY_PATH
-#define NORVANE_LIBRARY_PATH ""
-#endif
 
 namespace {
 
@@ -90,7 +87,7 @@ void RunMessageLoop() {
 
 bool StartScreen(const today::TodayOptions& options, std::string* error) {
   today::ProvisionOptions provision;
-  std::string library = options.library.empty() ? NORVANE_LIBRARY_PATH : options.library;
+  std::string library = options.library.empty() ? today::DefaultItemLibrary() : options.library;
   if (library.empty()) {
     *error = "no item library was built with this host; give one with --library";
     return false;
