@@ -37,7 +37,7 @@ struct Panel {
   double Y(double value) const { return bottom - (bottom - top) * (value / max); }
 };
 
-void Axis(cairo_t* cr, const Panel& p, const char* title, const std::string& maxLabel) {
+void Axis(cairo_t* cr, const Panel& p, const std::string& title, const std::string& maxLabel) {
   SetColour(cr, kGrid);
   cairo_set_line_width(cr, 1);
   for (int i = 0; i <= 4; ++i) {
@@ -89,8 +89,11 @@ void Draw(cairo_t* cr, const ChartData& d) {
   }
   Panel traffic{kTrafficTop, kTrafficBottom, std::max(maxKB * 1.1, 1.0)};
   Panel cost{kCostTop, kCostBottom, std::max(maxCents * 1.1, 1.0)};
-  Axis(cr, traffic, "Traffic per day: in (blue), out (orange)", Megabytes(traffic.max));
-  Axis(cr, cost, ("Cost per day (" + d.currency + ")").c_str(), figures::FormatMoney(int64_t(cost.max)));
+  const char* dashed = " - dashed: the day limit";
+  Axis(cr, traffic, std::string("Traffic per day: in (blue), out (orange)") + (trafficLimit ? dashed : ""),
+       Megabytes(traffic.max));
+  Axis(cr, cost, "Cost per day (" + d.currency + ")" + (moneyLimit ? dashed : ""),
+       figures::FormatMoney(int64_t(cost.max)));
   double slot = double(kChartWidth - kChartLeft - kChartRight) / double(std::max<size_t>(d.days.size(), 1));
   for (size_t i = 0; i < d.days.size(); ++i) {
     double x = kChartLeft + slot * double(i);
