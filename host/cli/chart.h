@@ -32,7 +32,8 @@ constexpr int kTrafficTop = 40, kTrafficBottom = 270;
 constexpr int kCostTop = 310, kCostBottom = 440;
 
 // Writes the chart; the file's name ends in ".png" or ".svg". False with a
-// reason.
+// reason. Releases cairo's and fontconfig's caches afterwards, so call it
+// once per process and never beside the platform's own text drawing.
 bool DrawChart(const ChartData& data, const std::string& path, std::string* error);
 
 }  // namespace cli
