@@ -213,6 +213,41 @@ def case_json_lines(root):
         fail("--format text is no longer the default: %r" % text)
 
 
+def case_reload(root):
+    """config set tells a running norvane-today, found by its pid file, to reload."""
+    import select
+    import signal
+    import time
+    seed(root)
+    norvane(root, "config", "set", "toch", "30")  # a paint every 2 s while idle
+    meter = subprocess.Popen([TODAY, "--simulated", "--headless", "--root", root], stdout=subprocess.PIPE, text=True)
+    try:
+        def next_line(seconds):
+            ready, _, _ = select.select([meter.stdout], [], [], seconds)
+            return meter.stdout.readline() if ready else None
+        if next_line(20) is None:
+            fail("no first line from norvane-today")
+        pid_file = os.path.join(root, "norvane-today.pid")
+        if int(open(pid_file).read()) != meter.pid:
+            fail("the pid file does not name the running norvane-today")
+        norvane(root, "config", "set", "currency", "EUR")
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            line = next_line(deadline - time.time())
+            if line and "EUR" in line:
+                break
+        else:
+            fail("norvane-today did not reload the settings after config set")
+        meter.send_signal(signal.SIGTERM)
+        meter.wait(timeout=20)
+        if os.path.exists(pid_file):
+            fail("the pid file outlived a clean stop")
+    finally:
+        if meter.poll() is None:
+            meter.kill()
+            meter.wait()
+
+
 def main():
     case = globals().get("case_" + sys.argv[1])
     if not case:
