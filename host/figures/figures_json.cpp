@@ -12,7 +12,8 @@ nlohmann::json PeriodJson(const PeriodFigures& p) {
 
 nlohmann::json LimitJson(const LimitFigures& l) {
   if (!l.set) return nullptr;
-  return {{"kind", l.money ? "money" : "traffic"}, {"limit", l.stored}, {"used", l.used},
+  return {{"kind", l.money ? "money" : "traffic"}, {"unit", l.money ? "cents" : "bytes"},
+          {"limit", l.stored}, {"used", l.used},
           {"fraction", l.fraction}, {"reached", l.reached}};
 }
 

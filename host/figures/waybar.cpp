@@ -32,7 +32,7 @@ std::string LimitLine(int p, const LimitFigures& l, const std::string& currency)
   std::string amount = l.money ? FormatMoney(l.stored) + " " + currency : Megabytes(l.stored / 1024);
   char share[32];
   std::snprintf(share, sizeof share, "%.0f%%", l.fraction * 100);
-  return Capitalised(PeriodName(p)) + " limit: " + amount + ", " + share + " used" + (l.reached ? ", reached" : "");
+  return Capitalised(PeriodName(p)) + " limit (" + (l.money ? "money" : "traffic") + "): " + amount + ", " + share + " used" + (l.reached ? ", reached" : "");
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ def case_config(root):
     if doc["total"]["in_kb"] != 2048 or doc["month"]["cents"] != 75:
         fail("status total/month: %r %r" % (doc["total"], doc["month"]))
     day, month = doc["limits"]["day"], doc["limits"]["month"]
-    if day != {"kind": "money", "limit": 5, "used": 10, "fraction": 2.0, "reached": True}:
+    if day != {"kind": "money", "unit": "cents", "limit": 5, "used": 10, "fraction": 2.0, "reached": True}:
         fail("day limit: %r" % day)
     if month["kind"] != "traffic" or month["used"] != 1280 * 1024 or month["reached"] or month["fraction"] != 0.625:
         fail("month limit: %r" % month)
