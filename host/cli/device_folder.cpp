@@ -81,6 +81,9 @@ bool DeviceFolder::OpenCopy(const std::string& root, std::string* error) {
 }
 
 bool DeviceFolder::OpenForWriting(const std::string& root, std::string* error) {
+  // Settings may come before the meter's first start: make the folder.
+  std::error_code ec;
+  fs::create_directories(root, ec);
   if (!Resolve(root, &root_, error)) return false;
   ce::device::Options options;
   options.kind = ce::device::Kind::Real;

@@ -20,7 +20,8 @@ class DeviceFolder {
   // Boots the device on a private copy of `root`'s registry and counter
   // file. False with a reason (no such folder, a damaged hive).
   bool OpenCopy(const std::string& root, std::string* error);
-  // Boots the device on `root` itself, for writing settings.
+  // Boots the device on `root` itself, for writing settings; makes the
+  // folder when it is missing (settings before the meter's first start).
   bool OpenForWriting(const std::string& root, std::string* error);
   void Close();
 

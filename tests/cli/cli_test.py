@@ -109,6 +109,13 @@ def case_config(root):
     norvane(root, expect=2)
     run([NORVANE, "--root", "--json", "status"], expect=2)
     norvane(os.path.join(root, "missing"), "status", expect=1)
+    # Settings before the meter's first start: the folder is made, and the
+    # first start keeps the watched interface.
+    fresh = os.path.join(root, "fresh")
+    norvane(fresh, "config", "set", "connect", "wwan9")
+    run([TODAY, "--headless", "--once", "--root", fresh])  # the real device provisions "connect"
+    if norvane(fresh, "config", "get", "connect").stdout.strip() != "wwan9":
+        fail("the first start replaced the watched interface set before it")
 
 
 def write_log(root):
