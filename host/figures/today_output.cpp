@@ -10,6 +10,7 @@
 #include "host/figures/figures.h"
 #include "host/figures/live_session.h"
 #include "host/figures/prometheus.h"
+#include "host/common/text_line.h"
 #include "host/figures/waybar.h"
 
 namespace figures {
@@ -58,7 +59,7 @@ void ConfigureTodayOutput(const TodayOutput& output) {
   g_metricsWritten = g_metricsFailing = false;
 }
 
-void OnTodayPaint(const std::string& line) {
+void OnTodayPaint(std::u16string_view text) {
   bool metricsDue = !g_output.metricsDir.empty() && (CountersChanged() || !g_metricsWritten);
   Figures f;
   if (metricsDue) {
@@ -66,6 +67,7 @@ void OnTodayPaint(const std::string& line) {
     WriteMetrics(f);
   }
   if (!g_output.printLine) return;
+  std::string line = today::TextLine(text);
   if (g_output.json) {
     if (!metricsDue) f = CurrentFigures();
     std::string object = WaybarLine(line, f);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace figures {
 
@@ -15,10 +16,11 @@ struct TodayOutput {
 
 void ConfigureTodayOutput(const TodayOutput& output);
 
-// After a paint whose text is `line` (UTF-8). Prints the line as configured,
+// After a paint whose text is `text`. Prints the line as configured,
 // flushed; writes the metrics file when the counter file has changed since
 // the last write (and at the first paint). A failed metrics write is said
-// once on standard error until one succeeds again.
-void OnTodayPaint(const std::string& line);
+// once on standard error until one succeeds again. Without a line to print
+// or a metrics folder it does nothing (no work per paint in the window).
+void OnTodayPaint(std::u16string_view text);
 
 }  // namespace figures

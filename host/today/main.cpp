@@ -52,7 +52,7 @@ std::u16string ReadConnectValue() {
 
 // Prints one paint's text line, flushed, so it can feed a status bar.
 void PrintPaint(const today::ItemPaint& paint) {
-  figures::OnTodayPaint(today::TextLine(paint.text));
+  figures::OnTodayPaint(paint.text);
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit && !g_stop.exchange(true))
     PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
 }
