@@ -18,6 +18,7 @@ namespace {
 
 struct ConfigOptions {
   std::string name, value;
+  bool namesOnly = false;
 };
 
 std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
@@ -60,7 +61,11 @@ const Setting* Lookup(const std::string& name) {
   return s;
 }
 
-int RunList(const Globals& g) {
+int RunList(const Globals& g, const ConfigOptions& o) {
+  if (o.namesOnly) {
+    for (const Setting& s : AllSettings()) std::printf("%s\n", s.name);
+    return 0;
+  }
   DeviceFolder device;
   std::string error;
   if (!device.OpenCopy(g.root, &error)) return Fail(error);
@@ -133,7 +138,8 @@ void AddConfigCommand(CLI::App& app, const Globals& globals, Action* run) {
   CLI::App* cmd = app.add_subcommand("config", "the settings: list, get, set, unset");
   cmd->require_subcommand(1, 1);
   CLI::App* list = cmd->add_subcommand("list", "every setting with its value, meaning and allowed values");
-  list->callback([=, &globals] { *run = [&globals] { return RunList(globals); }; });
+  list->add_flag("--names", o->namesOnly, "only the names (needs no device folder)");
+  list->callback([=, &globals] { *run = [=, &globals] { return RunList(globals, *o); }; });
   CLI::App* get = cmd->add_subcommand("get", "the value of one setting");
   get->add_option("NAME", o->name, "the setting's registry name")->required();
   get->callback([=, &globals] { *run = [=, &globals] { return RunGet(globals, *o); }; });

@@ -25,7 +25,7 @@ _norvane() {
         COMPREPLY=($(compgen -W "list get set unset --help" -- "$cur"))
       elif [[ $subsub != list && $prev == "$subsub" ]]; then
         local names
-        names=$(norvane config list 2>/dev/null | awk 'NR > 1 { print $1 }')
+        names=$(norvane config list --names 2>/dev/null)
         COMPREPLY=($(compgen -W "$names" -- "$cur"))
       fi
       ;;

@@ -33,6 +33,17 @@ grep -q "\"DLL\"=\"$prefix/bin/../lib/norvane/libnorvane.so\"" "$root"/registry/
 
 completion="$prefix/share/bash-completion/completions/norvane"
 bash -n "$completion" || fail "the completion script does not parse"
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  complete_words() {  # prints what completing the words offers
+    PATH="$prefix/bin:$PATH" bash -c '
+      source /usr/share/bash-completion/bash_completion; source "$1"; shift
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _norvane; echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+  }
+  [[ $(complete_words norvane con) == config ]] || fail "completion of \"norvane con\": $(complete_words norvane con)"
+  [[ $(complete_words norvane config set Day) == DayLimit\ DayColor ]] ||
+    fail "completion of a setting name: $(complete_words norvane config set Day)"
+fi
 unit="$prefix/lib/systemd/user/norvane.service"
 grep -qx "ExecStart=$prefix/bin/norvane-today --headless" "$unit" || fail "unit ExecStart"
 grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" || fail "unit ExecReload"
