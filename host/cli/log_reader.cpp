@@ -10,13 +10,15 @@
 namespace cli {
 namespace {
 
-// Reads a decimal number of exactly `digits` digits (0: one or more) at *p.
+// Reads a decimal number of exactly `digits` digits (0: one to 13) at *p.
+// The meter writes 32-bit figures; 13 digits keep any sum of a log's
+// records far from overflowing.
 bool Number(const std::string& s, size_t* p, int digits, int64_t* out, bool allowSign = false) {
   size_t start = *p, end = start;
   if (allowSign && end < s.size() && s[end] == '-') ++end;
   while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
   size_t count = end - start - (allowSign && s[start] == '-' ? 1 : 0);
-  if (count == 0 || count > 18 || (digits && count != size_t(digits))) return false;
+  if (count == 0 || count > 13 || (digits && count != size_t(digits))) return false;
   std::from_chars(s.data() + start, s.data() + end, *out);
   *p = end;
   return true;

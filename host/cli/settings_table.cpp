@@ -20,7 +20,6 @@ const char* const kFlags[] = {"off", "on"};
 
 constexpr int64_t kMaxCents = 9999999;         // a 7-character price edit
 constexpr int64_t kMaxBytes = 2147483647;      // a signed 32-bit byte count
-constexpr int64_t kMaxLimitCents = 1048575;    // from 1048576 a limit is traffic
 constexpr int64_t kMaxLimitBytes = 4294967295; // an unsigned 32-bit limit
 
 const Setting kSettings[] = {
