@@ -15,7 +15,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "realdevice"))
 import png_rows  # noqa: E402
 
-NORVANE, TODAY = sys.argv[2], sys.argv[3]
+NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
 COUNTERS = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051"
 
 
@@ -253,6 +253,31 @@ def case_reload(root):
         if meter.poll() is None:
             meter.kill()
             meter.wait()
+
+
+def case_today_options(root):
+    """An option that takes a value refuses another option as it; "=" joins a value."""
+    os.makedirs(root)
+    cases = [
+        (["--root", "--headless"], 2, "--root needs a value"),
+        (["--headless", "--root"], 2, "--root needs a value"),
+        (["--ticks", "--once"], 2, "--ticks needs a value"),
+        (["--zoom=9"], 2, '--zoom needs a whole number from 1 to 8, not "9"'),
+        (["--zoom", "9"], 2, '--zoom needs a whole number from 1 to 8, not "9"'),
+        (["--format=xml"], 2, '--format is text or json, not "xml"'),
+        (["--bogus"], 2, 'unknown option "--bogus"'),
+        (["--simulated", "--headless", "--once", "--screen=480x640", "--root=" + root], 0, ""),
+    ]
+    for args, status, message in cases:
+        p = subprocess.run([TODAY] + args, capture_output=True, text=True, timeout=30, cwd=root)
+        if p.returncode != status or message not in p.stderr:
+            fail("norvane-today %s: exit %d, %r" % (args, p.returncode, p.stderr))
+    if os.path.exists(os.path.join(root, "--headless")):
+        fail("--root --headless made a folder named --headless")
+    sim = subprocess.run([TODAY.replace("norvane-today", "norvane-sim"), "--root", "--library", "x.scn"],
+                         capture_output=True, text=True, timeout=30, cwd=root)
+    if sim.returncode != 2 or "--root needs a value" not in sim.stderr:
+        fail("norvane-sim --root --library: exit %d, %r" % (sim.returncode, sim.stderr))
 
 
 def main():
