@@ -72,11 +72,12 @@ int RunList(const Globals& g, const ConfigOptions& o) {
   std::printf("%-14s %-22s %s\n", "NAME", "VALUE", "MEANING (ALLOWED)");
   for (const Setting& s : AllSettings()) {
     StoredValue v;
-    std::string shown = "(not set)";
+    std::string shown = std::string("(") + InitialValue(s) + ")";
     if (ReadStored(s.name, &v))
       shown = s.kind == SettingKind::Text ? "\"" + FormatSettingValue(s, v) + "\"" : FormatSettingValue(s, v);
     std::printf("%-14s %-22s %s (%s)\n", s.name, shown.c_str(), s.meaning, AllowedValues(s).c_str());
   }
+  std::printf("(A value in parentheses is not set: the meter uses that one.)\n");
   return 0;
 }
 

@@ -204,6 +204,8 @@ std::string FormatSettingValue(const Setting& s, const StoredValue& v) {
       return index >= 0 && index <= 7 ? s.choices[index] : std::to_string(index);
     }
     case SettingKind::Choice:
+      // "prior" is a one-byte field carried in the low byte, as colours are.
+      if (std::strcmp(s.name, "prior") == 0) value = int8_t(raw & 0xFF);
       return value >= s.min && value <= s.max ? s.choices[value] : std::to_string(value);
     default: return std::to_string(value);
   }

@@ -46,7 +46,8 @@ const Setting kSettings[] = {
     {"Disconnect", K::Flag, 0, 1, "on/off", "hang up when a limit is reached", kFlags},
     {"monthstart", K::Number, 1, 28, "day of month", "day the billing month begins (default 1)"},
     {"warnat", K::Number, 0, 99, "percent", "warn when this share of a limit is used; 0: off"},
-    {"toch", K::Number, 1, 31, "1..31", "checking frequency: the timer runs every (31 - toch) x 200 ms online"},
+    {"toch", K::Number, 1, 31, "frequency",
+     "checking frequency: a poll every (31 - toch) x 2 s idle, x 0.2 s in a session"},
     {"action", K::Choice, 0, 3, "choice", "what the action key does: none, connect, menu, view", kActions},
     {"prior", K::Choice, 0, 2, "choice", "priority of the item's connections: interactive, background, idle",
      kPriorities},
@@ -76,5 +77,23 @@ const Setting* FindSetting(std::string_view name) {
 }
 
 std::span<const char* const> ColourNames() { return kColours; }
+
+const char* InitialValue(const Setting& s) {
+  static const struct {
+    const char* name;
+    const char* value;
+  } kInitial[] = {{"fstop", "14"}, {"toch", "15"}, {"blocksize", "1MB"}, {"monthstart", "1"}};
+  for (const auto& i : kInitial)
+    if (strcasecmp(i.name, s.name) == 0) return i.value;
+  switch (s.kind) {
+    case SettingKind::Flag: return "off";
+    case SettingKind::Limit: return "off";
+    case SettingKind::Cents: return "0.00";
+    case SettingKind::Colour: return "System";
+    case SettingKind::Choice: return s.choices[0];
+    case SettingKind::Text: return "\"\"";
+    default: return "0";
+  }
+}
 
 }  // namespace cli
