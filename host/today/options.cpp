@@ -14,7 +14,7 @@ const char kTodayUsage[] =
     "  --headless          no window: print the item's line of text at every paint\n"
     "                      (the default when there is no display)\n"
     "  --format FORMAT     headless output: text (the item's line, the default) or\n"
-    "                      json (one status-bar object per paint)\n"
+    "                      json (one status-bar object per paint; implies --headless)\n"
     "  --metrics-dir DIR   write norvane.prom (Prometheus text format) into DIR at\n"
     "                      every counter save\n"
     "  --root DIR          device folder (default $XDG_DATA_HOME/norvane/device,\n"
@@ -100,6 +100,7 @@ bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std
     return false;
   }
   o->json = raw.format == "json";
+  if (o->json) o->headless = true;  // the objects are for a status bar, not beside a window
   if (given("--metrics-dir") && raw.metrics.empty()) {
     *error = "--metrics-dir needs a folder";
     return false;
