@@ -51,7 +51,7 @@ bool ParseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::
   } catch (const CLI::ExtrasError&) {
     auto stray = app.remaining();
     std::string first = stray.empty() ? std::string("?") : stray.front();
-    *error = first.rfind("-", 0) == 0 ? "unknown option \"" + first + "\"" : "unexpected argument \"" + first + "\"";
+    *error = "unknown option \"" + first + "\"";
   } catch (const CLI::ArgumentMismatch&) {
     std::string name = OptionMissingValue(app, args);
     *error = name.empty() ? "an option is missing its value" : name + " needs a value";
