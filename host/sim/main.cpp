@@ -12,12 +12,10 @@
 #include "ce/net_script.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "host/common/cli_parse.h"
+#include "host/common/item_path.h"
 #include "host/common/today_screen.h"
 #include "host/sim/runner.h"
-
-#ifndef NORVANE_LIBRARY_PATH
-#define NORVANE_LIBRARY_PATH ""
-#endif
 
 namespace {
 
@@ -28,26 +26,28 @@ const char kUsage[] =
     "  runs the scenario SCRIPT on the simulated device (see docs/scenarios.md)\n";
 
 struct SimOptions {
-  std::string script, root, library = NORVANE_LIBRARY_PATH;
+  std::string script, root, library = today::DefaultItemLibrary();
 };
 
 bool ParseArgs(int argc, char** argv, SimOptions* o, std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--root" || a == "--library") && i + 1 < argc) {
-      (a == "--root" ? o->root : o->library) = argv[++i];
-    } else if (a.rfind("--", 0) == 0) {
-      *error = "unknown option \"" + a + "\"";
-      return false;
-    } else if (o->script.empty()) {
-      o->script = a;
-    } else {
-      *error = "one script only";
-      return false;
-    }
+  CLI::App app("norvane-sim");
+  app.set_help_flag();
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_option("--root", o->root);
+  app.add_option("--library", o->library);
+  std::vector<std::string> scripts;
+  app.add_option("script", scripts)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  if (!today::ParseCommandLine(app, std::vector<std::string>(argv + 1, argv + argc), error)) return false;
+  if (scripts.size() > 1) {
+    *error = "one script only";
+    return false;
   }
-  if (o->script.empty()) *error = "no script given";
-  return !o->script.empty();
+  if (scripts.empty()) {
+    *error = "no script given";
+    return false;
+  }
+  o->script = scripts.front();
+  return true;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // norvane-today: the Today screen on this machine. It provisions the device
 // folder, loads the item library as the phone's shell would, and runs the
 // message loop until SIGINT or SIGTERM (SIGHUP asks the item to reload its
-// settings). Headless, it prints the item's line of text at every paint.
+// settings). Headless, it prints the item's line of text (or a status-bar
+// JSON object) at every paint; with a metrics folder it keeps a metrics file.
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,15 +22,14 @@
 #include "host/common/device_home.h"
 #include "host/common/host_checks.h"
 #include "host/common/host_notice.h"
+#include "host/common/item_path.h"
+#include "host/common/pid_file.h"
 #include "host/common/provision.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
 #include "host/today/options.h"
+#include "host/figures/today_output.h"
 #include "host/today/window_presenter.h"
-
-#ifndef NORVANE_LIBRARY_PATH
-#define NORVANE_LIBRARY_PATH ""
-#endif
 
 namespace {
 
@@ -55,12 +55,7 @@ std::u16string ReadConnectValue() {
 
 // Prints one paint's text line, flushed, so it can feed a status bar.
 void PrintPaint(const today::ItemPaint& paint) {
-  if (!g_windowed) {
-    std::string line = today::TextLine(paint.text);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+  figures::OnTodayPaint(paint.text);
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit && !g_stop.exchange(true))
     PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
 }
@@ -96,7 +91,7 @@ void RunMessageLoop() {
 
 bool StartScreen(const today::TodayOptions& options, std::string* error) {
   today::ProvisionOptions provision;
-  std::string library = options.library.empty() ? NORVANE_LIBRARY_PATH : options.library;
+  std::string library = options.library.empty() ? today::DefaultItemLibrary() : options.library;
   if (library.empty()) {
     *error = "no item library was built with this host; give one with --library";
     return false;
@@ -110,6 +105,7 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
     *error += today::WhyNotWritable(ce::device::Root() + "/registry");
     return false;
   }
+  figures::ConfigureTodayOutput({!g_windowed, options.json, options.metricsDir});
   today::ScreenOptions screen;
   screen.clockTimer = !options.simulated;
   screen.onItemPaint = PrintPaint;
@@ -242,11 +238,14 @@ int main(int argc, char** argv) {
     ce::net::InstallLinuxServices(net);
   }
 
+  if (!today::WritePidFile(ce::device::Root(), &error))
+    std::fprintf(stderr, "norvane-today: cannot write the pid file: %s\n", error.c_str());
   std::thread watcher(WatchSignals, signals);
   int status = options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
+  today::RemovePidFile(ce::device::Root());
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
   ce::device::Shutdown();

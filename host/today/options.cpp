@@ -1,4 +1,5 @@
-// Parsing of norvane-today's command line.
+// Parsing of norvane-today's command line: CLI11 for the syntax, the checks
+// of each value here.
 #include "host/today/options.h"
 
 #include "host/common/device_home.h"
@@ -6,12 +7,18 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "host/common/cli_parse.h"
+
 namespace today {
 
 const char kTodayUsage[] =
     "usage: norvane-today [options]\n"
     "  --headless          no window: print the item's line of text at every paint\n"
     "                      (the default when there is no display)\n"
+    "  --format FORMAT     headless output: text (the item's line, the default) or\n"
+    "                      json (one status-bar object per paint; implies --headless)\n"
+    "  --metrics-dir DIR   write norvane.prom (Prometheus text format) into DIR at\n"
+    "                      every counter save\n"
     "  --root DIR          device folder (default $XDG_DATA_HOME/norvane/device,\n"
     "                      else ~/.local/share/norvane/device)\n"
     "  --screen WxH        screen size: 240x320 or 480x640 (default 240x320)\n"
@@ -33,74 +40,88 @@ bool ParseCount(const std::string& text, uint64_t* value) {
   return ec == std::errc() && end == text.data() + text.size() && *value > 0;
 }
 
-}  // namespace
+// The options with values, as given (empty when absent).
+struct RawValues {
+  std::string ticks, root, zoom, replay, library, screen, format, metrics;
+};
 
-bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* options, std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= args.size()) {
-        *error = a + " needs a value";
-        return false;
-      }
-      *out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
-      options->headless = true;
-    } else if (a == "--simulated") {
-      options->simulated = true;
-    } else if (a == "--debug") {
-      options->debug = true;
-    } else if (a == "--help" || a == "-h") {
-      options->help = true;
-    } else if (a == "--once") {
-      options->paints = 1;
-    } else if (a == "--ticks") {
-      if (!value(&v)) return false;
-      if (!ParseCount(v, &options->paints)) {
-        *error = "--ticks needs a positive count, not \"" + v + "\"";
-        return false;
-      }
-    } else if (a == "--root") {
-      if (!value(&options->root)) return false;
-      if (options->root.empty()) {
-        *error = "--root needs a folder";
-        return false;
-      }
-    } else if (a == "--zoom") {
-      if (!value(&v)) return false;
-      uint64_t zoom = 0;
-      if (!ParseCount(v, &zoom) || zoom > 8) {
-        *error = "--zoom needs a whole number from 1 to 8, not \"" + v + "\"";
-        return false;
-      }
-      options->zoom = int(zoom);
-    } else if (a == "--replay") {
-      if (!value(&options->replay)) return false;
-      if (options->replay.empty()) {
-        *error = "--replay needs a file";
-        return false;
-      }
-    } else if (a == "--library") {
-      if (!value(&options->library)) return false;
-    } else if (a == "--screen") {
-      if (!value(&v)) return false;
-      if (v == "240x320") {
-        options->width = 240, options->height = 320;
-      } else if (v == "480x640") {
-        options->width = 480, options->height = 640;
-      } else {
-        *error = "--screen is 240x320 or 480x640, not \"" + v + "\"";
-        return false;
-      }
+void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
+  app.set_help_flag();
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag("--help,-h", o->help);
+  app.add_flag("--headless", o->headless);
+  app.add_flag("--simulated", o->simulated);
+  app.add_flag("--debug", o->debug);
+  app.add_flag("--once", *once);
+  app.add_option("--ticks", raw->ticks);
+  app.add_option("--root", raw->root);
+  app.add_option("--zoom", raw->zoom);
+  app.add_option("--replay", raw->replay);
+  app.add_option("--library", raw->library);
+  app.add_option("--screen", raw->screen);
+  app.add_option("--format", raw->format);
+  app.add_option("--metrics-dir", raw->metrics);
+}
+
+bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std::string* error) {
+  auto given = [&](const char* name) { return app.count(name) > 0; };
+  if (given("--ticks") && !ParseCount(raw.ticks, &o->paints)) {
+    *error = "--ticks needs a positive count, not \"" + raw.ticks + "\"";
+    return false;
+  }
+  if (given("--root") && raw.root.empty()) {
+    *error = "--root needs a folder";
+    return false;
+  }
+  o->root = raw.root;
+  if (given("--zoom")) {
+    uint64_t zoom = 0;
+    if (!ParseCount(raw.zoom, &zoom) || zoom > 8) {
+      *error = "--zoom needs a whole number from 1 to 8, not \"" + raw.zoom + "\"";
+      return false;
+    }
+    o->zoom = int(zoom);
+  }
+  if (given("--replay") && raw.replay.empty()) {
+    *error = "--replay needs a file";
+    return false;
+  }
+  o->replay = raw.replay;
+  o->library = raw.library;
+  if (given("--screen")) {
+    if (raw.screen == "240x320") {
+      o->width = 240, o->height = 320;
+    } else if (raw.screen == "480x640") {
+      o->width = 480, o->height = 640;
     } else {
-      *error = "unknown option \"" + a + "\"";
+      *error = "--screen is 240x320 or 480x640, not \"" + raw.screen + "\"";
       return false;
     }
   }
+  if (given("--format") && raw.format != "text" && raw.format != "json") {
+    *error = "--format is text or json, not \"" + raw.format + "\"";
+    return false;
+  }
+  o->json = raw.format == "json";
+  if (o->json) o->headless = true;  // the objects are for a status bar, not beside a window
+  if (given("--metrics-dir") && raw.metrics.empty()) {
+    *error = "--metrics-dir needs a folder";
+    return false;
+  }
+  o->metricsDir = raw.metrics;
   return true;
+}
+
+}  // namespace
+
+bool ParseTodayOptions(const std::vector<std::string>& args, TodayOptions* options, std::string* error) {
+  CLI::App app("norvane-today");
+  RawValues raw;
+  bool once = false;
+  Declare(app, options, &raw, &once);
+  if (!ParseCommandLine(app, args, error)) return false;
+  if (once) options->paints = 1;
+  return CheckValues(app, raw, options, error);
 }
 
 std::string DefaultRoot() {

@@ -19,6 +19,8 @@ struct TodayOptions {
   std::string library;       // the item library; empty: the one built with the host
   int zoom = 0;              // window: screen pixels are zoom x zoom window pixels (1 to 8); 0: fit the display
   std::string replay;        // window: a file of timed window events to play (tests)
+  bool json = false;         // headless: one status-bar JSON object per paint (--format json)
+  std::string metricsDir;    // write the metrics text file here at every counter save
 };
 
 // Parses argv[1..]. False with a message naming the bad option.

@@ -14,8 +14,8 @@ READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png_rows.py")
 
 
 def load_rows():
-    # png_rows.py runs its comparison when executed; take only its reader.
-    source = open(READER).read().replace("sys.exit(main())", "")
+    # png_rows.py runs its comparison only as a program; take its reader.
+    source = open(READER).read()
     scope = {"__name__": "png_rows_lib"}
     exec(compile(source, READER, "exec"), scope)
     return scope["rows"]

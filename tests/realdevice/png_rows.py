@@ -61,4 +61,5 @@ def main():
     return 0 if (wa, ha) == (wb, hb) and a[first:last + 1] == b[first:last + 1] else 1
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,39 @@
+// A chart of the last days of the session log, drawn with cairo into a PNG
+// or an SVG file: traffic in and out per day (upper panel), cost per day
+// (lower panel), and the day limit as a dashed line in the panel of its kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct ChartDay {
+  std::string label;  // "MM-DD"
+  int64_t inKB = 0, outKB = 0, cents = 0;
+};
+
+struct ChartData {
+  std::vector<ChartDay> days;  // oldest first
+  std::string currency;
+  uint32_t dayLimit = 0;       // the registry's encoding; 0: none
+};
+
+// Geometry, in pixels of the PNG. Day i's slot begins at
+// kChartLeft + i x slot, slot = (kChartWidth - kChartLeft - kChartRight) / days;
+// its incoming bar covers 15%..50% of the slot, its outgoing bar 50%..85%,
+// its cost bar 25%..75%; bars grow up from the panel's bottom.
+constexpr int kChartWidth = 800;
+constexpr int kChartHeight = 480;
+constexpr int kChartLeft = 80;
+constexpr int kChartRight = 20;
+constexpr int kTrafficTop = 40, kTrafficBottom = 270;
+constexpr int kCostTop = 310, kCostBottom = 440;
+
+// Writes the chart; the file's name ends in ".png" or ".svg". False with a
+// reason. Releases cairo's and fontconfig's caches afterwards, so call it
+// once per process and never beside the platform's own text drawing.
+bool DrawChart(const ChartData& data, const std::string& path, std::string* error);
+
+}  // namespace cli

@@ -1,0 +1,87 @@
+// norvane chart --out FILE.png|FILE.svg [--days N] [--end DATE]: the last
+// N days of the session log as a chart.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "core/meter_state.h"
+#include "host/cli/chart.h"
+#include "host/cli/commands.h"
+#include "host/cli/device_folder.h"
+#include "host/cli/log_file.h"
+#include "host/cli/log_tables.h"
+
+namespace cli {
+namespace {
+
+namespace chr = std::chrono;
+
+struct ChartOptions {
+  std::string out, end;
+  int days = 30;
+};
+
+chr::year_month_day Today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return chr::year_month_day{chr::year(local.tm_year + 1900), chr::month(unsigned(local.tm_mon + 1)),
+                             chr::day(unsigned(local.tm_mday))};
+}
+
+int Number(const chr::year_month_day& d) {
+  return int(d.year()) * 10000 + int(unsigned(d.month())) * 100 + int(unsigned(d.day()));
+}
+
+// The days from end - (days - 1) to end, with the log's figures.
+ChartData Days(const LogContents& log, chr::year_month_day end, int days) {
+  ChartData data;
+  chr::sys_days last{end}, first = last - chr::days(days - 1);
+  LogTable table = GroupRecords(log.records, Grouping::Daily, Number(chr::year_month_day{first}));
+  data.currency = table.currency;
+  for (chr::sys_days d = first; d <= last; d += chr::days(1)) {
+    chr::year_month_day ymd{d};
+    char key[16], label[8];
+    std::snprintf(key, sizeof key, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+    std::snprintf(label, sizeof label, "%02u-%02u", unsigned(ymd.month()), unsigned(ymd.day()));
+    ChartDay day;
+    day.label = label;
+    for (const TableRow& row : table.rows)
+      if (row.key == key) day.inKB = row.inKB, day.outKB = row.outKB, day.cents = row.cents;
+    data.days.push_back(day);
+  }
+  return data;
+}
+
+int RunChart(const Globals& g, const ChartOptions& o) {
+  chr::year_month_day end = Today();
+  if (!o.end.empty()) {
+    int number = 0;
+    if (!ParseDay(o.end, &number)) return UsageError("--end needs a date as YYYY-MM-DD, not \"" + o.end + "\"");
+    end = chr::year_month_day{chr::year(number / 10000), chr::month(unsigned(number / 100 % 100)),
+                              chr::day(unsigned(number % 100))};
+    if (!end.ok()) return UsageError("--end: no such day " + o.end);
+  }
+  LogContents log;
+  std::string error;
+  if (!ReadSessionLog(g.root, &log, &error)) return Fail(error);
+  ChartData data = Days(log, end, o.days);
+  data.dayLimit = MeterState.DayLimit;  // loaded with the log's path
+  if (!DrawChart(data, o.out, &error)) return Fail(error);
+  return 0;
+}
+
+}  // namespace
+
+void AddChartCommand(CLI::App& app, const Globals& globals, Action* run) {
+  auto o = std::make_shared<ChartOptions>();
+  CLI::App* cmd = app.add_subcommand("chart", "a chart of the last days: traffic and cost per day, the day limit");
+  cmd->add_option("--out", o->out, "the file to write, ending in .png or .svg")->required()->type_name("FILE");
+  cmd->add_option("--days", o->days, "how many days, ending today (default 30)")
+      ->check(CLI::Range(1, 3660))
+      ->type_name("N");
+  cmd->add_option("--end", o->end, "the last day of the chart (default today)")->type_name("YYYY-MM-DD");
+  cmd->callback([=, &globals] { *run = [=, &globals] { return RunChart(globals, *o); }; });
+}
+
+}  // namespace cli

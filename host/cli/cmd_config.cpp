@@ -1,0 +1,156 @@
+// norvane config list | get NAME | set NAME VALUE | unset NAME: the
+// settings key through the platform's registry (atomic, hand-edit safe); a
+// running norvane-today is asked to reload after a change.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ce/registry.h"
+#include "core/settings.h"
+#include "host/cli/commands.h"
+#include "host/cli/device_folder.h"
+#include "host/cli/setting_values.h"
+#include "host/common/pid_file.h"
+
+namespace cli {
+namespace {
+
+struct ConfigOptions {
+  std::string name, value;
+  bool namesOnly = false;
+};
+
+std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
+
+// The stored value of `name`, false when it is not set.
+bool ReadStored(const char* name, StoredValue* out) {
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  std::u16string wide = Wide(name);
+  DWORD type = 0, size = 0;
+  LONG rc = RegQueryValueExW(key, wide.c_str(), nullptr, &type, nullptr, &size);
+  if (rc == ERROR_SUCCESS) {
+    out->bytes.assign(size, 0);
+    rc = RegQueryValueExW(key, wide.c_str(), nullptr, &type, out->bytes.data(), &size);
+    out->type = type;
+  }
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+LONG WriteValue(HKEY root, const WCHAR* path, const char* name, const StoredValue& v) {
+  HKEY key = 0;
+  LONG rc = RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegSetValueExW(key, Wide(name).c_str(), 0, v.type, v.bytes.data(), DWORD(v.bytes.size()));
+  RegCloseKey(key);
+  return rc;
+}
+
+// Tells a running norvane-today to reload its settings.
+void AskReload(const std::string& root) {
+  pid_t pid = today::RunningTodayPid(root);
+  if (pid != 0 && kill(pid, SIGHUP) != 0)
+    std::fprintf(stderr, "norvane: norvane-today (pid %d) could not be told to reload\n", int(pid));
+}
+
+const Setting* Lookup(const std::string& name) {
+  const Setting* s = FindSetting(name);
+  if (!s) UsageError("no setting \"" + name + "\" (norvane config list shows them)");
+  return s;
+}
+
+int RunList(const Globals& g, const ConfigOptions& o) {
+  if (o.namesOnly) {
+    for (const Setting& s : AllSettings()) std::printf("%s\n", s.name);
+    return 0;
+  }
+  DeviceFolder device;
+  std::string error;
+  if (!device.OpenCopy(g.root, &error)) return Fail(error);
+  std::printf("%-14s %-22s %s\n", "NAME", "VALUE", "MEANING (ALLOWED)");
+  for (const Setting& s : AllSettings()) {
+    StoredValue v;
+    std::string shown = std::string("(") + InitialValue(s) + ")";
+    if (ReadStored(s.name, &v))
+      shown = s.kind == SettingKind::Text ? "\"" + FormatSettingValue(s, v) + "\"" : FormatSettingValue(s, v);
+    std::printf("%-14s %-22s %s (%s)\n", s.name, shown.c_str(), s.meaning, AllowedValues(s).c_str());
+  }
+  std::printf("(A value in parentheses is not set: the meter uses that one.)\n");
+  return 0;
+}
+
+int RunGet(const Globals& g, const ConfigOptions& o) {
+  const Setting* s = Lookup(o.name);
+  if (!s) return kExitUsage;
+  DeviceFolder device;
+  std::string error;
+  if (!device.OpenCopy(g.root, &error)) return Fail(error);
+  StoredValue v;
+  if (!ReadStored(s->name, &v)) return Fail(std::string(s->name) + " is not set");
+  std::printf("%s\n", FormatSettingValue(*s, v).c_str());
+  return 0;
+}
+
+int RunSet(const Globals& g, const ConfigOptions& o) {
+  const Setting* s = Lookup(o.name);
+  if (!s) return kExitUsage;
+  StoredValue v;
+  std::string error;
+  if (!ParseSettingValue(*s, o.value, &v, &error)) return UsageError(error + "; nothing was written");
+  DeviceFolder device;
+  if (!device.OpenForWriting(g.root, &error)) return Fail(error);
+  LONG rc = WriteValue(HKEY_CURRENT_USER, kSettingsKey, s->name, v);
+  if (rc != ERROR_SUCCESS) return Fail("cannot write " + std::string(s->name) + " (registry error " + std::to_string(rc) + ")");
+  StoredValue back;
+  if (!ReadStored(s->name, &back) || back.bytes != v.bytes) return Fail(std::string(s->name) + " did not read back as written");
+  // The Settings dialog writes the item's selectability with the action key.
+  if (std::string(s->name) == "action") {
+    StoredValue selectability = v;
+    selectability.bytes = {uint8_t(v.bytes[0] || v.bytes[1] || v.bytes[2] || v.bytes[3] ? 2 : 0), 0, 0, 0};
+    if (WriteValue(HKEY_LOCAL_MACHINE, kTodayItemKey, "Selectability", selectability) != ERROR_SUCCESS)
+      return Fail("cannot write Selectability under the Today item key");
+  }
+  AskReload(device.root());
+  return 0;
+}
+
+int RunUnset(const Globals& g, const ConfigOptions& o) {
+  const Setting* s = Lookup(o.name);
+  if (!s) return kExitUsage;
+  DeviceFolder device;
+  std::string error;
+  if (!device.OpenForWriting(g.root, &error)) return Fail(error);
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
+  LONG rc = RegDeleteValueW(key, Wide(s->name).c_str());
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+    return Fail("cannot remove " + std::string(s->name) + " (registry error " + std::to_string(rc) + ")");
+  if (rc == ERROR_SUCCESS) AskReload(device.root());
+  return 0;
+}
+
+}  // namespace
+
+void AddConfigCommand(CLI::App& app, const Globals& globals, Action* run) {
+  auto o = std::make_shared<ConfigOptions>();
+  CLI::App* cmd = app.add_subcommand("config", "the settings: list, get, set, unset");
+  cmd->require_subcommand(1, 1);
+  CLI::App* list = cmd->add_subcommand("list", "every setting with its value, meaning and allowed values");
+  list->add_flag("--names", o->namesOnly, "only the names (needs no device folder)");
+  list->callback([=, &globals] { *run = [=, &globals] { return RunList(globals, *o); }; });
+  CLI::App* get = cmd->add_subcommand("get", "the value of one setting");
+  get->add_option("NAME", o->name, "the setting's registry name")->required();
+  get->callback([=, &globals] { *run = [=, &globals] { return RunGet(globals, *o); }; });
+  CLI::App* set = cmd->add_subcommand("set", "check and store a value; a running norvane-today reloads");
+  set->add_option("NAME", o->name, "the setting's registry name")->required();
+  set->add_option("VALUE", o->value, "the value, as config list shows it")->required();
+  set->callback([=, &globals] { *run = [=, &globals] { return RunSet(globals, *o); }; });
+  CLI::App* unset = cmd->add_subcommand("unset", "remove a setting (the item then uses its initial value)");
+  unset->add_option("NAME", o->name, "the setting's registry name")->required();
+  unset->callback([=, &globals] { *run = [=, &globals] { return RunUnset(globals, *o); }; });
+}
+
+}  // namespace cli

@@ -1,0 +1,54 @@
+// norvane: the meter from the terminal. Subcommands status, config, log and
+// chart over the device folder that norvane-today uses.
+#include <cstdio>
+
+#include "host/cli/commands.h"
+#include "host/cli/device_folder.h"
+#include "host/common/cli_parse.h"
+
+namespace cli {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "norvane: %s\n", message.c_str());
+  return kExitFailure;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "norvane: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+  CLI::App app("The Norvane traffic and cost meter from the terminal.", "norvane");
+  app.require_subcommand(1, 1);
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  cli::Globals globals;
+  app.add_option("--root", globals.root, "device folder (default: norvane-today's)")
+      ->type_name("DIR")
+      ->check([](const std::string& v) { return v.empty() ? std::string("needs a folder") : std::string(); });
+  cli::Action run;
+  cli::AddStatusCommand(app, globals, &run);
+  cli::AddConfigCommand(app, globals, &run);
+  cli::AddLogCommand(app, globals, &run);
+  cli::AddChartCommand(app, globals, &run);
+  std::string missing = today::OptionMissingValue(app, std::vector<std::string>(argv + 1, argv + argc));
+  if (!missing.empty()) {
+    std::fprintf(stderr, "norvane: %s needs a value\n(try norvane --help)\n", missing.c_str());
+    return cli::kExitUsage;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "norvane: %s\n(try norvane --help)\n", e.what());
+    return cli::kExitUsage;
+  }
+  if (globals.root.empty()) globals.root = cli::DefaultDeviceRoot();
+  if (globals.root.empty()) return cli::Fail("no device folder: set HOME or give --root");
+  return run ? run() : cli::kExitUsage;
+}

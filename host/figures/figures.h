@@ -1,0 +1,55 @@
+// The meter's figures as the item has them, read from the device's files
+// (the settings in the registry, the counter file) and computed with the
+// item's own rules: the periods, the limits and how much of each is used.
+// Shared by the `norvane` command, norvane-today's status-bar line and its
+// metrics file, so the three always agree with what the item shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace figures {
+
+enum Period { kSession = 0, kDay, kMonth, kTotal, kPeriodCount };
+const char* PeriodName(int period);  // "session", "day", "month", "total"
+
+struct PeriodFigures {
+  bool known = false;   // the session's figures are known only to a running meter
+  int64_t inKB = 0;     // kilobytes of 1024 bytes
+  int64_t outKB = 0;
+  int64_t seconds = 0;
+  int64_t cents = 0;
+};
+
+struct LimitFigures {
+  bool set = false;     // 0 in the registry: no limit
+  bool money = false;   // money (cents) or traffic (bytes)
+  uint32_t stored = 0;  // the registry value
+  int64_t used = 0;     // cents or bytes, the measure the item compares
+  double fraction = 0;  // used / stored (0 when not set)
+  bool reached = false;
+};
+
+struct Figures {
+  std::string interface;      // the watched entry ("connect")
+  bool running = false;       // a session is being accounted
+  std::string currency;       // the label the item prints
+  int32_t periodDate = 0;     // DateCode of the last closed session's day
+  PeriodFigures periods[kPeriodCount];
+  LimitFigures limits[kPeriodCount];  // kDay, kMonth, kTotal; kSession unused
+};
+
+// Loads the settings and counters of the booted device into the item's
+// state record and takes the figures from it. The day, month and total
+// include a running session as the counter file held it at its last save.
+Figures ReadFigures();
+
+// The largest used fraction of the set limits, 0 without limits.
+double MostUsedFraction(const Figures& f);
+// True when any limit is reached.
+bool AnyLimitReached(const Figures& f);
+
+// Money as the item prints it: cents x 0.01 with two decimals.
+std::string FormatMoney(int64_t cents);
+
+}  // namespace figures

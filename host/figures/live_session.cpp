@@ -1,0 +1,70 @@
+// The watched entry's connection and link statistics.
+#include "host/figures/live_session.h"
+
+#include <vector>
+
+#include "accounting/tariff.h"
+#include "ce/ras.h"
+#include "ce/time.h"
+#include "core/meter_state.h"
+#include "host/common/text_line.h"
+
+namespace figures {
+namespace {
+
+// The connection of the entry named `entry`, or 0.
+HRASCONN ConnectionOf(const std::string& entry) {
+  std::vector<RASCONN> conns(4);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    conns[0].dwSize = sizeof(RASCONN);
+    DWORD bytes = DWORD(conns.size() * sizeof(RASCONN)), count = 0;
+    DWORD rc = RasEnumConnections(conns.data(), &bytes, &count);
+    if (rc == ERROR_BUFFER_TOO_SMALL) {
+      conns.resize(bytes / sizeof(RASCONN) + 1);
+      continue;
+    }
+    if (rc != 0) return 0;
+    for (DWORD i = 0; i < count; ++i)
+      if (today::Utf8Text(conns[i].szEntryName) == entry) return conns[i].hrasconn;
+    return 0;
+  }
+  return 0;
+}
+
+int64_t LiveCents(const RAS_STATS& stats) {
+  MeterStateRecord& s = MeterState;
+  s.SessionIn = int32_t(stats.dwBytesRcved);
+  s.SessionOut = int32_t(stats.dwBytesXmited);
+  s.SessionIn64 = stats.dwBytesRcved;
+  s.SessionOut64 = stats.dwBytesXmited;
+  s.InSurplus = s.RoundSurplus = 0;
+  s.InSurplus64 = s.RoundSurplus64 = 0;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  int64_t minutes = int64_t(now.wHour) * 60 + now.wMinute - int64_t(stats.dwConnectDuration / 60000);
+  int32_t startHour = int32_t(((minutes % 1440) + 1440) % 1440 / 60);
+  return LiveCost(SelectPrices(startHour));
+}
+
+}  // namespace
+
+void AddLiveSession(Figures* f) {
+  if (f->interface.empty()) return;
+  HRASCONN conn = ConnectionOf(f->interface);
+  if (!conn) return;
+  RASCONNSTATUS status{};
+  status.dwSize = sizeof status;
+  if (RasGetConnectStatus(conn, &status) != 0 || status.rasconnstate != RASCS_Connected) return;
+  f->running = true;
+  RAS_STATS stats{};
+  stats.dwSize = sizeof stats;
+  if (RasGetLinkStatistics(conn, 0, &stats) != 0) return;
+  PeriodFigures& p = f->periods[kSession];
+  p.known = true;
+  p.inKB = stats.dwBytesRcved / 1024;
+  p.outKB = stats.dwBytesXmited / 1024;
+  p.seconds = stats.dwConnectDuration / 1000;
+  p.cents = LiveCents(stats);
+}
+
+}  // namespace figures

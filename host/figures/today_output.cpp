@@ -1,0 +1,82 @@
+// norvane-today's line and metrics file.
+#include "host/figures/today_output.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "ce/device.h"
+#include "core/counters.h"
+#include "host/figures/figures.h"
+#include "host/figures/live_session.h"
+#include "host/figures/prometheus.h"
+#include "host/common/text_line.h"
+#include "host/figures/waybar.h"
+
+namespace figures {
+namespace {
+
+TodayOutput g_output;
+struct stat g_lastCounters {};
+bool g_metricsWritten = false;
+bool g_metricsFailing = false;
+
+// True when the counter file is another one than at the last call: every
+// save replaces it (a new inode), or changes its time and size.
+bool CountersChanged() {
+  std::string path;
+  struct stat st{};
+  if (!ce::device::MapPath(kCounterFile, &path) || stat(path.c_str(), &st) != 0) st = {};
+  bool changed = st.st_ino != g_lastCounters.st_ino || st.st_size != g_lastCounters.st_size ||
+                 st.st_mtim.tv_sec != g_lastCounters.st_mtim.tv_sec ||
+                 st.st_mtim.tv_nsec != g_lastCounters.st_mtim.tv_nsec;
+  g_lastCounters = st;
+  return changed;
+}
+
+Figures CurrentFigures() {
+  Figures f = ReadFigures();
+  AddLiveSession(&f);
+  return f;
+}
+
+void WriteMetrics(const Figures& f) {
+  std::string error;
+  if (WritePrometheusFile(g_output.metricsDir, PrometheusText(f), &error)) {
+    g_metricsFailing = false;
+    g_metricsWritten = true;
+  } else if (!g_metricsFailing) {
+    g_metricsFailing = true;
+    std::fprintf(stderr, "norvane-today: cannot write the metrics file: %s\n", error.c_str());
+  }
+}
+
+}  // namespace
+
+void ConfigureTodayOutput(const TodayOutput& output) {
+  g_output = output;
+  g_lastCounters = {};
+  g_metricsWritten = g_metricsFailing = false;
+}
+
+void OnTodayPaint(std::u16string_view text) {
+  bool metricsDue = !g_output.metricsDir.empty() && (CountersChanged() || !g_metricsWritten);
+  Figures f;
+  if (metricsDue) {
+    f = CurrentFigures();
+    WriteMetrics(f);
+  }
+  if (!g_output.printLine) return;
+  std::string line = today::TextLine(text);
+  if (g_output.json) {
+    if (!metricsDue) f = CurrentFigures();
+    std::string object = WaybarLine(line, f);
+    std::fwrite(object.data(), 1, object.size(), stdout);
+  } else {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace figures

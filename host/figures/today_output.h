@@ -1,0 +1,26 @@
+// What norvane-today writes beside the screen at each paint of the item:
+// the headless line (the item's text, or a status-bar JSON object) and the
+// metrics file, rewritten whenever the item has saved its counters.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace figures {
+
+struct TodayOutput {
+  bool printLine = false;   // headless: one line per paint on standard output
+  bool json = false;        // the line as a status-bar JSON object
+  std::string metricsDir;   // empty: no metrics file
+};
+
+void ConfigureTodayOutput(const TodayOutput& output);
+
+// After a paint whose text is `text`. Prints the line as configured,
+// flushed; writes the metrics file when the counter file has changed since
+// the last write (and at the first paint). A failed metrics write is said
+// once on standard error until one succeeds again. Without a line to print
+// or a metrics folder it does nothing (no work per paint in the window).
+void OnTodayPaint(std::u16string_view text);
+
+}  // namespace figures

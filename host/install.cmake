@@ -1,0 +1,42 @@
+# Installation: the programs, the item library and the platform beside it
+# (in a private library folder), man pages built from their scdoc sources,
+# bash completion for norvane and the systemd user unit.
+include(GNUInstallDirs)
+set(NORVANE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/norvane)
+file(RELATIVE_PATH NORVANE_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${NORVANE_PRIVATE_LIBDIR})
+target_compile_definitions(norvane_host PRIVATE
+  "NORVANE_INSTALLED_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane.so\"")
+
+set_target_properties(norvane-today norvane-sim norvane-cli PROPERTIES
+  INSTALL_RPATH "$ORIGIN/${NORVANE_BIN_TO_LIB}")
+set_target_properties(norvane norvane_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS norvane-today norvane-sim norvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS norvane norvane_platform LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
+
+find_program(SCDOC scdoc)
+if(SCDOC)
+  foreach(page norvane norvane-today norvane-sim)
+    set(src ${CMAKE_SOURCE_DIR}/docs/man/${page}.1.scd)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+      COMMAND sh -c "'${SCDOC}' < '${src}' > '${out}'"
+      DEPENDS ${src} VERBATIM)
+    list(APPEND NORVANE_MAN_PAGES ${out})
+  endforeach()
+  add_custom_target(norvane-man ALL DEPENDS ${NORVANE_MAN_PAGES})
+  install(FILES ${NORVANE_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(WARNING "scdoc not found: the man pages are not built")
+endif()
+
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/cli/norvane.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME norvane)
+
+# The unit names the installed norvane-today, so it is made at install time,
+# when the prefix (cmake --install --prefix) is known.
+install(CODE "
+  set(NORVANE_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/today/norvane.service.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/norvane.service\" @ONLY)")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/norvane.service DESTINATION lib/systemd/user)

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""Process-level tests of the `norvane` command and norvane-today's JSON
+line, each on a device folder of its own.
+
+Usage: cli_test.py CASE NORVANE NORVANE_TODAY
+CASE: config | log | chart | json_lines. Exit 0 on success, 1 on a failure
+(named on standard error)."""
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "realdevice"))
+import png_rows  # noqa: E402
+
+NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+COUNTERS = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051"
+
+
+def fail(message):
+    sys.stderr.write("FAIL: " + message + "\n")
+    sys.exit(1)
+
+
+def run(args, expect=0):
+    p = subprocess.run(args, capture_output=True, text=True, timeout=60)
+    if p.returncode != expect:
+        fail("%s: exit %d, wanted %d\nstdout: %s\nstderr: %s" % (args, p.returncode, expect, p.stdout, p.stderr))
+    return p
+
+
+def norvane(root, *args, expect=0):
+    return run([NORVANE, "--root", root] + list(args), expect)
+
+
+def seed(root):
+    """A device folder as norvane-today leaves it, with known counters."""
+    run([TODAY, "--simulated", "--headless", "--once", "--root", root])
+    with open(os.path.join(root, "windows", "nv.need"), "w") as f:
+        f.write(COUNTERS)
+
+
+def hive_digest(root):
+    h = hashlib.sha256()
+    for name in sorted(os.listdir(os.path.join(root, "registry"))):
+        with open(os.path.join(root, "registry", name), "rb") as f:
+            h.update(name.encode() + f.read())
+    return h.hexdigest()
+
+
+def case_config(root):
+    seed(root)
+    good = [
+        ("connect", "wwan0", "wwan0"), ("currency", "EUR", "EUR"), ("pricein", "2.00", "2.00"),
+        ("priceout", "150", "1.50"), ("blocksize", "100kB", "100kB"), ("minsize", "1MB", "1MB"),
+        ("hourround", "1000", "1000"), ("night", "on", "on"), ("nightstart", "22", "22"),
+        ("nightend", "6", "6"), ("DayLimit", "0.05", "0.05"), ("MonthLimit", "2MB", "2MB"),
+        ("TotalLimit", "off", "off"), ("color", "red", "Red"), ("fstop", "30", "30"),
+        ("action", "menu", "menu"), ("monthstart", "28", "28"), ("warnat", "80", "80"),
+        ("logpath", "\\My Documents\\gprs.log", "\\My Documents\\gprs.log"),
+        ("online1", "é %dk", "é %dk"),
+    ]
+    for name, value, shown in good:
+        norvane(root, "config", "set", name, value)
+        got = norvane(root, "config", "get", name).stdout.strip()
+        if got != shown:
+            fail("config get %s: %r, wanted %r" % (name, got, shown))
+    # A refused value names the range and writes nothing.
+    bad = [("fstop", "31", "10..30"), ("fstop", "9", "10..30"), ("toch", "0", "1..31"),
+           ("nightstart", "11", "12..24"), ("nightend", "12", "0..11"), ("currency", "EUROS", None),
+           ("currency", "DOLLAR", "5 characters"), ("connect", "x" * 30, "29 characters"),
+           ("pricein", "2.001", "currency units"), ("pricein", "-1", "cents"), ("DayLimit", "512kB", "1MB"),
+           ("DayLimit", "10485.76", "10485.75"), ("color", "Purple", "System"), ("night", "yes", "on or off"),
+           ("blocksize", "0", "1.."), ("monthstart", "29", "1..28"), ("warnat", "100", "0..99"),
+           ("nosuchsetting", "1", "config list")]
+    before = hive_digest(root)
+    for name, value, wanted in bad:
+        if wanted is None:  # a good value among the bad ones: five characters fit
+            continue
+        p = norvane(root, "config", "set", name, value, expect=2)
+        if wanted not in p.stderr:
+            fail("config set %s %s: message %r does not name %r" % (name, value, p.stderr, wanted))
+    if hive_digest(root) != before:
+        fail("a refused value changed the registry")
+    # status --json shows the values and the item's figures.
+    doc = json.loads(norvane(root, "status", "--json").stdout)
+    want = {"interface": "wwan0", "currency": "EUR", "running": False, "period_date": 8051}
+    for key, value in want.items():
+        if doc[key] != value:
+            fail("status %s: %r, wanted %r" % (key, doc[key], value))
+    if doc["day"] != {"in_kb": 100, "out_kb": 20, "seconds": 600, "cents": 10, "cost": "0.10"}:
+        fail("status day: %r" % doc["day"])
+    if doc["total"]["in_kb"] != 2048 or doc["month"]["cents"] != 75:
+        fail("status total/month: %r %r" % (doc["total"], doc["month"]))
+    day, month = doc["limits"]["day"], doc["limits"]["month"]
+    if day != {"kind": "money", "unit": "cents", "limit": 5, "used": 10, "fraction": 2.0, "reached": True}:
+        fail("day limit: %r" % day)
+    if month["kind"] != "traffic" or month["used"] != 1280 * 1024 or month["reached"] or month["fraction"] != 0.625:
+        fail("month limit: %r" % month)
+    if doc["limits"]["total"] is not None:
+        fail("total limit set: %r" % doc["limits"]["total"])
+    norvane(root, "config", "unset", "MonthLimit")
+    norvane(root, "config", "get", "MonthLimit", expect=1)
+    if json.loads(norvane(root, "status", "--json").stdout)["limits"]["month"] is not None:
+        fail("unset MonthLimit still shown")
+    # Usage errors: no subcommand, an option without its value.
+    norvane(root, expect=2)
+    run([NORVANE, "--root", "--json", "status"], expect=2)
+    norvane(os.path.join(root, "missing"), "status", expect=1)
+    # Settings before the meter's first start: the folder is made, and the
+    # first start keeps the watched interface.
+    fresh = os.path.join(root, "fresh")
+    norvane(fresh, "config", "set", "connect", "wwan9")
+    run([TODAY, "--headless", "--once", "--root", fresh])  # the real device provisions "connect"
+    if norvane(fresh, "config", "get", "connect").stdout.strip() != "wwan9":
+        fail("the first start replaced the watched interface set before it")
+
+
+def write_log(root):
+    lines = [
+        "#01.03.2026 09:05=wwan0[in1485 kB;out314 kB;dur1200 sec.;cost4.96 EUR]#",
+        "#01.03.2026 23:50=wwan0[in100 kB;out10 kB;dur900 sec.;cost0.05 EUR]#",
+        "a foreign line written by hand",
+        "#02.03.2026 10:00=Caf\xe9 [x][in2048 kB;out1024 kB;dur60 sec.;cost1.00 EUR]#",
+        "#05.04.2026 08:00=wwan0[in0 kB;out0 kB;dur5 sec.;cost0.00 ]#",
+        "#06.04.2026 08:00=wwan0[in77 kB;out",  # torn: the meter stopped mid-write
+    ]
+    folder = os.path.join(root, "My Documents")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "gprs.log"), "wb") as f:
+        f.write(b"".join(b"\r\n" + line.encode("cp1252") for line in lines))
+
+
+def case_log(root):
+    seed(root)
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    write_log(root)
+    doc = json.loads(norvane(root, "log", "--daily", "--json").stdout)
+    days = [(d["day"], d["sessions"], d["in_kb"], d["out_kb"], d["seconds"], d["cents"]) for d in doc["days"]]
+    want = [("2026-03-01", 2, 1585, 324, 2100, 501), ("2026-03-02", 1, 2048, 1024, 60, 100),
+            ("2026-04-05", 1, 0, 0, 5, 0)]
+    if days != want:
+        fail("daily rows %r, wanted %r" % (days, want))
+    t = doc["total"]
+    if (t["sessions"], t["in_kb"], t["out_kb"], t["seconds"], t["cents"]) != (4, 3633, 1348, 2165, 601):
+        fail("daily total %r" % t)
+    if doc["skipped"] != 2:
+        fail("skipped %r, wanted 2 (the foreign line and the torn record)" % doc["skipped"])
+    months = json.loads(norvane(root, "log", "--monthly", "--json").stdout)["months"]
+    if [(m["month"], m["sessions"], m["cents"]) for m in months] != [("2026-03", 3, 601), ("2026-04", 1, 0)]:
+        fail("monthly rows %r" % months)
+    sessions = json.loads(norvane(root, "log", "--json", "--since", "2026-03-02").stdout)["sessions"]
+    if [s["start"] for s in sessions] != ["2026-03-02 10:00", "2026-04-05 08:00"]:
+        fail("since: %r" % sessions)
+    if sessions[0]["name"] != "Caf\u00e9 [x]":
+        fail("name through the code page: %r" % sessions[0]["name"])
+    csv = norvane(root, "log", "--daily", "--csv").stdout.splitlines()
+    if csv[0] != "day,sessions,in_kb,out_kb,seconds,cost" or csv[1] != "2026-03-01,2,1585,324,2100,5.01":
+        fail("csv %r" % csv[:2])
+    text = norvane(root, "log", "--daily")
+    if "2 records of the log could not be read" not in text.stderr:
+        fail("no note of the skipped records: %r" % text.stderr)
+    norvane(root, "log", "--since", "1.3.2026", expect=2)
+
+
+def pixel(png, x, y):
+    width, _, rows = png
+    r = rows[y]
+    bpp = len(r) // width
+    return tuple(r[x * bpp:x * bpp + 3])
+
+
+def case_chart(root):
+    seed(root)
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    norvane(root, "config", "set", "DayLimit", "4MB")
+    write_log(root)
+    out = os.path.join(root, "chart.png")
+    norvane(root, "chart", "--out", out, "--days", "3", "--end", "2026-03-03")
+    width, height, rows = png_rows.rows(out)
+    if (width, height) != (800, 480):
+        fail("chart size %dx%d" % (width, height))
+    # Three slots of 700 px from x = 80; bars grow up from y = 270.
+    slot = (800 - 80 - 20) / 3
+    in_x = lambda day: int(80 + slot * day + slot * 0.3)
+    blue = pixel((width, height, rows), in_x(1), 268)
+    empty = pixel((width, height, rows), in_x(2), 268)
+    if not (blue[2] > 150 and blue[0] < 100):
+        fail("no incoming bar on 2026-03-02: pixel %r" % (blue,))
+    if empty != (255, 255, 255):
+        fail("a bar on the empty 2026-03-03: pixel %r" % (empty,))
+    svg = os.path.join(root, "chart.svg")
+    norvane(root, "chart", "--out", svg, "--days", "3", "--end", "2026-03-03")
+    if "<svg" not in open(svg).read(2000):
+        fail("the SVG file is no SVG")
+    norvane(root, "chart", "--out", os.path.join(root, "chart.gif"), expect=1)
+
+
+def case_json_lines(root):
+    seed(root)
+    norvane(root, "config", "set", "DayLimit", "0.05")
+    norvane(root, "config", "set", "MonthLimit", "2MB")
+    p = run([TODAY, "--simulated", "--headless", "--format", "json", "--ticks", "4", "--root", root])
+    lines = p.stdout.splitlines()
+    if len(lines) != 4:
+        fail("%d lines for 4 paints: %r" % (len(lines), p.stdout))
+    for line in lines:
+        obj = json.loads(line)  # every line is one JSON object
+        if set(obj) != {"text", "tooltip", "class", "percentage"}:
+            fail("keys %r" % sorted(obj))
+    first = json.loads(lines[0])
+    if first["class"] != "alarm" or first["percentage"] != 100 or not first["text"].startswith("DAY 0.10"):
+        fail("first object %r" % first)
+    if "Total: 2.00 MB in, 0.50 MB out, 1:00:00, 1.50" not in first["tooltip"]:
+        fail("tooltip %r" % first["tooltip"])
+    text = run([TODAY, "--simulated", "--headless", "--once", "--root", root]).stdout
+    if text.startswith("{"):
+        fail("--format text is no longer the default: %r" % text)
+
+
+def case_reload(root):
+    """config set tells a running norvane-today, found by its pid file, to reload."""
+    import select
+    import signal
+    import time
+    seed(root)
+    norvane(root, "config", "set", "toch", "30")  # a paint every 2 s while idle
+    meter = subprocess.Popen([TODAY, "--simulated", "--headless", "--root", root], stdout=subprocess.PIPE, text=True)
+    try:
+        def next_line(seconds):
+            ready, _, _ = select.select([meter.stdout], [], [], seconds)
+            return meter.stdout.readline() if ready else None
+        if next_line(20) is None:
+            fail("no first line from norvane-today")
+        pid_file = os.path.join(root, "norvane-today.pid")
+        if int(open(pid_file).read()) != meter.pid:
+            fail("the pid file does not name the running norvane-today")
+        norvane(root, "config", "set", "currency", "EUR")
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            line = next_line(deadline - time.time())
+            if line and "EUR" in line:
+                break
+        else:
+            fail("norvane-today did not reload the settings after config set")
+        meter.send_signal(signal.SIGTERM)
+        meter.wait(timeout=20)
+        if os.path.exists(pid_file):
+            fail("the pid file outlived a clean stop")
+    finally:
+        if meter.poll() is None:
+            meter.kill()
+            meter.wait()
+
+
+def case_today_options(root):
+    """An option that takes a value refuses another option as it; "=" joins a value."""
+    os.makedirs(root)
+    cases = [
+        (["--root", "--headless"], 2, "--root needs a value"),
+        (["--headless", "--root"], 2, "--root needs a value"),
+        (["--ticks", "--once"], 2, "--ticks needs a value"),
+        (["--zoom=9"], 2, '--zoom needs a whole number from 1 to 8, not "9"'),
+        (["--zoom", "9"], 2, '--zoom needs a whole number from 1 to 8, not "9"'),
+        (["--format=xml"], 2, '--format is text or json, not "xml"'),
+        (["--bogus"], 2, 'unknown option "--bogus"'),
+        (["--simulated", "--headless", "--once", "--screen=480x640", "--root=" + root], 0, ""),
+    ]
+    for args, status, message in cases:
+        p = subprocess.run([TODAY] + args, capture_output=True, text=True, timeout=30, cwd=root)
+        if p.returncode != status or message not in p.stderr:
+            fail("norvane-today %s: exit %d, %r" % (args, p.returncode, p.stderr))
+    if os.path.exists(os.path.join(root, "--headless")):
+        fail("--root --headless made a folder named --headless")
+    sim = subprocess.run([TODAY.replace("norvane-today", "norvane-sim"), "--root", "--library", "x.scn"],
+                         capture_output=True, text=True, timeout=30, cwd=root)
+    if sim.returncode != 2 or "--root needs a value" not in sim.stderr:
+        fail("norvane-sim --root --library: exit %d, %r" % (sim.returncode, sim.stderr))
+
+
+def main():
+    case = globals().get("case_" + sys.argv[1])
+    if not case:
+        fail("no case " + sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="norvane-cli-") as tmp:
+        case(os.path.join(tmp, "device"))
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,54 @@
+#!/bin/bash
+# Installs the build into a temporary prefix and runs what was installed:
+# norvane --help, man -l on each page, the item loaded from the installed
+# library, the completion script and the systemd user unit.
+# Usage: install_test.sh BUILD_DIR
+set -u
+build=$1
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/norvane-install-$$-XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+command -v man >/dev/null || { echo "skipped: man is not installed"; exit 77; }
+cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || { cat "$prefix.log"; rm -f "$prefix.log"; fail "cmake --install"; }
+rm -f "$prefix.log"
+
+"$prefix/bin/norvane" --help | grep -q "SUBCOMMAND" || fail "installed norvane --help"
+"$prefix/bin/norvane" config --help >/dev/null || fail "installed norvane config --help"
+for page in norvane norvane-today norvane-sim; do
+  file="$prefix/share/man/man1/$page.1"
+  [ -f "$file" ] || fail "no man page $page.1"
+  out=$(MANPAGER=cat MANWIDTH=80 man -l "$file" 2>&1) || fail "man -l $page.1: $out"
+  echo "$out" | grep -q "^NAME" || fail "man -l $page.1 shows no NAME section"
+  echo "$out" | grep -q "$page" || fail "man -l $page.1 does not name $page"
+done
+
+# The installed norvane-today loads the installed item library.
+root="$prefix/device"
+line=$("$prefix/bin/norvane-today" --simulated --headless --once --root "$root") || fail "installed norvane-today"
+[[ $line == DAY* ]] || fail "installed norvane-today printed \"$line\""
+grep -q "\"DLL\"=\"$prefix/bin/../lib/norvane/libnorvane.so\"" "$root"/registry/*.reg ||
+  fail "the item library is not the installed one"
+"$prefix/bin/norvane" --root "$root" status --json | grep -q '"total"' || fail "installed norvane status"
+
+completion="$prefix/share/bash-completion/completions/norvane"
+bash -n "$completion" || fail "the completion script does not parse"
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  complete_words() {  # prints what completing the words offers
+    PATH="$prefix/bin:$PATH" bash -c '
+      source /usr/share/bash-completion/bash_completion; source "$1"; shift
+      COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+      _norvane; echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+  }
+  [[ $(complete_words norvane con) == config ]] || fail "completion of \"norvane con\": $(complete_words norvane con)"
+  [[ $(complete_words norvane config set Day) == DayLimit\ DayColor ]] ||
+    fail "completion of a setting name: $(complete_words norvane config set Day)"
+fi
+unit="$prefix/lib/systemd/user/norvane.service"
+grep -qx "ExecStart=$prefix/bin/norvane-today --headless" "$unit" || fail "unit ExecStart"
+grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" || fail "unit ExecReload"
+grep -qx 'Restart=on-failure' "$unit" || fail "unit Restart"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify --user "$unit" 2>&1 | grep -i "error" && fail "systemd-analyze verify"
+fi
+echo ok
