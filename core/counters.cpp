@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "ce/files.h"
+#include "core/counter_file_guard.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
 
@@ -77,6 +78,8 @@ void SaveCounters() {
   CostWords month = CostWithSession(s.MonthCost, session);
   CostWords day = CostWithSession(s.DayCost, session);
 
+  // An unread file holds figures that these counters do not have.
+  if (CounterFileHeld()) return;
   CEFILE* file = _wfopen(kCounterTempFile, u"wtc");
   if (!file) return;
   bool written =
@@ -92,6 +95,58 @@ void SaveCounters() {
   }
 }
 
+namespace {
+
+// The file's text: sixteen numbers of at most eleven characters and their
+// separators; anything beyond the room is past the sixteenth value.
+constexpr size_t kCounterTextRoom = 512;
+
+enum class ReadResult { Read, Absent, Unreadable };
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+ReadResult ReadCounterText(char* text, size_t room, size_t* size) {
+  *size = 0;
+  HANDLE file = CreateFileW(kCounterFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Absent : ReadResult::Unreadable;
+  }
+  DWORD got = 0;
+  bool ok = ReadFile(file, text, DWORD(room), &got, nullptr) != 0;
+  CloseHandle(file);
+  // A number cut by the room's end is not trusted: the text ends at the
+  // last separator before it.
+  if (got == room)
+    while (got > 0 && !IsSeparator(text[got - 1])) --got;
+  *size = got;
+  return ok ? ReadResult::Read : ReadResult::Unreadable;
+}
+
+// One "%d" number at text[*pos] (after separators): an optional minus and
+// one or more digits that fit 32 bits, ended by a separator or the text's
+// end. False at anything else: a word, a NUL, "0x800", a lone "-", the end.
+bool NextNumber(const char* text, size_t size, size_t* pos, int32_t* value) {
+  size_t i = *pos;
+  while (i < size && IsSeparator(text[i])) ++i;
+  bool negative = i < size && text[i] == '-';
+  if (negative) ++i;
+  int64_t v = 0;
+  size_t digits = 0;
+  for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    v = v * 10 + (text[i] - '0');
+    if (v > int64_t(INT32_MAX) + 1) return false;
+  }
+  if (digits == 0 || (i < size && !IsSeparator(text[i]))) return false;
+  if (negative) v = -v;
+  if (v > INT32_MAX) return false;
+  *value = int32_t(v);
+  *pos = i;
+  return true;
+}
+
+}  // namespace
+
 void ReadCounters() {
   MeterStateRecord& s = MeterState;
   // Where each value of the file goes, in order; the high words go nowhere.
@@ -102,12 +157,23 @@ void ReadCounters() {
   // A save that died before its rename left its temporary; the file itself
   // is whole, so the leftover only goes (saves run on this thread too).
   DeleteFileW(kCounterTempFile);
-  CEFILE* file = _wfopen(kCounterFile, u"rt");
-  if (!file) return;
+  char text[kCounterTextRoom];
+  size_t size = 0;
+  switch (ReadCounterText(text, sizeof text, &size)) {
+    case ReadResult::Absent: ReleaseCounterFile(); return;
+    case ReadResult::Unreadable: HoldCounterFile(); return;
+    case ReadResult::Read: break;
+  }
+  size_t pos = 0;
   for (int32_t* field : fields) {
     int32_t value = 0;
-    if (fwscanf(file, u"%d", &value) != 1) break;
+    if (!NextNumber(text, size, &pos, &value)) {
+      // The fields before the damage are taken; the file is set aside
+      // before a save writes this state's figures over the rest.
+      SetAsideDamagedCounterFile(text, size);
+      return;
+    }
     if (field) *field = value;
   }
-  fclose(file);
+  ReleaseCounterFile();
 }
