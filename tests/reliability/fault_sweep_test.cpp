@@ -2,7 +2,9 @@
 // each settings save group and the log append. For every kind of file
 // operation a save does (open, write, fsync, close, rename, folder fsync),
 // for every N up to the number of such operations in one save, the N-th
-// fails with EIO, ENOSPC, EROFS or EACCES, once or from then on. After each
+// fails with EIO, ENOSPC, EROFS or EACCES, once or from then on; a failing
+// write fails whole or after writing half of its data (a short write, as on
+// a disk that fills up). After each
 // failed save: the file is whole and either the previous or the new
 // version (never the new one after a failed fsync), a failed settings save
 // said so, and the next save without the fault writes the new version.
@@ -148,9 +150,12 @@ TEST_P(FaultSweepTest, EveryFailedOperationKeepsAWholeFile) {
       const uint64_t count = counts[k];
       for (uint64_t nth = 1; nth <= count; ++nth)
         for (int error : kErrors)
-          for (bool persist : {false, true}) {
-            SCOPED_TRACE(std::string(path.name) + ": " + OpName(kOps[k]) + " #" + std::to_string(nth) + " fails with " +
-                         std::to_string(error) + (persist ? " from then on" : " once"));
+          for (bool persist : {false, true})
+          for (bool partial : {false, true}) {
+            if (partial && kOps[k] != FileOp::Write) continue;
+            SCOPED_TRACE(std::string(path.name) + ": " + OpName(kOps[k]) + " #" + std::to_string(nth) +
+                         (partial ? " writes half and" : "") + " fails with " + std::to_string(error) +
+                         (persist ? " from then on" : " once"));
             ++sweeps;
             // The new version as a whole save writes it, then the previous
             // version back in place (a log only grows: no wanted version).
@@ -163,7 +168,8 @@ TEST_P(FaultSweepTest, EveryFailedOperationKeepsAWholeFile) {
             std::vector<std::string> previous = Snapshot(path);
 
             ce::sim::ClearMessageBoxes();
-            ce::sim::FailFileOp(kOps[k], nth, error, persist);
+            if (partial) ce::sim::FailFileWriteShort(nth, error, persist);
+            else ce::sim::FailFileOp(kOps[k], nth, error, persist);
             path.save(4);
             ce::sim::ClearFileFaults();
             std::vector<std::string> after = Snapshot(path);
