@@ -4,6 +4,7 @@
 
 #include "ce/files.h"
 #include "ce/msgbox.h"
+#include "core/counters.h"
 
 namespace {
 
@@ -18,15 +19,28 @@ void Report(bool* shown, LPCWSTR text) {
   MessageBoxW(0, text, nullptr, MB_ICONWARNING | MB_TOPMOST);
 }
 
-// Writes `bytes` to the temporary, makes them durable and renames it over
-// `path`; false (and no temporary left) on any failure.
-bool WriteCopy(LPCWSTR path, LPCWSTR temp, const char* bytes, size_t size) {
-  HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = (size == 0 || WriteFile(file, bytes, DWORD(size), &written, nullptr)) && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
-  if (ok && MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+// Copies the file at `from` to the temporary, makes it durable and renames
+// it over `to`; false (and no temporary left) on any failure.
+bool CopyDurably(LPCWSTR from, LPCWSTR to, LPCWSTR temp) {
+  HANDLE in = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  HANDLE out = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (out == INVALID_HANDLE_VALUE) {
+    CloseHandle(in);
+    return false;
+  }
+  bool ok = true;
+  for (;;) {
+    char chunk[4096];
+    DWORD got = 0, written = 0;
+    if (!ReadFile(in, chunk, sizeof chunk, &got, nullptr)) ok = false;
+    if (!ok || got == 0) break;
+    if (!WriteFile(out, chunk, got, &written, nullptr)) ok = false;
+  }
+  CloseHandle(in);
+  ok = FlushFileBuffers(out) && ok;
+  ok = CloseHandle(out) && ok;
+  if (ok && MoveFileExW(temp, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   DeleteFileW(temp);
   return false;
 }
@@ -45,8 +59,8 @@ void ReleaseCounterFile() {
 
 bool CounterFileHeld() { return g_held; }
 
-void SetAsideDamagedCounterFile(const char* bytes, size_t size) {
-  if (!WriteCopy(kCounterDamagedFile, kCounterDamagedTempFile, bytes, size)) {
+void SetAsideDamagedCounterFile() {
+  if (!CopyDurably(kCounterFile, kCounterDamagedFile, kCounterDamagedTempFile)) {
     HoldCounterFile();
     return;
   }

@@ -4,8 +4,6 @@
 // the first save replaces it. Each failure is reported once.
 #pragma once
 
-#include <cstddef>
-
 #include "ce/types.h"
 
 inline constexpr const WCHAR* kCounterDamagedFile = u"\\windows\\nv.need.damaged";
@@ -22,7 +20,7 @@ void HoldCounterFile();
 void ReleaseCounterFile();
 bool CounterFileHeld();
 
-// Copies the bytes of a damaged counter file to kCounterDamagedFile, durably,
+// Copies the damaged counter file, whole, to kCounterDamagedFile, durably,
 // and reports it once. When the copy cannot be made the file is held
 // instead, so the next save does not destroy its only copy.
-void SetAsideDamagedCounterFile(const char* bytes, size_t size);
+void SetAsideDamagedCounterFile();

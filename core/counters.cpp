@@ -97,52 +97,63 @@ void SaveCounters() {
 
 namespace {
 
-// The file's text: sixteen numbers of at most eleven characters and their
-// separators; anything beyond the room is past the sixteenth value.
-constexpr size_t kCounterTextRoom = 512;
+// The counter file read a chunk at a time, so a file of any length costs
+// the same small buffer.
+struct CounterReader {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  char chunk[256];
+  DWORD pos = 0, size = 0;
+  bool failed = false;  // a read failed: the file is unreadable
 
-enum class ReadResult { Read, Absent, Unreadable };
-
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-ReadResult ReadCounterText(char* text, size_t room, size_t* size) {
-  *size = 0;
-  HANDLE file = CreateFileW(kCounterFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Absent : ReadResult::Unreadable;
+  // The next byte, or -1 at the end of the file or after a failed read.
+  int Peek() {
+    if (pos == size && !failed) {
+      pos = size = 0;
+      if (!ReadFile(file, chunk, sizeof chunk, &size, nullptr)) failed = true, size = 0;
+    }
+    return pos < size ? static_cast<unsigned char>(chunk[pos]) : -1;
   }
-  DWORD got = 0;
-  bool ok = ReadFile(file, text, DWORD(room), &got, nullptr) != 0;
-  CloseHandle(file);
-  // A number cut by the room's end is not trusted: the text ends at the
-  // last separator before it.
-  if (got == room)
-    while (got > 0 && !IsSeparator(text[got - 1])) --got;
-  *size = got;
-  return ok ? ReadResult::Read : ReadResult::Unreadable;
-}
+  void Skip() { ++pos; }
+};
 
-// One "%d" number at text[*pos] (after separators): an optional minus and
-// one or more digits that fit 32 bits, ended by a separator or the text's
-// end. False at anything else: a word, a NUL, "0x800", a lone "-", the end.
-bool NextNumber(const char* text, size_t size, size_t* pos, int32_t* value) {
-  size_t i = *pos;
-  while (i < size && IsSeparator(text[i])) ++i;
-  bool negative = i < size && text[i] == '-';
-  if (negative) ++i;
+bool IsSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One "%d" number (after separators): an optional minus and one or more
+// digits that fit 32 bits, ended by a separator or the end of the file.
+// False at anything else: a word, a NUL, "0x800", a lone "-", the end.
+bool NextNumber(CounterReader* in, int32_t* value) {
+  while (IsSeparator(in->Peek())) in->Skip();
+  bool negative = in->Peek() == '-';
+  if (negative) in->Skip();
   int64_t v = 0;
-  size_t digits = 0;
-  for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-    v = v * 10 + (text[i] - '0');
+  int digits = 0;
+  for (int c = in->Peek(); c >= '0' && c <= '9'; c = in->Peek(), ++digits) {
+    v = v * 10 + (c - '0');
     if (v > int64_t(INT32_MAX) + 1) return false;
+    in->Skip();
   }
-  if (digits == 0 || (i < size && !IsSeparator(text[i]))) return false;
+  if (digits == 0 || (in->Peek() != -1 && !IsSeparator(in->Peek()))) return false;
   if (negative) v = -v;
   if (v > INT32_MAX) return false;
   *value = int32_t(v);
-  *pos = i;
   return true;
+}
+
+enum class ReadResult { Whole, Damaged, Absent, Unreadable };
+
+// Reads up to the sixteen values into `values`; *count of them are good.
+ReadResult ReadCounterValues(int32_t* values, int* count) {
+  *count = 0;
+  CounterReader in;
+  in.file = CreateFileW(kCounterFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (in.file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Absent : ReadResult::Unreadable;
+  }
+  while (*count < kCounterFileValues && NextNumber(&in, &values[*count])) ++*count;
+  CloseHandle(in.file);
+  if (in.failed) return ReadResult::Unreadable;
+  return *count == kCounterFileValues ? ReadResult::Whole : ReadResult::Damaged;
 }
 
 }  // namespace
@@ -157,23 +168,15 @@ void ReadCounters() {
   // A save that died before its rename left its temporary; the file itself
   // is whole, so the leftover only goes (saves run on this thread too).
   DeleteFileW(kCounterTempFile);
-  char text[kCounterTextRoom];
-  size_t size = 0;
-  switch (ReadCounterText(text, sizeof text, &size)) {
-    case ReadResult::Absent: ReleaseCounterFile(); return;
-    case ReadResult::Unreadable: HoldCounterFile(); return;
-    case ReadResult::Read: break;
-  }
-  size_t pos = 0;
-  for (int32_t* field : fields) {
-    int32_t value = 0;
-    if (!NextNumber(text, size, &pos, &value)) {
-      // The fields before the damage are taken; the file is set aside
-      // before a save writes this state's figures over the rest.
-      SetAsideDamagedCounterFile(text, size);
-      return;
-    }
-    if (field) *field = value;
-  }
-  ReleaseCounterFile();
+  int32_t values[kCounterFileValues];
+  int count = 0;
+  ReadResult result = ReadCounterValues(values, &count);
+  if (result == ReadResult::Absent) return ReleaseCounterFile();
+  if (result == ReadResult::Unreadable) return HoldCounterFile();
+  // The fields before any damage are taken; a damaged file is set aside
+  // before a save writes this state's figures over the rest.
+  for (int i = 0; i < count; ++i)
+    if (fields[i]) *fields[i] = values[i];
+  if (result == ReadResult::Damaged) SetAsideDamagedCounterFile();
+  else ReleaseCounterFile();
 }

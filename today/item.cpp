@@ -7,6 +7,7 @@
 #include "accounting/tick.h"
 #include "ce/gdi.h"
 #include "ce/user.h"
+#include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/settings.h"
 #include "display/paint.h"
@@ -81,6 +82,9 @@ LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(window, kItemTimer);
         MeterState.TimerRunning = 0;
       }
+      // An orderly stop keeps what was counted since the last periodic
+      // save, running session included, as that save would.
+      SaveCounters();
       break;
     case WM_PAINT:
       return PaintItem(window, MeterState.Selected);

@@ -18,7 +18,9 @@
 #include "ce/registry.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "host/common/instance_lock.h"
 #include "host/common/provision.h"
+#include "host/common/stop_request.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
 #include "host/today/options.h"
@@ -32,7 +34,6 @@ namespace {
 
 constexpr UINT kReloadMessage = WM_USER + 1;
 
-std::atomic<bool> g_stop{false};
 std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
 bool g_windowed = false;  // the desktop window shows the screen: no text lines
@@ -58,8 +59,7 @@ void PrintPaint(const today::ItemPaint& paint) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
-  if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit && !g_stop.exchange(true))
-    PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
+  if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit) today::RequestStop();
 }
 
 // Turns the three signals into messages for the Today window. It sleeps
@@ -70,10 +70,9 @@ void WatchSignals(sigset_t set) {
     int sig = sigwaitinfo(&set, nullptr);
     if (g_stopWatching) break;
     if (sig == SIGHUP) {
-      PostMessageW(today::TodayWindow(), kReloadMessage, 0, 0);
+      if (HWND window = today::TodayWindow()) PostMessageW(window, kReloadMessage, 0, 0);
     } else if (sig == SIGINT || sig == SIGTERM) {
-      g_stop = true;
-      PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
+      today::RequestStop();
     }
   }
 }
@@ -127,7 +126,9 @@ int RunReal(const today::TodayOptions& options) {
     today::CloseWindowIfOpen();
     return 0;
   }
+  today::ArmStop(today::TodayWindow());
   RunMessageLoop();
+  today::ArmStop(0);
   // The item window goes and the library is unloaded before the window.
   today::CloseTodayScreen();
   return today::CloseWindowIfOpen() ? 0 : 1;
@@ -144,19 +145,21 @@ int RunSimulated(const today::TodayOptions& options) {
         if (!StartScreen(options, &error)) {
           std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
           status = 1;
-          g_stop = true;
+          today::RequestStop();
           return;
         }
         started = true;
         if (!today::ItemWindow()) {
-          g_stop = true;
+          today::RequestStop();
           return;
         }
+        today::ArmStop(today::TodayWindow());
         RunMessageLoop();
+        today::ArmStop(0);
       },
       [&] {
         size_t debugSeen = 0;
-        while (!g_stop) {
+        while (!today::StopRequested()) {
           ce::sim::Advance(100);
           if (options.debug) {
             ce::sim::OnUi([&] {
@@ -217,9 +220,18 @@ int main(int argc, char** argv) {
       device.root = today::DefaultRoot();
     }
   }
+  if (!today::LockDeviceFolder(device.root, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 1;
+  }
+  // Watching from before the boot: a stop while the device starts is kept.
+  std::thread watcher(WatchSignals, signals);
   ce::sim::SetScreenSize(options.width, options.height);
   if (!ce::device::Boot(device, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    g_stopWatching = true;
+    pthread_kill(watcher.native_handle(), SIGHUP);
+    watcher.join();
     return 1;
   }
   if (options.simulated) {
@@ -230,8 +242,7 @@ int main(int argc, char** argv) {
     ce::net::InstallLinuxServices(net);
   }
 
-  std::thread watcher(WatchSignals, signals);
-  int status = options.simulated ? RunSimulated(options) : RunReal(options);
+  int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();

@@ -147,6 +147,7 @@ TEST_F(Counters, ReadingShortAndDamagedFiles) {
       {"a word as the third", "3600 2048 word 150 0 1800", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
       {"high words discarded", "3600 2048 512 150 7 1800 1024 256 75 -1 600 100 20 10 2 8051", kExample},
       {"after the sixteenth ignored", kExample + " 99 junk", kExample},
+      {"long runs of blanks", "3600" + std::string(5000, ' ') + kExample.substr(4), kExample},
       {"any whitespace", "3600\n2048\t512  150 0\r\n1800 1024 256 75 0 600 100 20 10 0 8051\n", kExample},
       {"negative numbers", "-1 -2 -3 -4 0 -5 -6 -7 -8 0 -9 -10 -11 -12 0 -13",
        "-1 -2 -3 -4 0 -5 -6 -7 -8 0 -9 -10 -11 -12 0 -13"},
@@ -274,6 +275,7 @@ TEST_F(Counters, DamagedFileIsSetAsideBeforeASaveReplacesIt) {
       {"fifteen numbers", head, "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
       {"out of range", "3600 4294967296 512", "3600 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
       {"empty", "", "1 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"far into a long file", "3600" + std::string(5000, ' ') + "2048 x", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

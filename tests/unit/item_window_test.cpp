@@ -95,6 +95,20 @@ TEST_F(ItemWindowTest, ExtremeFontHeightsKeepTheItemVisible) {
   }
 }
 
+// An orderly stop (the host destroys the item window) saves the counters as
+// the periodic save does, the running session's share included.
+TEST_F(ItemWindowTest, DestroyingTheItemSavesTheCounters) {
+  Start(240);
+  item = InitializeCustomItem(&record, parent);
+  ASSERT_NE(item, 0u);
+  MeterState.TotalDur = 3600, MeterState.TotalCost = 150, MeterState.PeriodDate = 8051;
+  MeterState.Connected = 1;
+  MeterState.SessionDur = 60, MeterState.SessionIn = 10240, MeterState.SessionCost = 3;
+  MeterState.SessionIn64 = 10240;
+  DestroyWindow(item);
+  EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need")), "3660 10 0 153 0 60 10 0 3 0 60 10 0 3 0 8051");
+}
+
 TEST_F(ItemWindowTest, DisabledItemMakesNothing) {
   Start(240);
   record.fEnabled = FALSE;
