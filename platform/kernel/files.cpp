@@ -2,7 +2,9 @@
 // through a symlink or ".." that leads out), regular files only, as handles
 // of the shared table. Every operation goes through the counted file layer
 // and leaves a Windows error in GetLastError when it fails.
+#include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
@@ -69,6 +71,31 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+// True when `st` is one of the files of the registry folder (a hive or its
+// temporary), reached by whatever name: a symlink inside the device folder
+// may lead there, and nothing but the registry writes them. An identity
+// check, not a file operation of the device, so it is not counted.
+bool IsRegistryFile(int root, const struct stat& st) {
+  int dirfd = ::openat(root, "registry", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirfd < 0) return false;
+  DIR* dir = ::fdopendir(dirfd);
+  if (!dir) {
+    ::close(dirfd);
+    return false;
+  }
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat other{};
+    if (::fstatat(dirfd, entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
+        other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 std::shared_ptr<FileObject> FileOf(HANDLE h) { return LookupHandleAs<FileObject>(h, HandleKind::File); }
 
 }  // namespace
@@ -126,7 +153,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
     fio::Close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  if (write && st.st_nlink > 1) {
+  if (write && (st.st_nlink > 1 || IsRegistryFile(root, st))) {
     fio::Close(fd);
     return Fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
   }

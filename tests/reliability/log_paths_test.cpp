@@ -13,6 +13,7 @@
 #include "accounting/log_guard.h"
 #include "accounting/session.h"
 #include "ce/device.h"
+#include "ce/registry.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "support/device_fixture.h"
@@ -134,6 +135,18 @@ TEST_F(LogPathsTest, DeviceDataFilesAreNoLog) {
       EXPECT_EQ(ReadHostFile(device.Host(c.file)), before);
     }
   }
+  // Nor through a symlink inside the device folder.
+  const std::string hiveFile = "registry/HKEY_CURRENT_USER.reg";
+  HKEY key = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string hiveBefore = ReadHostFile(device.Host(hiveFile));
+  ASSERT_FALSE(hiveBefore.empty());
+  fs::create_directories(device.Host("My Documents"));
+  fs::create_symlink("../registry/HKEY_CURRENT_USER.reg", device.Host("My Documents/hive.log"));
+  SetLogPath(u"\\My Documents\\hive.log");
+  AppendLogRecord(u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+  EXPECT_EQ(ReadHostFile(device.Host(hiveFile)), hiveBefore);
   ASSERT_TRUE(device.Reboot());
   // Names that only look alike are ordinary logs.
   for (const char16_t* path : {u"\\windows\\nv.needs.log", u"\\My Documents\\registry.log"})

@@ -33,7 +33,8 @@
 #define MOVEFILE_WRITE_THROUGH 0x8
 
 // A file opened for writing must have no other name (a hard link may be a
-// file outside the device folder): one with more is refused, untouched,
+// file outside the device folder) and may not be a file of the registry
+// folder (reached through a symlink): such a file is refused, untouched,
 // with ERROR_ACCESS_DENIED, as a symlink that leads out is.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
