@@ -81,18 +81,30 @@ big="$work/big"
 mkdir -p "$big/registry"
 {
   printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Big]\n'
-  for i in $(seq 20000); do printf '"v%d"=dword:%08x\n' "$i" "$i"; done
+  for i in $(seq 6000); do printf '"v%d"=dword:%08x\n' "$i" "$i"; done
 } >"$big/registry/HKEY_CURRENT_USER.reg"
-for mode in "" "--once" "--ticks 100000"; do
-  for delay in 0.05 0.2 0.5 1 2; do
-    # shellcheck disable=SC2086
-    "$today" --simulated --headless --root "$big" $mode >/dev/null 2>"$work/big.err" &
-    pid=$!
-    pids+=("$pid")
-    sleep "$delay"
-    kill -TERM "$pid" 2>/dev/null
-    wait_for "$pid" 10 || fail "${mode:-no option}: SIGTERM after $delay s did not stop it within 10 s"
-    (( status == 0 )) || fail "${mode:-no option}: SIGTERM after $delay s: status $status, $(cat "$work/big.err")"
+# How long a start takes on this build (a sanitizer build is far slower):
+# the stops come at fractions of it, so most land while the hive loads.
+begin=$(date +%s.%N)
+timeout 120 "$today" --simulated --headless --root "$big" --once >/dev/null 2>&1 || fail "no start on the large hive"
+start=$(awk -v b="$begin" -v e="$(date +%s.%N)" 'BEGIN { printf "%.3f", e - b }')
+limit=$(awk -v s="$start" 'BEGIN { printf "%d", 3 * s + 10 }')
+echo "one start: ${start} s; a stop must end it within ${limit} s"
+# The real device (this machine's interfaces, only read) and the simulated.
+for device in "" "--simulated"; do
+  for mode in "" "--once" "--ticks 100000"; do
+    for part in 0.2 0.8 1.5; do
+      delay=$(awk -v p="$part" -v s="$start" 'BEGIN { d = p * s; printf "%.3f", d < 0.05 ? 0.05 : d }')
+      what="${device:-real} ${mode:-no option}"
+      # shellcheck disable=SC2086
+      "$today" $device --headless --root "$big" $mode >/dev/null 2>"$work/big.err" &
+      pid=$!
+      pids+=("$pid")
+      sleep "$delay"
+      kill -TERM "$pid" 2>/dev/null
+      wait_for "$pid" "$limit" || fail "$what: SIGTERM after $delay s did not stop it within $limit s"
+      (( status == 0 )) || fail "$what: SIGTERM after $delay s: status $status, $(cat "$work/big.err")"
+    done
   done
 done
 echo "host stops passed"
