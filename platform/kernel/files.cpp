@@ -2,9 +2,7 @@
 // through a symlink or ".." that leads out), regular files only, as handles
 // of the shared table. Every operation goes through the counted file layer
 // and leaves a Windows error in GetLastError when it fails.
-#include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
@@ -71,29 +69,23 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-// True when `st` is one of the files of the registry folder (a hive or its
-// temporary), reached by whatever name: a symlink inside the device folder
-// may lead there, and nothing but the registry writes them. An identity
-// check, not a file operation of the device, so it is not counted.
+// True when `st` is one of the registry's files (a hive or its temporary),
+// reached by whatever name: a symlink inside the device folder may lead
+// there, and nothing but the registry writes them. An identity check, not a
+// file operation of the device, so it is not counted; it costs no heap.
 bool IsRegistryFile(int root, const struct stat& st) {
-  int dirfd = ::openat(root, "registry", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirfd < 0) return false;
-  DIR* dir = ::fdopendir(dirfd);
-  if (!dir) {
-    ::close(dirfd);
-    return false;
-  }
-  bool found = false;
-  while (const dirent* entry = ::readdir(dir)) {
+  static const char* const kFiles[] = {
+      "registry/HKEY_CLASSES_ROOT.reg",      "registry/HKEY_CURRENT_USER.reg",
+      "registry/HKEY_LOCAL_MACHINE.reg",     "registry/HKEY_CLASSES_ROOT.reg.tmp",
+      "registry/HKEY_CURRENT_USER.reg.tmp",  "registry/HKEY_LOCAL_MACHINE.reg.tmp",
+  };
+  for (const char* name : kFiles) {
     struct stat other{};
-    if (::fstatat(dirfd, entry->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(other.st_mode) &&
-        other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
-      found = true;
-      break;
-    }
+    if (::fstatat(root, name, &other, AT_SYMLINK_NOFOLLOW) == 0 && other.st_dev == st.st_dev &&
+        other.st_ino == st.st_ino)
+      return true;
   }
-  ::closedir(dir);
-  return found;
+  return false;
 }
 
 std::shared_ptr<FileObject> FileOf(HANDLE h) { return LookupHandleAs<FileObject>(h, HandleKind::File); }
