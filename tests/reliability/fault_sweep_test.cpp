@@ -1,6 +1,6 @@
 // Fault-injection sweeps over every save and append path: the counter save,
-// each settings save group and the log append. For every kind of file
-// operation a save does (open, write, fsync, close, rename, folder fsync),
+// each settings save group, the damaged counter file's copy and the log
+// append. For every kind of file operation a save does (open, write, fsync, close, rename, folder fsync),
 // for every N up to the number of such operations in one save, the N-th
 // fails with EIO, ENOSPC, EROFS or EACCES, once or from then on; a failing
 // write fails whole or after writing half of its data (a short write, as on
@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +107,15 @@ std::vector<SavePath> Paths() {
          MeterState.TotalLimit = uint32_t(v) + 5;
          SaveLimitReset();
        }, {"registry/HKEY_CURRENT_USER.reg"}},
+      {"damaged counter file copy", [](int v) {
+         // A damaged file of version v (written beside the file layer, so
+         // only the read and the copy meet the faults), then the read that
+         // sets it aside.
+         std::ofstream(ce::device::Root() + "/windows/nv.need", std::ios::binary | std::ios::trunc)
+             << v << " " << v * 7 << " damaged";
+         ResetMeterState();
+         ReadCounters();
+       }, {"windows/nv.need.damaged"}},
       {"log append", [](int v) {
          std::string line = LogLine(v);
          std::u16string wide(line.begin(), line.end());
