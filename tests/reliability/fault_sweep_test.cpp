@@ -1,13 +1,13 @@
 // Fault-injection sweeps over every save and append path: the counter save,
 // each settings save group, the damaged counter file's copy and the log
-// append. For every kind of file operation a save does (open, write, fsync, close, rename, folder fsync),
-// for every N up to the number of such operations in one save, the N-th
-// fails with EIO, ENOSPC, EROFS or EACCES, once or from then on; a failing
-// write fails whole or after writing half of its data (a short write, as on
-// a disk that fills up). After each
-// failed save: the file is whole and either the previous or the new
-// version (never the new one after a failed fsync), a failed settings save
-// said so, and the next save without the fault writes the new version.
+// append. For every kind of file operation a save does (open, write, fsync,
+// close, rename, folder fsync), for every N up to the number of such
+// operations in one save, the N-th fails with EIO, ENOSPC, EROFS or EACCES,
+// once or from then on; a failing write fails whole or after writing half of
+// its data (a short write, as on a disk that fills up). After each failed
+// save: the file is whole and either the previous or the new version (never
+// the new one after a failed fsync), a failed settings save said so, and the
+// next save without the fault writes the new version.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
