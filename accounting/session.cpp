@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "accounting/log_guard.h"
 #include "accounting/tariff.h"
 #include "ce/codepage.h"
 #include "ce/connmgr.h"
 #include "ce/files.h"
 #include "ce/format.h"
+#include "ce/msgbox.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
@@ -55,21 +57,20 @@ void AppendLogRecord(LPCWSTR line) {
   WCHAR path[kLogPathChars];
   CopyField(path, MeterState.logpath, kLogPathChars);
   if (path[0] == 0) return;  // no log without a path
-  // The record is CR LF and the line, written with one write, so a failed
-  // write leaves no part of it behind. Every character of the line fits in
-  // two bytes of the ANSI code page.
+  // The record is CR LF and the line, written with one write that lands
+  // whole or is cut back. Every character of the line fits in two bytes of
+  // the ANSI code page.
   char record[2 + 2 * kLogLineChars];
   record[0] = '\r';
   record[1] = '\n';
   int converted = WideCharToMultiByte(CP_ACP, 0, line, -1, record + 2, int(sizeof record - 2), nullptr, nullptr);
   if (converted <= 0) return;
+  if (!IsLogPathAllowed(path)) return;  // the device's own files are no log
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
   if (file == INVALID_HANDLE_VALUE) return;
-  // Writing anywhere but at the end would overwrite earlier records.
-  if (SetFilePointer(file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER || GetLastError() == ERROR_SUCCESS) {
-    DWORD written = 0;
-    WriteFile(file, record, DWORD(2 + converted - 1), &written, nullptr);  // without the terminator
-  }
+  // At the end, whole or not at all; without the terminator.
+  if (!AppendWhole(file, record, DWORD(2 + converted - 1)))
+    MessageBoxW(0, kLogWriteFailedText, nullptr, MB_ICONWARNING | MB_TOPMOST);
   CloseHandle(file);
 }
 

@@ -19,5 +19,7 @@ void CloseSession();
 void FormatLogLine(WCHAR* line);
 
 // Appends CR LF and `line`, converted to the ANSI code page, to the file at
-// logpath; writes nothing when the path is empty or cannot be opened.
+// logpath; writes nothing when the path is empty, cannot be opened or names
+// one of the device's own data files. A write that fails leaves the file as
+// it was and is reported in a message box.
 void AppendLogRecord(LPCWSTR line);

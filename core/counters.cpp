@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "ce/files.h"
+#include "core/counter_file_guard.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
 
@@ -77,6 +78,8 @@ void SaveCounters() {
   CostWords month = CostWithSession(s.MonthCost, session);
   CostWords day = CostWithSession(s.DayCost, session);
 
+  // An unread file holds figures that these counters do not have.
+  if (CounterFileHeld()) return;
   CEFILE* file = _wfopen(kCounterTempFile, u"wtc");
   if (!file) return;
   bool written =
@@ -92,6 +95,69 @@ void SaveCounters() {
   }
 }
 
+namespace {
+
+// The counter file read a chunk at a time, so a file of any length costs
+// the same small buffer.
+struct CounterReader {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  char chunk[256];
+  DWORD pos = 0, size = 0;
+  bool failed = false;  // a read failed: the file is unreadable
+
+  // The next byte, or -1 at the end of the file or after a failed read.
+  int Peek() {
+    if (pos == size && !failed) {
+      pos = size = 0;
+      if (!ReadFile(file, chunk, sizeof chunk, &size, nullptr)) failed = true, size = 0;
+    }
+    return pos < size ? static_cast<unsigned char>(chunk[pos]) : -1;
+  }
+  void Skip() { ++pos; }
+};
+
+bool IsSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One "%d" number (after separators): an optional minus and one or more
+// digits that fit 32 bits, ended by a separator or the end of the file.
+// False at anything else: a word, a NUL, "0x800", a lone "-", the end.
+bool NextNumber(CounterReader* in, int32_t* value) {
+  while (IsSeparator(in->Peek())) in->Skip();
+  bool negative = in->Peek() == '-';
+  if (negative) in->Skip();
+  int64_t v = 0;
+  int digits = 0;
+  for (int c = in->Peek(); c >= '0' && c <= '9'; c = in->Peek(), ++digits) {
+    v = v * 10 + (c - '0');
+    if (v > int64_t(INT32_MAX) + 1) return false;
+    in->Skip();
+  }
+  if (digits == 0 || (in->Peek() != -1 && !IsSeparator(in->Peek()))) return false;
+  if (negative) v = -v;
+  if (v > INT32_MAX) return false;
+  *value = int32_t(v);
+  return true;
+}
+
+enum class ReadResult { Whole, Damaged, Absent, Unreadable };
+
+// Reads up to the sixteen values into `values`; *count of them are good.
+ReadResult ReadCounterValues(int32_t* values, int* count) {
+  *count = 0;
+  CounterReader in;
+  in.file = CreateFileW(kCounterFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0);
+  if (in.file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Absent : ReadResult::Unreadable;
+  }
+  while (*count < kCounterFileValues && NextNumber(&in, &values[*count])) ++*count;
+  CloseHandle(in.file);
+  if (in.failed) return ReadResult::Unreadable;
+  return *count == kCounterFileValues ? ReadResult::Whole : ReadResult::Damaged;
+}
+
+}  // namespace
+
 void ReadCounters() {
   MeterStateRecord& s = MeterState;
   // Where each value of the file goes, in order; the high words go nowhere.
@@ -102,12 +168,15 @@ void ReadCounters() {
   // A save that died before its rename left its temporary; the file itself
   // is whole, so the leftover only goes (saves run on this thread too).
   DeleteFileW(kCounterTempFile);
-  CEFILE* file = _wfopen(kCounterFile, u"rt");
-  if (!file) return;
-  for (int32_t* field : fields) {
-    int32_t value = 0;
-    if (fwscanf(file, u"%d", &value) != 1) break;
-    if (field) *field = value;
-  }
-  fclose(file);
+  int32_t values[kCounterFileValues];
+  int count = 0;
+  ReadResult result = ReadCounterValues(values, &count);
+  if (result == ReadResult::Absent) return ReleaseCounterFile();
+  if (result == ReadResult::Unreadable) return HoldCounterFile();
+  // The fields before any damage are taken; a damaged file is set aside
+  // before a save writes this state's figures over the rest.
+  for (int i = 0; i < count; ++i)
+    if (fields[i]) *fields[i] = values[i];
+  if (result == ReadResult::Damaged) SetAsideDamagedCounterFile();
+  else ReleaseCounterFile();
 }

@@ -16,14 +16,19 @@ inline constexpr int kCounterFileValues = 16;
 // Writes the counters, plus the running session's share while `Connected` is
 // 1, as "%d" numbers separated by single spaces. The file is replaced only
 // once the new text is durably written; on any failure the previous file
-// stays and nothing is shown (the next save tries again).
+// stays and nothing is shown (the next save tries again). While the file is
+// held (it could not be read) nothing is written.
 void SaveCounters();
 
 // Reads the sixteen numbers into the counters, in order; the three high
-// words are read and discarded. At the first value that cannot be read (end
-// of file, not a number) that field and all later ones keep their values;
-// anything after the sixteenth is ignored. No file: nothing changes. A
-// temporary left by a save that died before its rename is removed first.
+// words are read and discarded. At the first value that is not a "%d"
+// number (end of file, a word, "0x800", a lone "-") that field and all later
+// ones keep their values, and the damaged file is set aside as
+// kCounterDamagedFile before a save can replace it; anything after the
+// sixteenth is ignored. No file: nothing changes. A file that exists but
+// cannot be read is held: nothing changes and no save replaces it until a
+// later read succeeds or the statistics are cleared. A temporary left by a
+// save that died before its rename is removed first.
 void ReadCounters();
 
 /* The running session's byte figures, shared by the rounding, the close,

@@ -2,9 +2,12 @@
 // into the call of the part of the item that handles it.
 #include "today/item.h"
 
+#include <algorithm>
+
 #include "accounting/tick.h"
 #include "ce/gdi.h"
 #include "ce/user.h"
+#include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/settings.h"
 #include "display/paint.h"
@@ -13,7 +16,13 @@
 
 const WCHAR kItemClassName[] = u"TodayWindowClassToToNorvane";
 
-int32_t ItemHeight() { return MeterState.fstop + 10 * MeterState.Scale; }
+int32_t ItemHeight() {
+  // Formed in 64 bits, so any stored font height gives a defined figure;
+  // kept between the item's own margin and the screen, so it stays visible.
+  const int64_t margin = 10 * int64_t(MeterState.Scale);
+  const int64_t screen = std::max<int64_t>(GetSystemMetrics(SM_CYSCREEN), margin);
+  return int32_t(std::clamp<int64_t>(int64_t(MeterState.fstop) + margin, margin, screen));
+}
 
 namespace {
 HICON LoadItemIcon(HINSTANCE instance, int id) {
@@ -73,6 +82,9 @@ LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         KillTimer(window, kItemTimer);
         MeterState.TimerRunning = 0;
       }
+      // An orderly stop keeps what was counted since the last periodic
+      // save, running session included, as that save would.
+      SaveCounters();
       break;
     case WM_PAINT:
       return PaintItem(window, MeterState.Selected);

@@ -8,6 +8,7 @@
 #include "ce/resource.h"
 #include "ce/shell.h"
 #include "ce/user.h"
+#include "core/counter_file_guard.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "dialogs/dialogs.h"
@@ -139,6 +140,7 @@ void ClearStatistics() {
   MeterState.DayIn = MeterState.DayOut = MeterState.DayDur = MeterState.DayCost = 0;
   MeterState.MonthIn = MeterState.MonthOut = MeterState.MonthDur = MeterState.MonthCost = 0;
   MeterState.TotalIn = MeterState.TotalOut = MeterState.TotalDur = MeterState.TotalCost = 0;
+  ReleaseCounterFile();  // the user chose to replace whatever the file held
   SaveCounters();
   if (MessageBoxW(0, u"Delete logfile ?", u"Norvane", MB_YESNO) == IDYES) DeleteFileW(MeterState.logpath);
 }

@@ -13,6 +13,7 @@
 #include "ce/ui_host.h"
 #include "ce/user.h"
 #include "host/common/cli_parse.h"
+#include "host/common/instance_lock.h"
 #include "host/common/item_path.h"
 #include "host/common/today_screen.h"
 #include "host/sim/runner.h"
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
   ce::device::Options device;
   device.kind = ce::device::Kind::Simulated;
   device.root = options.root;
+  if (!today::LockDeviceFolder(options.root, &error)) {
+    std::fprintf(stderr, "norvane-sim: %s\n", error.c_str());
+    return 1;
+  }
   if (!ce::device::Boot(device, &error)) {
     std::fprintf(stderr, "norvane-sim: %s\n", error.c_str());
     return 1;

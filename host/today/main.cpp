@@ -22,9 +22,10 @@
 #include "host/common/device_home.h"
 #include "host/common/host_checks.h"
 #include "host/common/host_notice.h"
+#include "host/common/instance_lock.h"
 #include "host/common/item_path.h"
-#include "host/common/pid_file.h"
 #include "host/common/provision.h"
+#include "host/common/stop_request.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
 #include "host/today/options.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr UINT kReloadMessage = WM_USER + 1;
 
-std::atomic<bool> g_stop{false};
 std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
 bool g_windowed = false;  // the desktop window shows the screen: no text lines
@@ -56,8 +56,7 @@ std::u16string ReadConnectValue() {
 // Prints one paint's text line, flushed, so it can feed a status bar.
 void PrintPaint(const today::ItemPaint& paint) {
   figures::OnTodayPaint(paint.text);
-  if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit && !g_stop.exchange(true))
-    PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
+  if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit) today::RequestStop();
 }
 
 // Turns the three signals into messages for the Today window. It sleeps
@@ -68,10 +67,9 @@ void WatchSignals(sigset_t set) {
     int sig = sigwaitinfo(&set, nullptr);
     if (g_stopWatching) break;
     if (sig == SIGHUP) {
-      PostMessageW(today::TodayWindow(), kReloadMessage, 0, 0);
+      if (HWND window = today::TodayWindow()) PostMessageW(window, kReloadMessage, 0, 0);
     } else if (sig == SIGINT || sig == SIGTERM) {
-      g_stop = true;
-      PostMessageW(today::TodayWindow(), WM_CLOSE, 0, 0);
+      today::RequestStop();
     }
   }
 }
@@ -133,7 +131,9 @@ int RunReal(const today::TodayOptions& options) {
   today::SetNoticeBoxes(g_windowed);
   today::EnableHostChecks();
   today::RunStartChecks();
+  today::ArmStop(today::TodayWindow());
   RunMessageLoop();
+  today::ArmStop(0);
   // The item window goes and the library is unloaded before the window.
   today::CloseTodayScreen();
   return today::CloseWindowIfOpen() ? 0 : 1;
@@ -150,19 +150,21 @@ int RunSimulated(const today::TodayOptions& options) {
         if (!StartScreen(options, &error)) {
           std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
           status = 1;
-          g_stop = true;
+          today::RequestStop();
           return;
         }
         started = true;
         if (!today::ItemWindow()) {
-          g_stop = true;
+          today::RequestStop();
           return;
         }
+        today::ArmStop(today::TodayWindow());
         RunMessageLoop();
+        today::ArmStop(0);
       },
       [&] {
         size_t debugSeen = 0;
-        while (!g_stop) {
+        while (!today::StopRequested()) {
           ce::sim::Advance(100);
           if (options.debug) {
             ce::sim::OnUi([&] {
@@ -224,9 +226,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!today::LockDeviceFolder(device.root, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 1;
+  }
+  // Watching from before the boot: a stop while the device starts is kept.
+  std::thread watcher(WatchSignals, signals);
   ce::sim::SetScreenSize(options.width, options.height);
   if (!ce::device::Boot(device, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    g_stopWatching = true;
+    pthread_kill(watcher.native_handle(), SIGHUP);
+    watcher.join();
     return 1;
   }
   if (options.simulated) {
@@ -238,14 +249,10 @@ int main(int argc, char** argv) {
     ce::net::InstallLinuxServices(net);
   }
 
-  if (!today::WritePidFile(ce::device::Root(), &error))
-    std::fprintf(stderr, "norvane-today: cannot write the pid file: %s\n", error.c_str());
-  std::thread watcher(WatchSignals, signals);
-  int status = options.simulated ? RunSimulated(options) : RunReal(options);
+  int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
-  today::RemovePidFile(ce::device::Root());
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
   ce::device::Shutdown();

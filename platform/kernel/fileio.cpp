@@ -32,6 +32,7 @@ struct Faults {
   int error = 0;
   bool persist = false;
   bool firing = false;     // persistent fault already reached
+  bool partial = false;    // a failing write first writes part of its data
 };
 
 std::atomic<bool> g_forceWalk{false};
@@ -41,10 +42,12 @@ Faults& State() {
   return f;
 }
 
-// Counts one operation; true when it must fail (errno is then set).
-bool Fault(FileOp op) {
+// Counts one operation; true when it must fail (errno is then set), with
+// *partial set when a write must write part of its data first.
+bool Fault(FileOp op, bool* partial = nullptr) {
   Faults& f = State();
   std::lock_guard<std::mutex> lock(f.mutex);
+  if (partial) *partial = f.partial;
   ++f.counts[size_t(op)];
   ++f.counts[size_t(FileOp::Any)];
   if (!f.armed || (f.op != FileOp::Any && f.op != op)) return false;
@@ -132,8 +135,10 @@ ssize_t Read(int fd, void* buffer, size_t n) {
   return ssize_t(done);
 }
 
-ssize_t Write(int fd, const void* buffer, size_t n) {
-  if (Fault(FileOp::Write)) return -1;
+namespace {
+
+// The host's write loop: all n bytes, or -1.
+ssize_t WriteAll(int fd, const void* buffer, size_t n) {
   size_t done = 0;
   while (done < n) {
     ssize_t r = ::write(fd, static_cast<const char*>(buffer) + done, n - done);
@@ -142,6 +147,22 @@ ssize_t Write(int fd, const void* buffer, size_t n) {
     done += size_t(r);
   }
   return ssize_t(done);
+}
+
+}  // namespace
+
+ssize_t Write(int fd, const void* buffer, size_t n) {
+  bool partial = false;
+  if (Fault(FileOp::Write, &partial)) {
+    // As a disk that fills up mid-write: the first half lands, then the error.
+    if (partial) {
+      int saved = errno;
+      WriteAll(fd, buffer, n / 2);
+      errno = saved;
+    }
+    return -1;
+  }
+  return WriteAll(fd, buffer, n);
 }
 
 int Fsync(int fd) {
@@ -186,6 +207,8 @@ int Stat(int dirfd, const char* name, struct stat* st, int flags) {
 
 off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 
+int Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
 bool RealPath(const std::string& path, std::string* canonical) {
   char* r = ::realpath(path.c_str(), nullptr);
   if (!r) return false;
@@ -228,6 +251,14 @@ void FailFileOp(FileOp op, uint64_t nth, int error, bool persist) {
   f.error = error;
   f.persist = persist;
   f.firing = false;
+  f.partial = false;
+}
+
+void FailFileWriteShort(uint64_t nth, int error, bool persist) {
+  FailFileOp(FileOp::Write, nth, error, persist);
+  auto& f = ce::kernel::fileio::State();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.partial = true;
 }
 
 void ClearFileFaults() {

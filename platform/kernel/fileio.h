@@ -1,7 +1,8 @@
 // The one POSIX file layer of the platform. Every file operation of the
 // device (registry hives, files, streams, the device folder) goes through
 // these calls, which count each operation and fail the one that the
-// simulation's fault control names (ce::sim::FailFileOp).
+// simulation's fault control names (ce::sim::FailFileOp), a write possibly
+// after writing part of its data (ce::sim::FailFileWriteShort).
 //
 // Calls answer as POSIX does: -1 with errno on failure.
 #pragma once
@@ -24,7 +25,7 @@ int Open(int dirfd, const char* path, int flags, mode_t mode = 0);
 int OpenBeneath(int rootfd, const char* rel, int flags, mode_t mode = 0);
 // Reads up to n bytes (fewer only at end of file).
 ssize_t Read(int fd, void* buffer, size_t n);
-// Writes all n bytes or fails.
+// Writes all n bytes or fails; a failed write may have written a part.
 ssize_t Write(int fd, const void* buffer, size_t n);
 int Fsync(int fd);
 // Releases the descriptor in every case; -1 reports a failure to close.
@@ -35,8 +36,10 @@ int FsyncDir(int dirfd);
 int Unlink(int dirfd, const char* name);
 int MakeDir(int dirfd, const char* name, mode_t mode);
 int Stat(int dirfd, const char* name, struct stat* st, int flags);
-// Not counted: moving the file position and canonical host paths.
+// Not counted: moving the file position, cutting a file and canonical host
+// paths.
 off_t Seek(int fd, off_t offset, int whence);
+int Truncate(int fd, off_t length);
 bool RealPath(const std::string& path, std::string* canonical);
 
 // The Windows error for an errno of a failed operation; `writing` chooses

@@ -69,6 +69,25 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+// True when `st` is one of the registry's files (a hive or its temporary),
+// reached by whatever name: a symlink inside the device folder may lead
+// there, and nothing but the registry writes them. An identity check, not a
+// file operation of the device, so it is not counted; it costs no heap.
+bool IsRegistryFile(int root, const struct stat& st) {
+  static const char* const kFiles[] = {
+      "registry/HKEY_CLASSES_ROOT.reg",      "registry/HKEY_CURRENT_USER.reg",
+      "registry/HKEY_LOCAL_MACHINE.reg",     "registry/HKEY_CLASSES_ROOT.reg.tmp",
+      "registry/HKEY_CURRENT_USER.reg.tmp",  "registry/HKEY_LOCAL_MACHINE.reg.tmp",
+  };
+  for (const char* name : kFiles) {
+    struct stat other{};
+    if (::fstatat(root, name, &other, AT_SYMLINK_NOFOLLOW) == 0 && other.st_dev == st.st_dev &&
+        other.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
 std::shared_ptr<FileObject> FileOf(HANDLE h) { return LookupHandleAs<FileObject>(h, HandleKind::File); }
 
 }  // namespace
@@ -102,12 +121,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   int base = flags | O_NONBLOCK;
   bool existed = false;
   int fd;
+  // Truncation waits for the checks below, which must see the file whole.
+  const bool truncate = create & O_TRUNC;
+  create &= ~O_TRUNC;
   if (create & O_CREAT && !(create & O_EXCL)) {
     // Tells an existing file (ERROR_ALREADY_EXISTS) from a new one.
     fd = fio::OpenBeneath(root, rel.c_str(), base | O_CREAT | O_EXCL, 0644);
     if (fd < 0 && errno == EEXIST) {
       existed = true;
-      fd = fio::OpenBeneath(root, rel.c_str(), base | (create & O_TRUNC));
+      fd = fio::OpenBeneath(root, rel.c_str(), base);
     }
   } else {
     fd = fio::OpenBeneath(root, rel.c_str(), base | create, 0644);
@@ -122,6 +144,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
     DWORD error = S_ISREG(st.st_mode) || st.st_mode == 0 ? fio::ErrorFromErrno(errno, false) : ERROR_ACCESS_DENIED;
     fio::Close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
+  }
+  if (write && (st.st_nlink > 1 || IsRegistryFile(root, st))) {
+    fio::Close(fd);
+    return Fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+  }
+  if (truncate && fio::Truncate(fd, 0) != 0) {
+    int err = errno;
+    fio::Close(fd);
+    return Fail(fio::ErrorFromErrno(err, true)), INVALID_HANDLE_VALUE;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   HANDLE h = NewHandle(HandleKind::File, MakeHandleObject<FileObject>(fd, read, write));
@@ -158,6 +189,17 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, 
   if (!file->canWrite) return Fail(ERROR_ACCESS_DENIED);
   if (fio::Write(file->fd, lpBuffer, nNumberOfBytesToWrite) < 0) return Fail(fio::ErrorFromErrno(errno, true));
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
+  return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+  auto file = FileOf(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  std::lock_guard<std::mutex> lock(file->mutex);
+  if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE);
+  if (!file->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  off_t at = fio::Seek(file->fd, 0, SEEK_CUR);
+  if (at < 0 || fio::Truncate(file->fd, at) != 0) return Fail(fio::ErrorFromErrno(errno, true));
   return TRUE;
 }
 

@@ -1,11 +1,14 @@
 // Fuzzes the counter backup file. The first input byte chooses the check:
 //  - read: the rest of the input is the file "\windows\nv.need"; ReadCounters
-//    must not fail, and a file of plain decimals must load field by field;
+//    must not fail, a file of plain decimals must load field by field, and
+//    one of fewer than sixteen must be set aside whole as nv.need.damaged;
 //  - round trip: the rest sets the counters and a running session;
 //    SaveCounters writes sixteen "%d" numbers separated by single spaces and
 //    ReadCounters reads back exactly what was written.
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,9 +56,13 @@ void CheckRead(const std::string& file) {
   std::vector<int32_t*> fields = FileFields();
   for (int32_t* f : fields)
     if (f) *f = kUntouched;
+  std::remove(FuzzHostPath("windows/nv.need.damaged").c_str());
   ReadCounters();
   std::vector<int32_t> numbers;
   if (!PlainNumbers(file, &numbers)) return;
+  const bool setAside = std::ifstream(FuzzHostPath("windows/nv.need.damaged")).good();
+  if (setAside != (numbers.size() < 16)) std::abort();
+  if (setAside && ReadFuzzFile(FuzzHostPath("windows/nv.need.damaged")) != file) std::abort();
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!fields[i]) continue;
     int32_t expected = i < numbers.size() ? numbers[i] : kUntouched;

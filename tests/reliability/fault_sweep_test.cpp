@@ -1,11 +1,13 @@
 // Fault-injection sweeps over every save and append path: the counter save,
-// each settings save group and the log append. For every kind of file
-// operation a save does (open, write, fsync, close, rename, folder fsync),
-// for every N up to the number of such operations in one save, the N-th
-// fails with EIO, ENOSPC, EROFS or EACCES, once or from then on. After each
-// failed save: the file is whole and either the previous or the new
-// version (never the new one after a failed fsync), a failed settings save
-// said so, and the next save without the fault writes the new version.
+// each settings save group, the damaged counter file's copy and the log
+// append. For every kind of file operation a save does (open, write, fsync,
+// close, rename, folder fsync), for every N up to the number of such
+// operations in one save, the N-th fails with EIO, ENOSPC, EROFS or EACCES,
+// once or from then on; a failing write fails whole or after writing half of
+// its data (a short write, as on a disk that fills up). After each failed
+// save: the file is whole and either the previous or the new version (never
+// the new one after a failed fsync), a failed settings save said so, and the
+// next save without the fault writes the new version.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -104,6 +107,15 @@ std::vector<SavePath> Paths() {
          MeterState.TotalLimit = uint32_t(v) + 5;
          SaveLimitReset();
        }, {"registry/HKEY_CURRENT_USER.reg"}},
+      {"damaged counter file copy", [](int v) {
+         // A damaged file of version v (written beside the file layer, so
+         // only the read and the copy meet the faults), then the read that
+         // sets it aside.
+         std::ofstream(ce::device::Root() + "/windows/nv.need", std::ios::binary | std::ios::trunc)
+             << v << " " << v * 7 << " damaged";
+         ResetMeterState();
+         ReadCounters();
+       }, {"windows/nv.need.damaged"}},
       {"log append", [](int v) {
          std::string line = LogLine(v);
          std::u16string wide(line.begin(), line.end());
@@ -148,9 +160,12 @@ TEST_P(FaultSweepTest, EveryFailedOperationKeepsAWholeFile) {
       const uint64_t count = counts[k];
       for (uint64_t nth = 1; nth <= count; ++nth)
         for (int error : kErrors)
-          for (bool persist : {false, true}) {
-            SCOPED_TRACE(std::string(path.name) + ": " + OpName(kOps[k]) + " #" + std::to_string(nth) + " fails with " +
-                         std::to_string(error) + (persist ? " from then on" : " once"));
+          for (bool persist : {false, true})
+          for (bool partial : {false, true}) {
+            if (partial && kOps[k] != FileOp::Write) continue;
+            SCOPED_TRACE(std::string(path.name) + ": " + OpName(kOps[k]) + " #" + std::to_string(nth) +
+                         (partial ? " writes half and" : "") + " fails with " + std::to_string(error) +
+                         (persist ? " from then on" : " once"));
             ++sweeps;
             // The new version as a whole save writes it, then the previous
             // version back in place (a log only grows: no wanted version).
@@ -163,7 +178,8 @@ TEST_P(FaultSweepTest, EveryFailedOperationKeepsAWholeFile) {
             std::vector<std::string> previous = Snapshot(path);
 
             ce::sim::ClearMessageBoxes();
-            ce::sim::FailFileOp(kOps[k], nth, error, persist);
+            if (partial) ce::sim::FailFileWriteShort(nth, error, persist);
+            else ce::sim::FailFileOp(kOps[k], nth, error, persist);
             path.save(4);
             ce::sim::ClearFileFaults();
             std::vector<std::string> after = Snapshot(path);

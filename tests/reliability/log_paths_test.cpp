@@ -10,7 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "accounting/log_guard.h"
 #include "accounting/session.h"
+#include "ce/device.h"
+#include "ce/registry.h"
+#include "core/counters.h"
 #include "core/meter_state.h"
 #include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
@@ -51,6 +55,8 @@ const Case kCases[] = {
      [](const SimDevice& d, const std::string&) { ASSERT_EQ(mkfifo(d.Host("My Documents/gprs.log").c_str(), 0644), 0); }},
     {"folder", u"\\My Documents\\gprs.log",
      [](const SimDevice& d, const std::string&) { fs::create_directory(d.Host("My Documents/gprs.log")); }},
+    {"hard link to a file outside", u"\\My Documents\\gprs.log",
+     [](const SimDevice& d, const std::string& out) { fs::create_hard_link(out + "/" + kVictim, d.Host("My Documents/gprs.log")); }},
 };
 
 class LogPathsTest : public SimDeviceTest {
@@ -98,6 +104,68 @@ TEST_F(LogPathsTest, LinkSwappedInBetweenAppendsIsNotFollowed) {
   // Back to a plain file: appends go on after the earlier records.
   fs::remove(log);
   fs::rename(log + ".old", log);
+  AppendLogRecord(u"third");
+  EXPECT_EQ(ReadHostFile(log), "\r\nfirst\r\nthird");
+}
+
+// The log may not take the device's own data files, however the path is
+// spelt: an append there would stop the device from booting (a hive) or
+// damage the counters. The files stay byte for byte as they were.
+TEST_F(LogPathsTest, DeviceDataFilesAreNoLog) {
+  MeterState.TotalDur = 5;
+  SaveCounters();
+  const struct { const char16_t* logpath; const char* file; } cases[] = {
+      {u"\\registry\\HKEY_CURRENT_USER.reg", "registry/HKEY_CURRENT_USER.reg"},
+      {u"/registry//./HKEY_CURRENT_USER.reg", "registry/HKEY_CURRENT_USER.reg"},
+      {u"\\Registry\\hkey_local_machine.reg", "registry/HKEY_LOCAL_MACHINE.reg"},
+      {u"\\registry\\HKEY_CURRENT_USER.reg.tmp", "registry/HKEY_CURRENT_USER.reg.tmp"},
+      {u"\\windows\\nv.need", "windows/nv.need"},
+      {u"\\WINDOWS\\.\\NV.NEED", "windows/nv.need"},
+      {u"\\windows\\nv.need.tmp", "windows/nv.need.tmp"},
+      {u"\\windows\\nv.need.damaged", "windows/nv.need.damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file));
+    const bool existed = fs::exists(device.Host(c.file));
+    const std::string before = existed ? ReadHostFile(device.Host(c.file)) : "";
+    SetLogPath(c.logpath);
+    AppendLogRecord(u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+    EXPECT_EQ(fs::exists(device.Host(c.file)), existed);
+    if (existed) {
+      EXPECT_EQ(ReadHostFile(device.Host(c.file)), before);
+    }
+  }
+  // Nor through a symlink inside the device folder.
+  const std::string hiveFile = "registry/HKEY_CURRENT_USER.reg";
+  HKEY key = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"K", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string hiveBefore = ReadHostFile(device.Host(hiveFile));
+  ASSERT_FALSE(hiveBefore.empty());
+  fs::create_directories(device.Host("My Documents"));
+  fs::create_symlink("../registry/HKEY_CURRENT_USER.reg", device.Host("My Documents/hive.log"));
+  SetLogPath(u"\\My Documents\\hive.log");
+  AppendLogRecord(u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+  EXPECT_EQ(ReadHostFile(device.Host(hiveFile)), hiveBefore);
+  ASSERT_TRUE(device.Reboot());
+  // Names that only look alike are ordinary logs.
+  for (const char16_t* path : {u"\\windows\\nv.needs.log", u"\\My Documents\\registry.log"})
+    EXPECT_TRUE(IsLogPathAllowed(path));
+}
+
+// A disk that fills up in the middle of an append: the record is cut back,
+// so the log holds whole records only, and the failure is reported.
+TEST_F(LogPathsTest, ShortWriteLeavesWholeRecordsAndIsReported) {
+  SetLogPath(u"\\My Documents\\gprs.log");
+  const std::string log = device.Host("My Documents/gprs.log");
+  AppendLogRecord(u"first");
+  ce::sim::ClearMessageBoxes();
+  ce::sim::FailFileWriteShort(1, ENOSPC);
+  AppendLogRecord(u"second, cut by the full disk");
+  ce::sim::ClearFileFaults();
+  EXPECT_EQ(ReadHostFile(log), "\r\nfirst");
+  ASSERT_EQ(ce::sim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(ce::sim::MessageBoxes()[0].text, kLogWriteFailedText);
   AppendLogRecord(u"third");
   EXPECT_EQ(ReadHostFile(log), "\r\nfirst\r\nthird");
 }

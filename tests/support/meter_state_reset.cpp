@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "core/counter_file_guard.h"
 #include "core/meter_state.h"
 
 static_assert(std::is_trivially_destructible_v<MeterStateRecord>);
@@ -13,4 +14,5 @@ static_assert(std::is_trivially_destructible_v<MeterStateRecord>);
 void ResetMeterState() {
   MeterState.~MeterStateRecord();
   new (&MeterState) MeterStateRecord();
+  ReleaseCounterFile();  // the counter file's hold goes with the record
 }

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "ce/device.h"
+#include "core/counter_file_guard.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
+#include "today/taps.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ class Counters : public SimDeviceTest {
   std::string File() { return ReadHostFile(device.Host("windows/nv.need")); }
   void WriteFile(const std::string& text) { WriteHostFile(device.Host("windows/nv.need"), text); }
   bool TempLeft() { return std::filesystem::exists(device.Host("windows/nv.need.tmp")); }
+  std::string Damaged() { return ReadHostFile(device.Host("windows/nv.need.damaged")); }
+  bool DamagedLeft() { return std::filesystem::exists(device.Host("windows/nv.need.damaged")); }
+  // How many boxes so far said `text`.
+  static int Shown(const char16_t* text) {
+    int n = 0;
+    for (const auto& box : ce::sim::MessageBoxes()) n += box.text == text;
+    return n;
+  }
 };
 
 void SetExampleCounters() {
@@ -137,6 +147,7 @@ TEST_F(Counters, ReadingShortAndDamagedFiles) {
       {"a word as the third", "3600 2048 word 150 0 1800", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
       {"high words discarded", "3600 2048 512 150 7 1800 1024 256 75 -1 600 100 20 10 2 8051", kExample},
       {"after the sixteenth ignored", kExample + " 99 junk", kExample},
+      {"long runs of blanks", "3600" + std::string(5000, ' ') + kExample.substr(4), kExample},
       {"any whitespace", "3600\n2048\t512  150 0\r\n1800 1024 256 75 0 600 100 20 10 0 8051\n", kExample},
       {"negative numbers", "-1 -2 -3 -4 0 -5 -6 -7 -8 0 -9 -10 -11 -12 0 -13",
        "-1 -2 -3 -4 0 -5 -6 -7 -8 0 -9 -10 -11 -12 0 -13"},
@@ -200,6 +211,106 @@ TEST_F(Counters, SaveReplacesALeftoverTemporaryFile) {
   SaveCounters();
   EXPECT_EQ(File(), kExample);
   EXPECT_FALSE(TempLeft());
+}
+
+// A counter file that is there but cannot be read: the item goes on with
+// what it has, says so once, and no save replaces the file until it has
+// been read, or until the user clears the statistics.
+TEST_F(Counters, UnreadableFileIsKeptUntilRead) {
+  struct Case {
+    const char* name;
+    ce::sim::FileOp op;
+    int error;
+  } cases[] = {
+      {"no permission", ce::sim::FileOp::Open, EACCES},
+      {"I/O error on open", ce::sim::FileOp::Open, EIO},
+      {"I/O error on read", ce::sim::FileOp::Read, EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(kExample);
+    ResetMeterState();
+    ce::sim::ClearMessageBoxes();
+    MeterState.TotalDur = 77;
+    ce::sim::FailFileOp(c.op, 1, c.error, /*persist=*/true);
+    ReadCounters();
+    ReadCounters();  // a cache-clear while it still fails: no second box
+    ce::sim::ClearFileFaults();
+    EXPECT_EQ(MeterState.TotalDur, 77);
+    EXPECT_EQ(Shown(kCounterUnreadableText), 1);
+    EXPECT_TRUE(CounterFileHeld());
+    SaveCounters();
+    EXPECT_EQ(File(), kExample);
+    // Read at last: its figures load, and saves go on from them.
+    ReadCounters();
+    EXPECT_EQ(CountersInMemory(), kExample);
+    MeterState.TotalDur = 3601;
+    SaveCounters();
+    EXPECT_EQ(File(), "3601" + kExample.substr(4));
+    EXPECT_EQ(Shown(kCounterUnreadableText), 1);
+  }
+  // Clearing the statistics is the user's choice to replace the file.
+  WriteFile(kExample);
+  ce::sim::FailFileOp(ce::sim::FileOp::Read, 1, EIO, true);
+  ReadCounters();
+  ce::sim::ClearFileFaults();
+  ClearStatistics();
+  EXPECT_EQ(File(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 8051");
+  EXPECT_FALSE(CounterFileHeld());
+}
+
+// A file with a bad field loads the fields before it; a copy of the file is
+// set aside, and said so once, before the next save writes over the rest.
+TEST_F(Counters, DamagedFileIsSetAsideBeforeASaveReplacesIt) {
+  const std::string head = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 ";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string loaded;  // with 1 .. 13 in memory before
+  } cases[] = {
+      {"a word", "3600 2048 abc 150 0 1800", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"a NUL", head + std::string("80\0" "51", 5), "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
+      {"hexadecimal", "3600 0x800 512", "3600 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"a lone minus", "3600 2048 - 150", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"fifteen numbers", head, "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
+      {"out of range", "3600 4294967296 512", "3600 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"empty", "", "1 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"far into a long file", "3600" + std::string(5000, ' ') + "2048 x", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(device.Host("windows/nv.need.damaged"));
+    WriteFile(c.file);
+    ResetMeterState();
+    ce::sim::ClearMessageBoxes();
+    MeterState.TotalDur = 1, MeterState.TotalIn = 2, MeterState.TotalOut = 3, MeterState.TotalCost = 4;
+    MeterState.MonthDur = 5, MeterState.MonthIn = 6, MeterState.MonthOut = 7, MeterState.MonthCost = 8;
+    MeterState.DayDur = 9, MeterState.DayIn = 10, MeterState.DayOut = 11, MeterState.DayCost = 12;
+    MeterState.PeriodDate = 13;
+    ReadCounters();
+    EXPECT_EQ(CountersInMemory(), c.loaded);
+    EXPECT_EQ(Damaged(), c.file);
+    EXPECT_EQ(Shown(kCounterDamagedText), 1);
+    SaveCounters();
+    EXPECT_EQ(File(), c.loaded);
+    EXPECT_EQ(Damaged(), c.file);
+    EXPECT_FALSE(std::filesystem::exists(device.Host("windows/nv.need.damaged.tmp")));
+  }
+  // A whole file sets nothing aside.
+  std::filesystem::remove(device.Host("windows/nv.need.damaged"));
+  WriteFile(kExample);
+  ce::sim::ClearMessageBoxes();
+  ReadCounters();
+  EXPECT_FALSE(DamagedLeft());
+  EXPECT_TRUE(ce::sim::MessageBoxes().empty());
+  // When the copy cannot be made, the file is held instead.
+  WriteFile("3600 2048 abc");
+  ce::sim::FailFileOp(ce::sim::FileOp::Rename, 1, EIO, true);
+  ReadCounters();
+  ce::sim::ClearFileFaults();
+  EXPECT_FALSE(DamagedLeft());
+  SaveCounters();
+  EXPECT_EQ(File(), "3600 2048 abc");
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ void FailRegistryCreate(int count, LONG error = ERROR_ACCESS_DENIED);
 // releases the descriptor. Boot restarts the counters but keeps the fault.
 enum class FileOp { Any, Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink, MakeDir, Stat };
 void FailFileOp(FileOp op, uint64_t nth, int error, bool persist = false);
+// As FailFileOp(FileOp::Write, ...), but each failing write first writes the
+// first half of its data, as a disk that fills up in the middle of a write.
+void FailFileWriteShort(uint64_t nth, int error, bool persist = false);
 void ClearFileFaults();
 // Operations done since boot, of one kind (or of every kind).
 uint64_t FileOpCount(FileOp op = FileOp::Any);

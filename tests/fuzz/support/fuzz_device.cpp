@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "ce/device.h"
+#include "core/counter_file_guard.h"
 #include "core/meter_state.h"
 
 namespace {
@@ -45,6 +46,8 @@ std::string FuzzHostPath(const std::string& rel) { return g_root + "/" + rel; }
 void ResetFuzzMeterState() {
   MeterState.~MeterStateRecord();
   new (&MeterState) MeterStateRecord();
+  ReleaseCounterFile();
+  ce::sim::ClearMessageBoxes();  // reports would pile up over millions of runs
 }
 
 void WriteFuzzFile(const std::string& path, const std::string& bytes) {

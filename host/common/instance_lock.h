@@ -1,0 +1,21 @@
+// One program at a time on a device folder: two hosts on the same folder
+// would each save their own counters over the other's. The lock is held
+// for the life of the process; the kernel lets it go when the process ends,
+// however it ends, so a lock left by a dead process never blocks.
+#pragma once
+
+#include <string>
+
+namespace today {
+
+// The lock file, beside the device's own folders.
+inline constexpr const char* kInstanceLockName = ".norvane.lock";
+
+// Takes the lock of the device folder `root` (made when missing) for the
+// rest of the process and records this process's pid in it. False, with
+// *error naming the folder and the running instance's pid, when another
+// process holds it; false with the reason when the lock cannot be made.
+// Taking it again in the same process succeeds.
+bool LockDeviceFolder(const std::string& root, std::string* error);
+
+}  // namespace today
