@@ -122,6 +122,55 @@ LinkPhase ClassifyLink(const LinkSample& s) {
   return LinkPhase::WaitCarrier;
 }
 
+CounterFiles::CounterFiles(CounterFiles&& other) noexcept : rx_(other.rx_), tx_(other.tx_) {
+  other.rx_ = other.tx_ = -1;
+}
+
+CounterFiles& CounterFiles::operator=(CounterFiles&& other) noexcept {
+  if (this != &other) {
+    Close();
+    rx_ = other.rx_;
+    tx_ = other.tx_;
+    other.rx_ = other.tx_ = -1;
+  }
+  return *this;
+}
+
+void CounterFiles::Close() {
+  if (rx_ >= 0) close(rx_);
+  if (tx_ >= 0) close(tx_);
+  rx_ = tx_ = -1;
+}
+
+namespace {
+
+bool PreadCounter(int fd, uint64_t* value) {
+  char buffer[kMaxAttributeBytes + 1];
+  ssize_t n;
+  do {
+    n = pread(fd, buffer, sizeof buffer, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || static_cast<size_t>(n) > kMaxAttributeBytes) return false;
+  return ParseSysfsUnsigned(std::string_view(buffer, static_cast<size_t>(n)), value);
+}
+
+}  // namespace
+
+bool CounterFiles::Read(uint64_t* rx, uint64_t* tx) const {
+  return IsOpen() && PreadCounter(rx_, rx) && PreadCounter(tx_, tx);
+}
+
+bool SysfsReader::OpenCounters(std::string_view name, CounterFiles* files) const {
+  files->Close();
+  if (!IsValidInterfaceName(name)) return false;
+  std::string base = netDir_ + "/" + std::string(name) + "/statistics/";
+  files->rx_ = open((base + "rx_bytes").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  files->tx_ = open((base + "tx_bytes").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (files->IsOpen()) return true;
+  files->Close();
+  return false;
+}
+
 SysfsReader::SysfsReader(std::string root) : netDir_(std::move(root) + "/class/net") {}
 
 std::vector<std::string> SysfsReader::ListInterfaces() const {
