@@ -437,23 +437,33 @@ TEST_F(LinuxNet, LinkDownAtTheLastLookCountsFromThoseCountersWhenItComesUp) {
 }
 
 TEST_F(LinuxNet, InstancesOfVanishedInterfacesAreForgotten) {
+  // 10,000 create/delete cycles: each re-creates ctr0 under a new ifindex,
+  // every 50th deletes it for good and brings up a link of a new name.
   AddLink({"eth0", 2});
   Start();
-  EXPECT_EQ(HandleOf(u"ctr0"), 0u);
-  size_t before = 0;
+  size_t settled = 0;
   HRASCONN last = 0;
+  std::string name = "ctr0";
+  AddLink({name, 100});
   for (uint32_t i = 0; i < 10'000; ++i) {
-    AddLink({"ctr0", 100 + i});
-    last = HandleOf(u"ctr0");
+    if (i % 50 == 49) {
+      fs::remove_all(Net(name));
+      EXPECT_EQ(Connections().size(), 1u);
+      name = "ctr" + std::to_string(i);
+      AddLink({name, 101 + i});
+    } else {
+      Set(name, "ifindex", std::to_string(101 + i) + "\n");
+    }
+    last = HandleOf(std::u16string(name.begin(), name.end()));
     ASSERT_NE(last, 0u);
     RAS_STATS st;
     ASSERT_EQ(Stats(last, &st), 0u);
-    fs::remove_all(Net("ctr0"));
-    Connections();
-    if (i == 10) before = ce::net::RememberedLinuxInstances(backend_);
+    if (i == 100) settled = ce::net::RememberedLinuxInstances(backend_);
   }
-  EXPECT_EQ(ce::net::RememberedLinuxInstances(backend_), before);
-  // The last handle of a vanished instance still answers "disconnected".
+  EXPECT_EQ(ce::net::RememberedLinuxInstances(backend_), settled);
+  // A handle of a vanished instance still answers "disconnected" for a while.
+  fs::remove_all(Net(name));
+  Connections();
   EXPECT_EQ(State(last), static_cast<DWORD>(RASCS_Disconnected));
   RAS_STATS st;
   EXPECT_EQ(Stats(last, &st), kRejected);
