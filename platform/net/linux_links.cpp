@@ -60,7 +60,6 @@ void LinuxServices::Look(const LinkSample& s, uint64_t now) {
     // Re-created under the same name: the old instance is gone.
     Retire(s.name, it->second.sample.ifindex);
     it->second.upCountersValid = false;
-    it->second.upSeen = false;
   }
   if (it == links_.end()) {
     it = links_.emplace(s.name, Link{}).first;
@@ -72,7 +71,12 @@ void LinuxServices::Look(const LinkSample& s, uint64_t now) {
   link.present = true;
   link.countersReadable = s.countersValid;
   LinkPhase phase = Observe(s, now);
-  if (phase != LinkPhase::Connected && s.countersValid && !link.upSeen) {
+  // The first look of a stretch not counted holds the counters from before
+  // the link came up (the kernel reports "up" a while after traffic can
+  // flow, so later looks may already hold some); counters that fell since
+  // (a driver reset) replace them.
+  bool fallen = link.upCountersValid && (s.rxBytes < link.upCounters.rx || s.txBytes < link.upCounters.tx);
+  if (phase != LinkPhase::Connected && s.countersValid && (!link.upCountersValid || fallen)) {
     link.upCounters = {s.ifindex, s.rxBytes, s.txBytes, now};
     link.upCountersValid = true;
   }
@@ -91,8 +95,9 @@ void LinuxServices::OnEvent(const LinkEvent& e) {
   std::string name(e.name);
   if (std::find(changed_.begin(), changed_.end(), name) == changed_.end()) changed_.push_back(name);
   if (tracked_.count(name) != 0 || !e.countersValid) return;  // counting goes on as it was
-  // Not counted yet: the counters of the notification stand as the link's
-  // before it came up, the one that brings it up last of all.
+  // Not counted yet: the first notification of the stretch holds the
+  // counters from before the link came up (the messages carry the counters
+  // of the moment they are sent).
   auto it = links_.find(name);
   if (it == links_.end()) {
     it = links_.emplace(name, Link{}).first;
@@ -101,11 +106,9 @@ void LinuxServices::OnEvent(const LinkEvent& e) {
     it->second.sample.ifindex = e.ifindex;
   }
   Link& link = it->second;
-  if (link.sample.ifindex != e.ifindex) return;  // Look sorts out the new instance first
-  if (link.upSeen) return;
+  if (link.sample.ifindex != e.ifindex || link.upCountersValid) return;  // Look sorts out a new instance
   link.upCounters = {e.ifindex, e.rxBytes, e.txBytes, 0};
   link.upCountersValid = true;
-  link.upSeen = ClassifyLink(SampleOf(e)) == LinkPhase::Connected;
 }
 
 void LinuxServices::Forget(const std::string& name) {

@@ -119,7 +119,7 @@ void LinuxServices::StartCount(Tracked* t, Link* link, const LinkSample& s) {
     t->totals.last = link->upCounters;
     t->baselineValid = true;
   }
-  if (link != nullptr) link->upCountersValid = link->upSeen = false;
+  if (link != nullptr) link->upCountersValid = false;
 }
 
 CommandResult LinuxServices::Run(std::string_view tool, const std::vector<std::string>& args,
@@ -168,6 +168,12 @@ std::shared_ptr<Services> CreateLinuxServices(const LinuxOptions& options) {
 }
 
 void InstallLinuxServices(const LinuxOptions& options) { Install(CreateLinuxServices(options)); }
+
+std::shared_ptr<Services> InstallNewLinuxServices(const LinuxOptions& options) {
+  std::shared_ptr<Services> backend = CreateLinuxServices(options);
+  Install(backend);
+  return backend;
+}
 
 bool SaveLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& saveTag) {
   auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());

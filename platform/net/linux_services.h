@@ -123,10 +123,9 @@ class LinuxServices : public ce::net::Services {
     bool shown = false;       // listed at all (loopback, UTF-8)
     bool present = false;     // mark of the rescan in progress
     bool countersReadable = false;  // at the last look that read them
-    // Counters from before the link came up (a link-up notification, or a
-    // look that saw it not connected), for the baseline when it does.
+    // Counters from before the link came up (the first notification or
+    // look of the stretch not counted), for the baseline when it does.
     bool upCountersValid = false;
-    bool upSeen = false;      // the link-up notification set them
     CounterReading upCounters{};
   };
   // A baseline taken up from the saved file, used once.

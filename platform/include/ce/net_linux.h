@@ -60,6 +60,9 @@ struct LinuxOptions {
 std::shared_ptr<Services> CreateLinuxServices(const LinuxOptions& options);
 // Creates the Linux backend and makes it the device's network services.
 void InstallLinuxServices(const LinuxOptions& options);
+// Creates the Linux backend, makes it the device's network services and
+// answers it (for the host's baseline calls below).
+std::shared_ptr<Services> InstallNewLinuxServices(const LinuxOptions& options);
 
 // The 64-bit totals behind a connection's (wrapping) 32-bit statistics, for
 // hosts and tests: bytes received and sent since the backend first saw the
