@@ -179,13 +179,18 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
             AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "\n");
   size_t generationStart = used - (saveTag.size() + 6);
   const uint64_t unit = options_.savedUnitBytes == 0 ? 1 : options_.savedUnitBytes;
+  size_t links = 0;
   for (const auto& [name, t] : tracked_) {
     if (!ok) break;
     if (!t.answered) continue;
+    ++links;
     ok = AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), t.ifindex, t.answeredReading.rx,
                     t.answeredReading.tx, t.answeredRx % unit, t.answeredTx % unit);
   }
   size_t generationEnd = used;
+  // Nothing counted now nor at the save before: a start finds nothing to
+  // take up either way, so the file is left as it is (no writes offline).
+  if (ok && links == 0 && !olderHasLinks_) return true;
   ok = ok && AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, {older_.data(), olderSize_}) &&
        AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "end\n");
   if (!ok || generationEnd - generationStart > older_.size()) return false;
@@ -194,6 +199,7 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
   // This generation is the one the save after next still needs.
   olderSize_ = generationEnd - generationStart;
   std::memcpy(older_.data(), fileBuffer_.data() + generationStart, olderSize_);
+  olderHasLinks_ = links != 0;
   return true;
 }
 
@@ -208,6 +214,7 @@ bool LinuxServices::RestoreBaseline(std::string_view currentTag) {
     return false;
   olderSize_ = generation.size();
   std::memcpy(older_.data(), generation.data(), olderSize_);
+  olderHasLinks_ = !links.empty();
   for (const SavedLink& l : links) {
     restored_[l.name] = Restored{l.ifindex, {l.ifindex, l.rx, l.tx, 0}, l.rxCarry, l.txCarry};
   }

@@ -104,7 +104,8 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   if (inst == instanceOf_.end()) return kStatsRejected;
   const Instance instance = inst->second;
   uint64_t now = NowMs();
-  if (UsesEvents()) Refresh(now);
+  // With notifications the state is that of this poll's listing; only the
+  // counters are read again.
   const Link* link = Current(instance.name, now);
   if (link == nullptr || link->sample.ifindex != instance.ifindex) return kStatsRejected;  // gone
   LinkPhase phase = ClassifyLink(link->sample);

@@ -213,6 +213,7 @@ class LinuxServices : public ce::net::Services {
   std::string baselineTemporary_;
   std::array<char, 4096> older_{};
   size_t olderSize_ = 0;
+  bool olderHasLinks_ = true;  // unknown at start: write the first save
   std::array<char, 8192> fileBuffer_{};
   std::array<HRASCONN, 64> retired_{};
   size_t retiredNext_ = 0;

@@ -2,7 +2,7 @@
 # Restarts lose and add nothing: norvane-today meters a veth end in a network
 # namespace of its own while a steady stream of datagrams crosses the pair;
 # it is killed with SIGKILL at random moments and started again, many times
-# (NORVANE_RESTARTS, default 20: about 12 s; CI runs 300), then stopped
+# (NORVANE_RESTARTS, default 20: about 12 s; CI runs 250: about 2 min), then stopped
 # cleanly. The period counters of
 # the counter file must then equal the kernel's byte counts of the link over
 # the whole run, up to the kilobyte the file's rounding costs. Exit 77
@@ -94,7 +94,7 @@ send "$ns_a" 169.254.78.2 10
 sender="$sender $!"
 
 for ((i = 0; i < kills; i++)); do
-  sleep "$(python3 -c 'import random; print(round(random.uniform(0.02, 0.9), 3))')"
+  sleep "$(python3 -c 'import random; print(round(random.uniform(0.02, 0.7), 3))')"
   kill -KILL "$meter" 2>/dev/null
   wait "$meter" 2>/dev/null
   start_meter
