@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/linux_sysfs.h"
+#include "linux_sysfs.h"  // beside this file: tests include it by its path
 
 namespace ce::linuxnet {
 
