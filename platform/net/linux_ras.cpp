@@ -76,18 +76,22 @@ std::optional<LinuxServices::Instance> LinuxServices::FindInstance(HRASCONN hand
 }
 
 DWORD LinuxServices::RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* status) {
+  std::lock_guard<std::mutex> lock(mutex_);
   LinkPhase phase = LinkPhase::Down;
-  std::u16string deviceName;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto inst = instanceOf_.find(hrasconn);
-    if (inst == instanceOf_.end()) {
-      if (!Retired(hrasconn)) return ERROR_INVALID_HANDLE;
-    } else {
-      Instance instance = inst->second;
-      const Link* link = Current(instance.name, NowMs());
-      if (link != nullptr && link->sample.ifindex == instance.ifindex) phase = ClassifyLink(link->sample);
-      if (!Utf8ToUtf16(instance.name, &deviceName)) deviceName.clear();
+  std::u16string_view deviceName;
+  std::u16string gone;  // the name of a link that is gone (rare: may allocate)
+  auto inst = instanceOf_.find(hrasconn);
+  if (inst == instanceOf_.end()) {
+    if (!Retired(hrasconn)) return ERROR_INVALID_HANDLE;
+  } else {
+    const std::string name = inst->second.name;  // short: kept in place
+    const uint32_t ifindex = inst->second.ifindex;
+    const Link* link = Current(name, NowMs());
+    if (link != nullptr && link->sample.ifindex == ifindex) {
+      phase = ClassifyLink(link->sample);
+      deviceName = link->entry;  // a shown name of at most 15 bytes: whole
+    } else if (Utf8ToUtf16(name, &gone)) {
+      deviceName = gone;
     }
   }
   // A handle this service gave out whose link is down or gone is reported

@@ -7,7 +7,9 @@
 // - nv0 is listed among the active connections with 61 links up;
 // - more than 4 GiB between two looks, at the fastest rate the pair
 //   carries, is counted in full in 64 bits;
-// - interfaces created and deleted again and again are forgotten.
+// - interfaces created and deleted again and again are forgotten;
+// - a steady poll (listing, state, statistics, 64-bit totals) makes no
+//   heap allocation.
 //
 // Usage: netns_links_probe PEER_NETNS_PATH LOCAL_ADDRESS PEER_ADDRESS
 #include <arpa/inet.h>
@@ -17,16 +19,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <new>
 #include <thread>
 
 #include "ce/net_linux.h"
 #include "ce/ras.h"
+
+// Every allocation of the program through operator new is counted.
+static std::atomic<uint64_t> g_allocations{0};
+void* operator new(size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -163,6 +177,19 @@ int main(int argc, char** argv) {
   if (st.dwBytesXmited != static_cast<DWORD>(tx64)) return Fail("the record's field is not the low word");
   close(local);
   close(peer);
+
+  // --- a steady poll allocates nothing ---
+  for (int i = 0; i < 3; ++i) FindLink(&listed);  // settled
+  uint64_t allocationsBefore = g_allocations.load();
+  for (int i = 0; i < 1000; ++i) {
+    RASCONNSTATUS status{};
+    status.dwSize = sizeof status;
+    if (FindLink(&listed) != h || RasGetConnectStatus(h, &status) != 0 || !Stats(h, &st, &rx64, &tx64))
+      return Fail("steady polls of nv0");
+  }
+  uint64_t allocations = g_allocations.load() - allocationsBefore;
+  std::printf("netns_links_probe: 1000 steady polls: %llu heap allocations\n", (unsigned long long)allocations);
+  if (allocations != 0) return Fail("a steady poll allocates");
 
   // --- interfaces that come and go are forgotten ---
   size_t settled = 0;
