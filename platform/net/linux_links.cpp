@@ -111,7 +111,8 @@ void LinuxServices::OnEvent(const LinkEvent& e) {
   link.upCountersValid = true;
 }
 
-void LinuxServices::Forget(const std::string& name) {
+void LinuxServices::Forget(std::string name) {
+  // `name` is a copy: callers pass the key of the entry erased here.
   auto it = links_.find(name);
   if (it != links_.end()) {
     Retire(name, it->second.sample.ifindex);

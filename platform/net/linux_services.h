@@ -176,7 +176,7 @@ class LinuxServices : public ce::net::Services {
   void LookAgain(const std::string& name, uint64_t now);
   void OnEvent(const LinkEvent& event);
   // Forgets an interface: its state, its count and its handles.
-  void Forget(const std::string& name);
+  void Forget(std::string name);
   void Retire(const std::string& name, uint32_t ifindex);
   bool Retired(HRASCONN handle) const;
   // The link's state for a status or statistics answer: with notifications
