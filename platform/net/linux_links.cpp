@@ -34,7 +34,8 @@ void LinuxServices::Rescan(uint64_t now) {
   scanned_ = true;
   lastScanMs_ = now;
   for (auto& [name, link] : links_) link.present = false;
-  for (const std::string& name : sysfs_.ListInterfaces()) {
+  sysfs_.ListInterfaces(&scanNames_);
+  for (const std::string& name : scanNames_) {
     std::optional<LinkSample> s = sysfs_.ReadLink(name);
     if (s) Look(*s, now);
   }

@@ -45,6 +45,10 @@ uint64_t LinuxServices::NowMs() const {
 
 bool LinuxServices::Shown(const LinkSample& sample) const {
   if (!options_.includeLoopback && (sample.flags & kIffLoopback) != 0) return false;
+  // An ASCII name is UTF-8 as it stands (and converting it would allocate).
+  bool ascii = true;
+  for (char c : sample.name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return true;
   std::u16string wide;
   return Utf8ToUtf16(sample.name, &wide);
 }

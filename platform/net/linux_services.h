@@ -204,6 +204,7 @@ class LinuxServices : public ce::net::Services {
   bool scanned_ = false;
   uint64_t lastScanMs_ = 0;
   std::vector<std::string> changed_;  // names notified in this drain
+  std::vector<std::string> scanNames_;  // reused by every rescan
   std::map<std::string, Link> links_;
   std::vector<Listed> listed_;        // reused by every listing
   std::map<std::string, Restored> restored_;

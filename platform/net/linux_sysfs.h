@@ -89,6 +89,9 @@ class SysfsReader {
   // Names of the entries under class/net that pass IsValidInterfaceName,
   // sorted by name so that the order is stable between calls.
   std::vector<std::string> ListInterfaces() const;
+  // The same into *names, whose strings' storage is reused (no allocation
+  // once the list has been seen).
+  void ListInterfaces(std::vector<std::string>* names) const;
   // Reads one interface. Empty when the name is invalid, the interface does
   // not exist (any more) or its ifindex or flags are malformed.
   std::optional<LinkSample> ReadLink(std::string_view name) const;
@@ -97,9 +100,10 @@ class SysfsReader {
   bool OpenCounters(std::string_view name, CounterFiles* files) const;
 
  private:
-  // Reads a small attribute file whole; false when missing, unreadable or
-  // larger than a sysfs value can be.
-  bool ReadAttribute(const std::string& name, const char* attribute, std::string* text) const;
+  // Reads a small attribute file whole into `value` (path and value in
+  // fixed buffers: no allocation); false when missing, unreadable or larger
+  // than a sysfs value can be. *text points into `value`.
+  bool ReadAttribute(std::string_view name, const char* attribute, char (&value)[80], std::string_view* text) const;
 
   std::string netDir_;  // <root>/class/net
 };
