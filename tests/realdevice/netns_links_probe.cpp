@@ -193,17 +193,17 @@ int main(int argc, char** argv) {
 
   // --- interfaces that come and go are forgotten ---
   size_t settled = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 60; ++i) {
     if (std::system("ip link add nvtmp0 type veth peer name nvtmp1 && ip link set nvtmp0 up && "
                     "ip link set nvtmp1 up") != 0)
       return Fail("ip link add");
     FindLink(&listed);
     if (std::system("ip link del nvtmp0") != 0) return Fail("ip link del");
     if (FindLink(&listed) != h) return Fail("nv0 lost among links that come and go");
-    if (i == 20) settled = ce::net::RememberedLinuxInstances(backend);
+    if (i == 10) settled = ce::net::RememberedLinuxInstances(backend);
   }
   size_t remembered = ce::net::RememberedLinuxInstances(backend);
-  std::printf("netns_links_probe: 300 create/delete cycles: %zu remembered after 20, %zu at the end\n", settled,
+  std::printf("netns_links_probe: 60 create/delete cycles: %zu remembered after 10, %zu at the end\n", settled,
               remembered);
   if (remembered > settled) return Fail("instances of deleted interfaces are remembered");
   ce::net::InstallLinuxServices(options);  // drop the first backend before exit

@@ -2,7 +2,7 @@
 # Restarts lose and add nothing: norvane-today meters a veth end in a network
 # namespace of its own while a steady stream of datagrams crosses the pair;
 # it is killed with SIGKILL at random moments and started again, many times
-# (NORVANE_RESTARTS, default 20: about 12 s; CI runs 250: about 2 min), then stopped
+# (NORVANE_RESTARTS, default 12: about 8 s; CI runs 250: about 2 min), then stopped
 # cleanly. The period counters of
 # the counter file must then equal the kernel's byte counts of the link over
 # the whole run, up to the kilobyte the file's rounding costs. Exit 77
@@ -10,7 +10,7 @@
 # Usage: netns_restart_test.sh PATH_TO_norvane-today
 set -u
 today="${1:?usage: netns_restart_test.sh PATH_TO_norvane-today}"
-kills="${NORVANE_RESTARTS:-20}"
+kills="${NORVANE_RESTARTS:-12}"
 
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
