@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 
 namespace ce::linuxnet {
 
@@ -208,9 +208,15 @@ void SysfsReader::ListInterfaces(std::vector<std::string>* names) const {
 bool SysfsReader::ReadAttribute(std::string_view name, const char* attribute, char (&value)[80],
                                 std::string_view* text) const {
   char path[PATH_MAX];
-  int length = std::snprintf(path, sizeof path, "%s/%.*s/%s", netDir_.c_str(), static_cast<int>(name.size()),
-                             name.data(), attribute);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof path) return false;
+  const size_t attributeSize = std::strlen(attribute);
+  if (netDir_.size() + name.size() + attributeSize + 3 > sizeof path) return false;
+  char* end = path;
+  auto put = [&](const char* text, size_t size) { end = static_cast<char*>(std::memcpy(end, text, size)) + size; };
+  put(netDir_.data(), netDir_.size());
+  put("/", 1);
+  put(name.data(), name.size());
+  put("/", 1);
+  put(attribute, attributeSize + 1);  // with its terminator
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   size_t used = 0;
