@@ -159,7 +159,10 @@ DWORD LinuxServices::RasGetLinkTotals64(HRASCONN hRasConn, uint64_t* received, u
 
 DWORD LinuxServices::RasHangUp(HRASCONN hrasconn) {
   std::optional<Instance> found = FindInstance(hrasconn);
-  if (!found) return ERROR_INVALID_PORT_HANDLE;
+  if (!found) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Retired(hrasconn) ? 0 : ERROR_INVALID_PORT_HANDLE;  // a forgotten instance is gone already
+  }
   const Instance& instance = *found;
   std::optional<LinkSample> s = sysfs_.ReadLink(instance.name);
   if (!s || s->ifindex != instance.ifindex) return 0;  // already gone

@@ -467,6 +467,8 @@ TEST_F(LinuxNet, InstancesOfVanishedInterfacesAreForgotten) {
   EXPECT_EQ(State(last), static_cast<DWORD>(RASCS_Disconnected));
   RAS_STATS st;
   EXPECT_EQ(Stats(last, &st), kRejected);
+  EXPECT_EQ(RasHangUp(last), 0u);  // gone already
+  EXPECT_EQ(RasHangUp(0x7777), static_cast<DWORD>(ERROR_INVALID_PORT_HANDLE));  // never issued
 }
 
 TEST_F(LinuxNet, RecordFieldsWrapAt32BitsWhileTheTotalsDoNot) {
