@@ -101,6 +101,10 @@ bool ParseOneLinkMessage(const unsigned char* message, size_t size, LinkEvent* e
 LinkWatch::LinkWatch() {
   int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
   if (fd < 0) return;
+  // Room for about 600 notifications between two looks at the idle
+  // interval (a host starting containers); beyond that the look rescans.
+  int room = 1 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
   sockaddr_nl address{};
   address.nl_family = AF_NETLINK;
   address.nl_groups = RTMGRP_LINK;
