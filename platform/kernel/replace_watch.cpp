@@ -28,16 +28,29 @@ void FormatStamp(const struct stat& st, std::string* out) {
   out->assign(text, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-}  // namespace
-
-void BeforeReplacement(std::string_view targetRel, int sourceDir, const char* sourceName) {
-  std::lock_guard<std::mutex> lock(g_watchMutex);
-  if (!g_observer || targetRel != g_watchedRel) return;
+// Caller holds g_watchMutex.
+void StampAndTell(int sourceDir, const char* sourceName) {
   struct stat st{};
   // Not one of the item's file operations: not counted, never faulted.
   if (fstatat(sourceDir, sourceName, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
   FormatStamp(st, &g_stamp);
   g_observer(g_stamp);
+}
+
+}  // namespace
+
+void BeforeReplacement(std::string_view targetRel, int sourceDir, const char* sourceName) {
+  std::lock_guard<std::mutex> lock(g_watchMutex);
+  if (g_observer && targetRel == g_watchedRel) StampAndTell(sourceDir, sourceName);
+}
+
+void BeforeReplacement(std::string_view folder, std::string_view name, int sourceDir, const char* sourceName) {
+  std::lock_guard<std::mutex> lock(g_watchMutex);
+  std::string_view watched = g_watchedRel;
+  bool same = folder.empty() ? watched == name
+                             : watched.size() == folder.size() + 1 + name.size() && watched.substr(0, folder.size()) == folder &&
+                                   watched[folder.size()] == '/' && watched.substr(folder.size() + 1) == name;
+  if (g_observer && same) StampAndTell(sourceDir, sourceName);
 }
 
 }  // namespace ce::kernel

@@ -20,12 +20,12 @@
 // counted link's counters are read with pread from files kept open. With a
 // fixture root (tests), every look rescans the tree.
 //
-// Statistics count from the moment the link came up: the counters of its
-// link-up notification, else those of the last look that saw it not yet
-// connected, else those of the first look (a link already up at start;
-// a saved baseline of the same boot and instance may stand in, see
-// SaveBaseline). The count ends when the backend sees the interface down
-// or gone.
+// Statistics count from the moment the link came up: the counters of the
+// first notification or look of the stretch in which it was not yet
+// connected (the kernel says "up" up to a second after traffic can flow),
+// else those of the first look (a link already up at start; a saved
+// baseline of the same boot and instance may stand in, see SaveBaseline).
+// The count ends when the backend sees the interface down or gone.
 #pragma once
 
 #include <array>
