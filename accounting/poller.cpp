@@ -40,14 +40,19 @@ bool GrowthOf(uint32_t previous, uint32_t now, bool sameConnection, uint32_t* gr
 }
 
 // Follows one byte counter of the service into the 64-bit figure `wide` and
-// the phone's 32-bit `field`. While the two agree, the low 32 bits of `wide`
-// are the counter at the previous poll and the growth is added; otherwise
-// (the field was set elsewhere) or on a restart, `wide` takes the counter as
-// it stands, which is what the phone's field takes too.
-void FollowByteCounter(int32_t& field, int64_t& wide, DWORD now, bool sameConnection) {
+// the phone's 32-bit `field`. With the service's own 64-bit count of the
+// same answer (`true64`, null when it has none), `wide` takes it: it counts
+// from the same start as the session and wraps never. Otherwise, while the
+// two agree, the low 32 bits of `wide` are the counter at the previous poll
+// and the growth is added; else (the field was set elsewhere) or on a
+// restart, `wide` takes the counter as it stands, which is what the phone's
+// field takes too.
+void FollowByteCounter(int32_t& field, int64_t& wide, DWORD now, bool sameConnection, const uint64_t* true64) {
   uint32_t growth = 0;
+  if (true64 != nullptr && uint32_t(*true64) == now && *true64 <= uint64_t(INT64_MAX))
+    wide = int64_t(*true64);
   // The sum is formed unsigned: no run of polls can overflow it into undefined behaviour.
-  if (Wrap32(wide) == field && GrowthOf(uint32_t(uint64_t(wide)), now, sameConnection, &growth))
+  else if (Wrap32(wide) == field && GrowthOf(uint32_t(uint64_t(wide)), now, sameConnection, &growth))
     wide = int64_t(uint64_t(wide) + growth);
   else
     wide = int64_t(now);
@@ -133,8 +138,12 @@ void FollowStatistics(HRASCONN connection, const RAS_STATS& stats) {
   // 2 GiB); the 64-bit figures add the unsigned growth since the previous
   // poll, and the duration is kept the same way, so neither wraps.
   FollowDuration(stats.dwConnectDuration, sameConnection);
-  FollowByteCounter(m.SessionIn, m.SessionIn64, stats.dwBytesRcved, sameConnection);
-  FollowByteCounter(m.SessionOut, m.SessionOut64, stats.dwBytesXmited, sameConnection);
+  // A service that counts in 64 bits gives the true figures of this very
+  // answer: more than 4 GiB between two polls is then no wrap to guess.
+  uint64_t received = 0, sent = 0;
+  const bool wide = RasGetLinkTotals64(connection, &received, &sent) == 0;
+  FollowByteCounter(m.SessionIn, m.SessionIn64, stats.dwBytesRcved, sameConnection, wide ? &received : nullptr);
+  FollowByteCounter(m.SessionOut, m.SessionOut64, stats.dwBytesXmited, sameConnection, wide ? &sent : nullptr);
   m.SessionSpeed = stats.dwBps;
 }
 

@@ -35,6 +35,10 @@
 namespace {
 
 constexpr UINT kReloadMessage = WM_USER + 1;
+// The item's counter file; the network service's baseline lives beside it
+// and is saved with each of its versions (see StartLinuxNetwork).
+constexpr const char16_t* kCounterFile = u"\\windows\\nv.need";
+constexpr const char* kBaselineFile = "/windows/nv.need.link";
 
 std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
@@ -85,6 +89,24 @@ void RunMessageLoop() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+}
+
+// The Linux network services, counting on from the baseline saved with the
+// counter file in place (same boot, same link instance), and saving theirs
+// with every new version of it just before it lands: after a crash the
+// counter file and the baseline always belong together.
+void StartLinuxNetwork(const std::string& root) {
+  ce::net::LinuxOptions net;
+  net.connectTarget = ReadConnectValue;
+  net.onFailure = today::PostNoticeBox;
+  net.baselineFile = root + kBaselineFile;
+  net.savedUnitBytes = 1024;  // the counter file holds whole kilobytes
+  // Restored before the item's first look, which starts the counts.
+  std::shared_ptr<ce::net::Services> backend = ce::net::InstallNewLinuxServices(net);
+  ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
+  ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
+    ce::net::SaveLinuxBaseline(backend, stamp);
+  });
 }
 
 bool StartScreen(const today::TodayOptions& options, std::string* error) {
@@ -243,16 +265,14 @@ int main(int argc, char** argv) {
   if (options.simulated) {
     ce::net::InstallScripted();
   } else {
-    ce::net::LinuxOptions net;
-    net.connectTarget = ReadConnectValue;
-    net.onFailure = today::PostNoticeBox;
-    ce::net::InstallLinuxServices(net);
+    StartLinuxNetwork(device.root);
   }
 
   int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
+  ce::device::WatchReplacement(kCounterFile, nullptr);
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
   ce::device::Shutdown();

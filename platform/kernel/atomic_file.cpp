@@ -8,6 +8,7 @@
 
 #include "device/device_internal.h"
 #include "kernel/fileio.h"
+#include "kernel/replace_watch.h"
 
 namespace ce::kernel {
 
@@ -28,6 +29,7 @@ int ReplaceFileAtomically(const std::string& folder, const std::string& name, co
   } else {
     if (fio::Write(fd, bytes.data(), bytes.size()) < 0 || fio::Fsync(fd) != 0) err = errno;
     if (fio::Close(fd) != 0 && !err) err = errno;
+    if (!err) BeforeReplacement(folder, name, dir, temp.c_str());
     if (!err && fio::Rename(dir, temp.c_str(), dir, name.c_str(), false) != 0) err = errno;
     if (err) {
       fio::Unlink(dir, temp.c_str());

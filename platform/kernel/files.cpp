@@ -11,6 +11,7 @@
 #include "device/device_internal.h"
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
+#include "kernel/replace_watch.h"
 
 namespace ce::kernel {
 namespace {
@@ -265,6 +266,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   }
   bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
   DWORD error = ERROR_SUCCESS;
+  if (replace) ce::kernel::BeforeReplacement(newRel.view(), oldDir, oldName);
   if (fio::Rename(oldDir, oldName, newDir, newName, !replace) != 0) {
     int err = errno;
     if (err == EINVAL && !replace) {

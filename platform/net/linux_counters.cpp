@@ -15,11 +15,10 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-uint64_t TransferCapBytes(uint64_t speedBps, uint64_t elapsedMs) {
-  if (speedBps == 0) speedBps = kUnknownSpeedBps;
-  // bits/s x ms / 8000 = bytes, in 128 bits so that nothing overflows.
-  unsigned __int128 bytes = static_cast<unsigned __int128>(speedBps) * elapsedMs / 8000;
-  bytes = bytes * kSpeedMargin + kMinimumCapBytes;
+uint64_t TransferCapBytes(uint64_t elapsedMs) {
+  // In 128 bits so that nothing overflows.
+  unsigned __int128 bytes =
+      static_cast<unsigned __int128>(kMaxLinkBytesPerSecond) * elapsedMs / 1000 + kMinimumCapBytes;
   return bytes > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(bytes);
 }
 
@@ -38,14 +37,14 @@ CounterDelta ComputeCounterDelta(uint64_t before, uint64_t after, uint64_t capBy
   return {0, DeltaKind::Reset};
 }
 
-AdvanceKind AdvanceLinkTotals(LinkTotals* totals, const CounterReading& now, uint64_t speedBps) {
+AdvanceKind AdvanceLinkTotals(LinkTotals* totals, const CounterReading& now) {
   assert(totals != nullptr);
   if (now.ifindex != totals->last.ifindex) {
     totals->last = now;
     return AdvanceKind::NewInstance;
   }
   uint64_t elapsed = now.atMs > totals->last.atMs ? now.atMs - totals->last.atMs : 0;
-  uint64_t cap = TransferCapBytes(speedBps, elapsed);
+  uint64_t cap = TransferCapBytes(elapsed);
   totals->rxTotal = SaturatingAdd(totals->rxTotal, ComputeCounterDelta(totals->last.rx, now.rx, cap).bytes);
   totals->txTotal = SaturatingAdd(totals->txTotal, ComputeCounterDelta(totals->last.tx, now.tx, cap).bytes);
   totals->last = now;

@@ -7,22 +7,21 @@
 
 namespace ce::linuxnet {
 
-// A counter that goes up by more than a link can carry since the last
-// reading is not believed. Unknown speed: assume this much.
-constexpr uint64_t kUnknownSpeedBps = 10'000'000'000ull;  // 10 Gbit/s
-// How far above its nominal speed a link is allowed to appear to run
-// (counters are read at slightly different moments).
-constexpr uint64_t kSpeedMargin = 2;
-// Allowance that does not depend on the elapsed time, so that two readings
-// in the same millisecond may still differ by a few packets.
-constexpr uint64_t kMinimumCapBytes = 1u << 20;
+// A counter that goes up by more than any link can carry since the last
+// reading is not believed. A link's nominal speed is no bound (a veth pair
+// carries gigabytes a second at "10000"), so the bound is a rate no link
+// reaches: 2^40 bytes a second (8.8 Tbit/s, eleven times 800G Ethernet).
+constexpr uint64_t kMaxLinkBytesPerSecond = uint64_t{1} << 40;
+// Allowance that does not depend on the elapsed time: one millisecond at
+// that rate, so two readings in the same millisecond may differ by as much.
+constexpr uint64_t kMinimumCapBytes = kMaxLinkBytesPerSecond / 1000;
 // A counter that falls is taken for a 32-bit counter that wrapped only when
 // it was this close to the top before (otherwise it was reset).
 constexpr uint64_t kWrapWindow = 0x10000000;  // 256 MiB below 2^32
 
-// Most bytes a link of speedBps (0 = unknown) can carry in elapsedMs,
-// with kSpeedMargin and kMinimumCapBytes; saturates instead of overflowing.
-uint64_t TransferCapBytes(uint64_t speedBps, uint64_t elapsedMs);
+// Most bytes a link can carry in elapsedMs, with kMinimumCapBytes;
+// saturates instead of overflowing.
+uint64_t TransferCapBytes(uint64_t elapsedMs);
 
 enum class DeltaKind {
   Counted,    // normal increase, counted
@@ -60,7 +59,7 @@ enum class AdvanceKind { Counted, NewInstance };
 // Folds a new reading into the totals and makes it the new baseline. A new
 // ifindex under the same name (the interface was re-created) restarts the
 // baseline without counting; a clock that did not move forward counts as
-// no time elapsed. speedBps 0 = unknown.
-AdvanceKind AdvanceLinkTotals(LinkTotals* totals, const CounterReading& now, uint64_t speedBps);
+// no time elapsed.
+AdvanceKind AdvanceLinkTotals(LinkTotals* totals, const CounterReading& now);
 
 }  // namespace ce::linuxnet

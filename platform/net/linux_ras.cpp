@@ -41,25 +41,31 @@ bool LooksLikeMissingPrivilege(const CommandResult& r) {
 }  // namespace
 
 DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* lpcConnections) {
-  std::vector<LinkSample> samples;
-  for (const std::string& name : sysfs_.ListInterfaces()) {
-    std::optional<LinkSample> s = sysfs_.ReadLink(name);
-    if (s && Shown(*s)) samples.push_back(std::move(*s));
+  std::lock_guard<std::mutex> lock(mutex_);
+  Refresh(NowMs());
+  listed_.clear();
+  size_t active = 0;
+  for (const auto& [name, link] : links_) {
+    if (link.shown && ClassifyLink(link.sample) != LinkPhase::Down) ++active;
   }
-  std::vector<ce::net::ActiveConnection> active;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    uint64_t now = NowMs();
-    std::set<std::string> present;
-    for (const LinkSample& s : samples) {
-      present.insert(s.name);
-      if (Observe(s, now) != LinkPhase::Down) active.push_back({HandleFor(s.name, s.ifindex), AsEntryName(s.name)});
-    }
-    for (auto it = tracked_.begin(); it != tracked_.end();) {
-      it = present.count(it->first) ? std::next(it) : tracked_.erase(it);
-    }
+  // More links up than a list holds: the watched entry first, so it is
+  // always among them.
+  std::u16string watched;
+  if (active > kMostConnections && options_.connectTarget) watched = options_.connectTarget();
+  auto list = [&](const Link& link) {
+    listed_.push_back({HandleFor(link.sample.name, link.sample.ifindex), link.entry});
+  };
+  for (const auto& [name, link] : links_) {
+    if (!watched.empty() && link.entry == watched && link.shown && ClassifyLink(link.sample) != LinkPhase::Down)
+      list(link);
   }
-  return ce::net::FillConnections(active, lprasconn, lpcb, lpcConnections);
+  for (const auto& [name, link] : links_) {
+    if (listed_.size() >= kMostConnections) break;
+    if (!link.shown || ClassifyLink(link.sample) == LinkPhase::Down) continue;
+    if (!watched.empty() && link.entry == watched) continue;
+    list(link);
+  }
+  return ce::net::FillConnectionList(listed_, lprasconn, lpcb, lpcConnections);
 }
 
 std::optional<LinuxServices::Instance> LinuxServices::FindInstance(HRASCONN handle) {
@@ -70,49 +76,63 @@ std::optional<LinuxServices::Instance> LinuxServices::FindInstance(HRASCONN hand
 }
 
 DWORD LinuxServices::RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* status) {
-  std::optional<Instance> found = FindInstance(hrasconn);
-  if (!found) return ERROR_INVALID_HANDLE;
-  const Instance& instance = *found;
-  std::optional<LinkSample> s = sysfs_.ReadLink(instance.name);
+  std::lock_guard<std::mutex> lock(mutex_);
   LinkPhase phase = LinkPhase::Down;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (s && s->ifindex == instance.ifindex) {
-      phase = Observe(*s, NowMs());
-    } else if (!s) {
-      tracked_.erase(instance.name);
+  std::u16string_view deviceName;
+  std::u16string gone;  // the name of a link that is gone (rare: may allocate)
+  auto inst = instanceOf_.find(hrasconn);
+  if (inst == instanceOf_.end()) {
+    if (!Retired(hrasconn)) return ERROR_INVALID_HANDLE;
+  } else {
+    const std::string name = inst->second.name;  // short: kept in place
+    const uint32_t ifindex = inst->second.ifindex;
+    const Link* link = Current(name, NowMs());
+    if (link != nullptr && link->sample.ifindex == ifindex) {
+      phase = ClassifyLink(link->sample);
+      deviceName = link->entry;  // a shown name of at most 15 bytes: whole
+    } else if (Utf8ToUtf16(name, &gone)) {
+      deviceName = gone;
     }
   }
   // A handle this service gave out whose link is down or gone is reported
   // as disconnected, not as unknown: the caller then closes its session
   // normally at its next look instead of dropping it.
-  std::u16string deviceName;
-  if (!Utf8ToUtf16(instance.name, &deviceName)) deviceName.clear();
   ce::net::FillConnectStatus(StateOf(phase), 0, u"lan", deviceName, status);
   return 0;
 }
 
 DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, RAS_STATS* stats) {
   if (dwSubEntry > 1) return kStatsRejected;  // one link per connection: 0 (all) or 1
-  std::optional<Instance> found = FindInstance(hRasConn);
-  if (!found) return kStatsRejected;
-  const Instance& instance = *found;
-  std::optional<LinkSample> s = sysfs_.ReadLink(instance.name);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!s) {  // the interface vanished
-    tracked_.erase(instance.name);
-    return kStatsRejected;
-  }
-  if (s->ifindex != instance.ifindex) return kStatsRejected;  // this instance vanished
+  auto inst = instanceOf_.find(hRasConn);
+  if (inst == instanceOf_.end()) return kStatsRejected;
+  const Instance instance = inst->second;
   uint64_t now = NowMs();
-  LinkPhase phase = Observe(*s, now);
+  // With notifications the state is that of this poll's listing; only the
+  // counters are read again.
+  const Link* link = Current(instance.name, now);
+  if (link == nullptr || link->sample.ifindex != instance.ifindex) return kStatsRejected;  // gone
+  LinkPhase phase = ClassifyLink(link->sample);
+  bool countersValid = link->countersReadable;  // rescanned: Current has counted them
+  if (UsesEvents()) {
+    // The link's state is this poll's; its counters are read now.
+    LinkSample sample = link->sample;
+    auto t = tracked_.find(instance.name);
+    sample.countersValid = t != tracked_.end() && t->second.files.Read(&sample.rxBytes, &sample.txBytes);
+    countersValid = sample.countersValid;
+    phase = Observe(sample, now);
+  }
   if (phase == LinkPhase::Down) return kStatsRejected;
   auto it = tracked_.find(instance.name);
   if (it == tracked_.end()) {  // on its way up, not counted yet: all zero
     ce::net::FillLinkStatistics({}, stats);
     return 0;
   }
-  const Tracked& t = it->second;
+  Tracked& t = it->second;
+  t.answered = t.baselineValid;
+  t.answeredReading = t.totals.last;
+  t.answeredRx = t.totals.rxTotal;
+  t.answeredTx = t.totals.txTotal;
   // The record's 32-bit fields wrap as the phone's do; the totals are 64-bit.
   ce::net::LinkStats figures;
   figures.bytesSent = static_cast<DWORD>(t.totals.txTotal);
@@ -123,12 +143,26 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   // Counters that could not be read are an error; the record still holds
   // the figures of the last good reading, so a caller that goes on with it
   // loses nothing.
-  return s->countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
+  return countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
+}
+
+DWORD LinuxServices::RasGetLinkTotals64(HRASCONN hRasConn, uint64_t* received, uint64_t* sent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto inst = instanceOf_.find(hRasConn);
+  if (inst == instanceOf_.end()) return kStatsRejected;
+  auto it = tracked_.find(inst->second.name);
+  if (it == tracked_.end() || it->second.handle != hRasConn || !it->second.answered) return kStatsRejected;
+  *received = it->second.answeredRx;
+  *sent = it->second.answeredTx;
+  return 0;
 }
 
 DWORD LinuxServices::RasHangUp(HRASCONN hrasconn) {
   std::optional<Instance> found = FindInstance(hrasconn);
-  if (!found) return ERROR_INVALID_PORT_HANDLE;
+  if (!found) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Retired(hrasconn) ? 0 : ERROR_INVALID_PORT_HANDLE;  // a forgotten instance is gone already
+  }
   const Instance& instance = *found;
   std::optional<LinkSample> s = sysfs_.ReadLink(instance.name);
   if (!s || s->ifindex != instance.ifindex) return 0;  // already gone

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include "net/linux_baseline.h"
 #include "net/linux_tools.h"
 
 namespace ce::linuxnet {
@@ -24,7 +25,17 @@ uint64_t SystemMonotonicMs() {
 }  // namespace
 
 LinuxServices::LinuxServices(const ce::net::LinuxOptions& options)
-    : options_(options), sysfs_(options.sysfsRoot) {}
+    : options_(options), sysfs_(options.sysfsRoot) {
+  // Notifications speak of the machine's own links: only with the real tree.
+  if (options_.linkEvents && options_.sysfsRoot == "/sys") {
+    watch_ = std::make_unique<LinkWatch>();
+    if (!watch_->Available()) watch_.reset();
+  }
+  if (!options_.baselineFile.empty()) {
+    bootId_ = ReadBootId(options_.bootIdPath);
+    baselineTemporary_ = options_.baselineFile + ".tmp";
+  }
+}
 
 LinuxServices::~LinuxServices() = default;
 
@@ -34,6 +45,10 @@ uint64_t LinuxServices::NowMs() const {
 
 bool LinuxServices::Shown(const LinkSample& sample) const {
   if (!options_.includeLoopback && (sample.flags & kIffLoopback) != 0) return false;
+  // An ASCII name is UTF-8 as it stands (and converting it would allocate).
+  bool ascii = true;
+  for (char c : sample.name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return true;
   std::u16string wide;
   return Utf8ToUtf16(sample.name, &wide);
 }
@@ -57,21 +72,23 @@ LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
     return phase;
   }
   if (it == tracked_.end()) {
-    // Counting starts when the link is first seen connected; a link that is
-    // only on its way up is not counted yet.
+    // A link that is only on its way up is not counted yet.
     if (phase != LinkPhase::Connected) return phase;
     it = tracked_.emplace(s.name, Tracked{}).first;
     it->second.handle = HandleFor(s.name, s.ifindex);
     it->second.ifindex = s.ifindex;
     it->second.firstUpMs = now;
+    auto link = links_.find(s.name);
+    StartCount(&it->second, link == links_.end() ? nullptr : &link->second, s);
   }
   Tracked& t = it->second;
   if (s.ifindex != t.ifindex) {  // re-created under the same name
     t.ifindex = s.ifindex;
     t.handle = HandleFor(s.name, s.ifindex);
+    if (UsesEvents()) sysfs_.OpenCounters(s.name, &t.files);
   }
   uint64_t mbps = s.speedMbps;
-  t.speedBps = mbps > UINT64_MAX / 1'000'000 ? UINT64_MAX : mbps * 1'000'000;
+  if (mbps != 0 || !UsesEvents()) t.speedBps = mbps > UINT64_MAX / 1'000'000 ? UINT64_MAX : mbps * 1'000'000;
   if (!s.countersValid) return phase;
   CounterReading reading{s.ifindex, s.rxBytes, s.txBytes, now};
   if (!t.baselineValid) {
@@ -79,9 +96,34 @@ LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
     t.baselineValid = true;
   } else {
     // A new ifindex restarts the baseline inside AdvanceLinkTotals.
-    AdvanceLinkTotals(&t.totals, reading, t.speedBps);
+    AdvanceLinkTotals(&t.totals, reading);
   }
   return phase;
+}
+
+void LinuxServices::StartCount(Tracked* t, Link* link, const LinkSample& s) {
+  if (UsesEvents()) sysfs_.OpenCounters(s.name, &t->files);
+  auto restored = restored_.find(s.name);
+  auto notFallen = [&](const CounterReading& r) {
+    return s.countersValid && r.ifindex == s.ifindex && r.rx <= s.rxBytes && r.tx <= s.txBytes;
+  };
+  if (restored != restored_.end()) {
+    // The saved baseline of this very instance, on this boot: counting goes
+    // on from where the last save stood.
+    const Restored& r = restored->second;
+    if (notFallen(r.reading)) {
+      t->totals.last = {s.ifindex, r.reading.rx, r.reading.tx, 0};  // saved on this boot: since then
+      t->totals.rxTotal = r.rxCarry;
+      t->totals.txTotal = r.txCarry;
+      t->baselineValid = true;
+    }
+    restored_.erase(restored);
+  } else if (link != nullptr && link->upCountersValid && notFallen(link->upCounters)) {
+    // The counters as they stood before the link came up.
+    t->totals.last = link->upCounters;
+    t->baselineValid = true;
+  }
+  if (link != nullptr) link->upCountersValid = false;
 }
 
 CommandResult LinuxServices::Run(std::string_view tool, const std::vector<std::string>& args,
@@ -130,6 +172,27 @@ std::shared_ptr<Services> CreateLinuxServices(const LinuxOptions& options) {
 }
 
 void InstallLinuxServices(const LinuxOptions& options) { Install(CreateLinuxServices(options)); }
+
+std::shared_ptr<Services> InstallNewLinuxServices(const LinuxOptions& options) {
+  std::shared_ptr<Services> backend = CreateLinuxServices(options);
+  Install(backend);
+  return backend;
+}
+
+bool SaveLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& saveTag) {
+  auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
+  return backendLinux != nullptr && backendLinux->SaveBaseline(saveTag);
+}
+
+bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& currentTag) {
+  auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
+  return backendLinux != nullptr && backendLinux->RestoreBaseline(currentTag);
+}
+
+size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend) {
+  auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
+  return backendLinux == nullptr ? 0 : backendLinux->RememberedInstances();
+}
 
 bool GetLinuxLinkTotals(const std::shared_ptr<Services>& backend, HRASCONN connection,
                         uint64_t* received, uint64_t* sent) {

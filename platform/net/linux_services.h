@@ -7,14 +7,28 @@
 // connection; one that is up and running is connected (8192), one still
 // waiting for its carrier or lower layer is in RASCS_ConnectDevice (2), one
 // that is dormant (typically waiting for authentication) in
-// RASCS_Authenticate (5). The handle of a connection names one link
-// instance, (interface name, ifindex), and stays the same for that instance
-// as long as the backend lives.
+// RASCS_Authenticate (5). At most kMostConnections are listed: with more
+// links up, the watched entry and then the others by name, so the watched
+// link is metered however many containers have a veth up. The handle of a
+// connection names one link instance, (interface name, ifindex), and stays
+// the same for that instance while it exists; an instance that is gone is
+// forgotten (a bounded list of retired handles still answers
+// "disconnected" for a while).
 //
-// Statistics count from the moment the backend first saw the interface
-// connected; the count ends when the backend sees the interface down or gone.
+// Where the links are learnt: with the real /sys, from the kernel's link
+// notifications (LinkWatch), drained at each look, plus a rare rescan; the
+// counted link's counters are read with pread from files kept open. With a
+// fixture root (tests), every look rescans the tree.
+//
+// Statistics count from the moment the link came up: the counters of the
+// first notification or look of the stretch in which it was not yet
+// connected (the kernel says "up" up to a second after traffic can flow),
+// else those of the first look (a link already up at start; a saved
+// baseline of the same boot and instance may stand in, see SaveBaseline).
+// The count ends when the backend sees the interface down or gone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +40,7 @@
 
 #include "ce/net_linux.h"
 #include "net/linux_counters.h"
+#include "net/linux_linkwatch.h"
 #include "net/linux_spawn.h"
 #include "net/linux_sysfs.h"
 #include "net/linux_worker.h"
@@ -35,6 +50,8 @@ namespace ce::linuxnet {
 
 // The generic failure of a tool run that is not a missing privilege.
 constexpr DWORD kErrorGenFailure = 31;
+// Most active connections listed (the phone's own list holds 20).
+constexpr size_t kMostConnections = 20;
 
 class LinuxServices : public ce::net::Services {
  public:
@@ -69,8 +86,15 @@ class LinuxServices : public ce::net::Services {
   LONG LineClose(HLINE hLine) override;
   LONG LineShutdown(HLINEAPP hLineApp) override;
 
+  DWORD RasGetLinkTotals64(HRASCONN hRasConn, uint64_t* received, uint64_t* sent) override;
+
   // 64-bit totals of a counted connection (see GetLinuxLinkTotals).
   bool LinkTotals64(HRASCONN connection, uint64_t* received, uint64_t* sent);
+  // The saved baseline (see ce/net_linux.h).
+  bool SaveBaseline(std::string_view saveTag);
+  bool RestoreBaseline(std::string_view currentTag);
+  // Instances remembered (handles), for tests of forgetting.
+  size_t RememberedInstances();
 
  private:
   // One connection being counted, by interface name.
@@ -81,10 +105,40 @@ class LinuxServices : public ce::net::Services {
     bool baselineValid = false;
     LinkTotals totals{};
     uint64_t speedBps = 0;    // 0 unknown
+    CounterFiles files;       // kept open with link notifications
+    // What the last statistics answer held: the reading and the totals.
+    bool answered = false;
+    CounterReading answeredReading{};
+    uint64_t answeredRx = 0;
+    uint64_t answeredTx = 0;
   };
   struct Instance {
     std::string name;
     uint32_t ifindex;
+  };
+  // An interface as the backend last saw it.
+  struct Link {
+    LinkSample sample;        // its state (counters: see Observe)
+    std::u16string entry;     // its entry name
+    bool shown = false;       // listed at all (loopback, UTF-8)
+    bool present = false;     // mark of the rescan in progress
+    bool countersReadable = false;  // at the last look that read them
+    // Counters from before the link came up (the first notification or
+    // look of the stretch not counted), for the baseline when it does.
+    bool upCountersValid = false;
+    CounterReading upCounters{};
+  };
+  // A baseline taken up from the saved file, used once.
+  struct Restored {
+    uint32_t ifindex;
+    CounterReading reading;
+    uint64_t rxCarry;
+    uint64_t txCarry;
+  };
+  // An active connection as RasEnumConnections lists it.
+  struct Listed {
+    HRASCONN handle;
+    std::u16string_view entryName;
   };
   // A destination network: the interface or NetworkManager profile to bring up.
   struct Destination {
@@ -103,12 +157,33 @@ class LinuxServices : public ce::net::Services {
   uint64_t NowMs() const;
   // Interfaces the service shows (valid, UTF-8, loopback as configured).
   bool Shown(const LinkSample& sample) const;
-  // The instance a handle names, if this service gave it out; takes mutex_.
+  // The instance a handle names, if this service gave it out and it still
+  // exists; takes mutex_.
   std::optional<Instance> FindInstance(HRASCONN handle);
   // Handle of an instance, made on first sight; caller holds mutex_.
   HRASCONN HandleFor(const std::string& name, uint32_t ifindex);
   // Folds one look at a link into the tracking table; caller holds mutex_.
   LinkPhase Observe(const LinkSample& sample, uint64_t now);
+  // The baseline of a link first seen connected; caller holds mutex_.
+  void StartCount(Tracked* t, Link* link, const LinkSample& s);
+
+  // The view of the links (linux_links.cpp); caller holds mutex_.
+  // Brings links_ up to date: drains the notifications, rescans when due.
+  void Refresh(uint64_t now);
+  void Rescan(uint64_t now);
+  // A fresh look at one link (sysfs), or its end when it is gone.
+  void Look(const LinkSample& sample, uint64_t now);
+  void LookAgain(const std::string& name, uint64_t now);
+  void OnEvent(const LinkEvent& event);
+  // Forgets an interface: its state, its count and its handles.
+  void Forget(std::string name);
+  void Retire(const std::string& name, uint32_t ifindex);
+  bool Retired(HRASCONN handle) const;
+  // The link's state for a status or statistics answer: with notifications
+  // the view of this poll; without, read again. Null when it is gone.
+  const Link* Current(const std::string& name, uint64_t now);
+  bool UsesEvents() const { return watch_ && watch_->Available(); }
+
   // Runs a tool found in toolDirs; a tool not found is a failed run.
   CommandResult Run(std::string_view tool, const std::vector<std::string>& args,
                     uint32_t timeoutMs) const;
@@ -128,6 +203,24 @@ class LinuxServices : public ce::net::Services {
   const SysfsReader sysfs_;
 
   std::mutex mutex_;  // guards everything below except the workers
+  std::unique_ptr<LinkWatch> watch_;  // null with a fixture root
+  bool scanned_ = false;
+  uint64_t lastScanMs_ = 0;
+  std::vector<std::string> changed_;  // names notified in this drain
+  std::vector<std::string> scanNames_;  // reused by every rescan
+  std::map<std::string, Link> links_;
+  std::vector<Listed> listed_;        // reused by every listing
+  std::map<std::string, Restored> restored_;
+  // The saved baseline: this boot, the file's temporary, the generation
+  // the next save keeps beside its own, and the buffer a save is built in.
+  std::string bootId_;
+  std::string baselineTemporary_;
+  std::array<char, 4096> older_{};
+  size_t olderSize_ = 0;
+  bool olderHasLinks_ = true;  // unknown at start: write the first save
+  std::array<char, 8192> fileBuffer_{};
+  std::array<HRASCONN, 64> retired_{};
+  size_t retiredNext_ = 0;
   std::map<std::pair<std::string, uint32_t>, HRASCONN> handleOf_;
   std::map<HRASCONN, Instance> instanceOf_;
   HRASCONN nextHandle_ = 1;

@@ -3,10 +3,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace ce::linuxnet {
 
@@ -122,31 +125,104 @@ LinkPhase ClassifyLink(const LinkSample& s) {
   return LinkPhase::WaitCarrier;
 }
 
+CounterFiles::CounterFiles(CounterFiles&& other) noexcept : rx_(other.rx_), tx_(other.tx_) {
+  other.rx_ = other.tx_ = -1;
+}
+
+CounterFiles& CounterFiles::operator=(CounterFiles&& other) noexcept {
+  if (this != &other) {
+    Close();
+    rx_ = other.rx_;
+    tx_ = other.tx_;
+    other.rx_ = other.tx_ = -1;
+  }
+  return *this;
+}
+
+void CounterFiles::Close() {
+  if (rx_ >= 0) close(rx_);
+  if (tx_ >= 0) close(tx_);
+  rx_ = tx_ = -1;
+}
+
+namespace {
+
+bool PreadCounter(int fd, uint64_t* value) {
+  char buffer[kMaxAttributeBytes + 1];
+  ssize_t n;
+  do {
+    n = pread(fd, buffer, sizeof buffer, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || static_cast<size_t>(n) > kMaxAttributeBytes) return false;
+  return ParseSysfsUnsigned(std::string_view(buffer, static_cast<size_t>(n)), value);
+}
+
+}  // namespace
+
+bool CounterFiles::Read(uint64_t* rx, uint64_t* tx) const {
+  return IsOpen() && PreadCounter(rx_, rx) && PreadCounter(tx_, tx);
+}
+
+bool SysfsReader::OpenCounters(std::string_view name, CounterFiles* files) const {
+  files->Close();
+  if (!IsValidInterfaceName(name)) return false;
+  std::string base = netDir_ + "/" + std::string(name) + "/statistics/";
+  files->rx_ = open((base + "rx_bytes").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  files->tx_ = open((base + "tx_bytes").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (files->IsOpen()) return true;
+  files->Close();
+  return false;
+}
+
 SysfsReader::SysfsReader(std::string root) : netDir_(std::move(root) + "/class/net") {}
 
 std::vector<std::string> SysfsReader::ListInterfaces() const {
   std::vector<std::string> names;
-  DIR* dir = opendir(netDir_.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (IsValidInterfaceName(name)) names.emplace_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
+  ListInterfaces(&names);
   return names;
 }
 
-bool SysfsReader::ReadAttribute(const std::string& name, const char* attribute,
-                                std::string* text) const {
-  std::string path = netDir_ + "/" + name + "/" + attribute;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+void SysfsReader::ListInterfaces(std::vector<std::string>* names) const {
+  // getdents64 into a fixed buffer (opendir would allocate 32 KB a call);
+  // the names are short, so the reused strings keep their storage.
+  names->clear();
+  int dir = open(netDir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  alignas(8) char buffer[8192];
+  for (;;) {
+    long n = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      if (entry->d_reclen == 0) break;
+      std::string_view name(entry->d_name);
+      if (IsValidInterfaceName(name)) names->emplace_back(name);
+      at += entry->d_reclen;
+    }
+  }
+  close(dir);
+  std::sort(names->begin(), names->end());
+}
+
+bool SysfsReader::ReadAttribute(std::string_view name, const char* attribute, char (&value)[80],
+                                std::string_view* text) const {
+  char path[PATH_MAX];
+  const size_t attributeSize = std::strlen(attribute);
+  if (netDir_.size() + name.size() + attributeSize + 3 > sizeof path) return false;
+  char* end = path;
+  auto put = [&](const char* text, size_t size) { end = static_cast<char*>(std::memcpy(end, text, size)) + size; };
+  put(netDir_.data(), netDir_.size());
+  put("/", 1);
+  put(name.data(), name.size());
+  put("/", 1);
+  put(attribute, attributeSize + 1);  // with its terminator
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
-  char buffer[kMaxAttributeBytes + 1];
   size_t used = 0;
   bool ok = true;
   for (;;) {
-    ssize_t n = read(fd, buffer + used, sizeof buffer - used);
+    ssize_t n = read(fd, value + used, sizeof value - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;  // e.g. "speed" of a link that is down answers EINVAL
@@ -160,7 +236,7 @@ bool SysfsReader::ReadAttribute(const std::string& name, const char* attribute,
     }
   }
   close(fd);
-  if (ok) text->assign(buffer, used);
+  if (ok) *text = std::string_view(value, used);
   return ok;
 }
 
@@ -168,26 +244,23 @@ std::optional<LinkSample> SysfsReader::ReadLink(std::string_view name) const {
   if (!IsValidInterfaceName(name)) return std::nullopt;
   LinkSample s;
   s.name = std::string(name);
-  std::string text;
+  char value[80];
+  std::string_view text;
   uint64_t number = 0;
-  if (!ReadAttribute(s.name, "ifindex", &text) || !ParseSysfsUnsigned(text, &number) ||
-      number == 0 || number > UINT32_MAX)
+  if (!ReadAttribute(name, "ifindex", value, &text) || !ParseSysfsUnsigned(text, &number) || number == 0 ||
+      number > UINT32_MAX)
     return std::nullopt;
   s.ifindex = static_cast<uint32_t>(number);
-  if (!ReadAttribute(s.name, "flags", &text) || !ParseSysfsHex32(text, &s.flags))
-    return std::nullopt;
+  if (!ReadAttribute(name, "flags", value, &text) || !ParseSysfsHex32(text, &s.flags)) return std::nullopt;
   OperState state;
-  if (ReadAttribute(s.name, "operstate", &text) && ParseOperState(text, &state))
-    s.operstate = state;
-  if (ReadAttribute(s.name, "carrier", &text) && ParseSysfsUnsigned(text, &number) && number <= 1)
+  if (ReadAttribute(name, "operstate", value, &text) && ParseOperState(text, &state)) s.operstate = state;
+  if (ReadAttribute(name, "carrier", value, &text) && ParseSysfsUnsigned(text, &number) && number <= 1)
     s.carrier = number == 1;
   int64_t speed = 0;
-  if (ReadAttribute(s.name, "speed", &text) && ParseSysfsSigned(text, &speed) && speed > 0)
+  if (ReadAttribute(name, "speed", value, &text) && ParseSysfsSigned(text, &speed) && speed > 0)
     s.speedMbps = static_cast<uint64_t>(speed);
-  s.countersValid = ReadAttribute(s.name, "statistics/rx_bytes", &text) &&
-                    ParseSysfsUnsigned(text, &s.rxBytes) &&
-                    ReadAttribute(s.name, "statistics/tx_bytes", &text) &&
-                    ParseSysfsUnsigned(text, &s.txBytes);
+  s.countersValid = ReadAttribute(name, "statistics/rx_bytes", value, &text) && ParseSysfsUnsigned(text, &s.rxBytes) &&
+                    ReadAttribute(name, "statistics/tx_bytes", value, &text) && ParseSysfsUnsigned(text, &s.txBytes);
   if (!s.countersValid) s.rxBytes = s.txBytes = 0;
   return s;
 }

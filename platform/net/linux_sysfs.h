@@ -59,6 +59,29 @@ enum class LinkPhase {
 };
 LinkPhase ClassifyLink(const LinkSample& sample);
 
+// The two byte counters of one link, opened once and read again with pread
+// at offset 0 (sysfs answers the current value at every read from the
+// start) into fixed buffers: two system calls a reading, no allocation.
+class CounterFiles {
+ public:
+  CounterFiles() = default;
+  ~CounterFiles() { Close(); }
+  CounterFiles(CounterFiles&& other) noexcept;
+  CounterFiles& operator=(CounterFiles&& other) noexcept;
+  CounterFiles(const CounterFiles&) = delete;
+  CounterFiles& operator=(const CounterFiles&) = delete;
+
+  bool IsOpen() const { return rx_ >= 0 && tx_ >= 0; }
+  void Close();
+  // Both counters, parsed strictly; false when either cannot be read.
+  bool Read(uint64_t* rx, uint64_t* tx) const;
+
+ private:
+  friend class SysfsReader;
+  int rx_ = -1;
+  int tx_ = -1;
+};
+
 class SysfsReader {
  public:
   explicit SysfsReader(std::string root);
@@ -66,14 +89,21 @@ class SysfsReader {
   // Names of the entries under class/net that pass IsValidInterfaceName,
   // sorted by name so that the order is stable between calls.
   std::vector<std::string> ListInterfaces() const;
+  // The same into *names, whose strings' storage is reused (no allocation
+  // once the list has been seen).
+  void ListInterfaces(std::vector<std::string>* names) const;
   // Reads one interface. Empty when the name is invalid, the interface does
   // not exist (any more) or its ifindex or flags are malformed.
   std::optional<LinkSample> ReadLink(std::string_view name) const;
+  // Opens the counter files of an interface (closing what `files` held);
+  // false when they cannot be opened.
+  bool OpenCounters(std::string_view name, CounterFiles* files) const;
 
  private:
-  // Reads a small attribute file whole; false when missing, unreadable or
-  // larger than a sysfs value can be.
-  bool ReadAttribute(const std::string& name, const char* attribute, std::string* text) const;
+  // Reads a small attribute file whole into `value` (path and value in
+  // fixed buffers: no allocation); false when missing, unreadable or larger
+  // than a sysfs value can be. *text points into `value`.
+  bool ReadAttribute(std::string_view name, const char* attribute, char (&value)[80], std::string_view* text) const;
 
   std::string netDir_;  // <root>/class/net
 };

@@ -36,6 +36,13 @@ DWORD RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, RAS_STATS* lpSta
   return backend->RasGetLinkStatistics(hRasConn, dwSubEntry, lpStatistics);
 }
 
+DWORD RasGetLinkTotals64(HRASCONN hRasConn, uint64_t* lpReceived, uint64_t* lpSent) {
+  if (lpReceived == nullptr || lpSent == nullptr) return ERROR_INVALID_PARAMETER;
+  auto backend = ce::net::Installed();
+  if (!backend) return ERROR_NOT_SUPPORTED;
+  return backend->RasGetLinkTotals64(hRasConn, lpReceived, lpSent);
+}
+
 DWORD RasHangUp(HRASCONN hrasconn) {
   auto backend = ce::net::Installed();
   if (!backend) return ERROR_RASMAN_CANNOT_INITIALIZE;

@@ -47,6 +47,12 @@ class Services {
   virtual DWORD RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* lprasconnstatus) = 0;
   virtual DWORD RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry,
                                      RAS_STATS* lpStatistics) = 0;
+  // The 64-bit byte counts of the last statistics answer for this
+  // connection; a backend without them answers ERROR_NOT_SUPPORTED.
+  virtual DWORD RasGetLinkTotals64(HRASCONN /*hRasConn*/, uint64_t* /*received*/,
+                                   uint64_t* /*sent*/) {
+    return ERROR_NOT_SUPPORTED;
+  }
   virtual DWORD RasHangUp(HRASCONN hrasconn) = 0;
   virtual DWORD RasEnumEntries(RASENTRYNAME* lprasentryname, DWORD* lpcb, DWORD* lpcEntries) = 0;
 

@@ -244,14 +244,35 @@ TEST_F(LinuxNet, ConnectionStatesFollowTheKernel) {
   }
 }
 
-TEST_F(LinuxNet, MoreThanTwentyConnectionsAnswerBufferTooSmall) {
-  for (uint32_t i = 0; i < 21; ++i) AddLink({"veth" + std::to_string(i), 10 + i});
+TEST_F(LinuxNet, ManyLinksUpListTwentyWithTheWatchedEntryAlwaysAmongThem) {
+  // A host with containers: 30 veths up; the watched one sorts last by name.
+  for (uint32_t i = 0; i < 30; ++i) AddLink({"veth" + std::to_string(10 + i), 10 + i});
+  std::u16string watched = u"veth39";
+  options_.connectTarget = [&] { return watched; };
   Start();
-  RASCONN conns[20] = {};
+  for (std::u16string w : {u"veth39", u"veth10", u"veth25"}) {
+    watched = w;
+    DWORD result = 1;
+    std::vector<Conn> conns = Connections(&result);
+    ASSERT_EQ(result, 0u);
+    EXPECT_EQ(conns.size(), 20u);
+    bool found = false;
+    for (const Conn& c : conns) found = found || c.name == w;
+    EXPECT_TRUE(found);
+    RAS_STATS st;
+    EXPECT_EQ(Stats(HandleOf(w), &st), 0u);
+  }
+}
+
+TEST_F(LinuxNet, ListThatDoesNotFitAnswersBufferTooSmallWithTheBytesNeeded) {
+  for (uint32_t i = 0; i < 5; ++i) AddLink({"veth" + std::to_string(i), 10 + i});
+  Start();
+  RASCONN conns[2] = {};
   conns[0].dwSize = sizeof(RASCONN);
   DWORD cb = sizeof conns, count = 0;
   EXPECT_EQ(RasEnumConnections(conns, &cb, &count), static_cast<DWORD>(ERROR_BUFFER_TOO_SMALL));
-  EXPECT_EQ(cb, 21 * sizeof(RASCONN));
+  EXPECT_EQ(cb, 5 * sizeof(RASCONN));
+  EXPECT_EQ(count, 5u);
   EXPECT_EQ(conns[0].hrasconn, 0u);
 }
 
@@ -347,20 +368,107 @@ TEST_F(LinuxNet, RecreatedInterfaceKeepsItsTotalsWithANewBaseline) {
   EXPECT_EQ(st.dwConnectDuration, 3000u);
 }
 
-TEST_F(LinuxNet, JumpBeyondWhatTheLinkCanCarryIsNotCounted) {
-  AddLink({"eth0", 2, "0x1003", "up", "1", "10", 0, 0});  // 10 Mbit/s
+TEST_F(LinuxNet, JumpBeyondWhatAnyLinkCanCarryIsNotCounted) {
+  AddLink({"eth0", 2, "0x1003", "up", "1", "10", 0, 0});  // nominally 10 Mbit/s
   Start();
   HRASCONN h = HandleOf(u"eth0");
   clock_ += 1000;
-  SetCounters("eth0", 1'000'000'000'000ull, 1000);  // 1 TB in one second
+  SetCounters("eth0", 10'000'000'000'000'000ull, 1000);  // 10 PB in one second
   RAS_STATS st;
   ASSERT_EQ(Stats(h, &st), 0u);
   EXPECT_EQ(st.dwBytesRcved, 0u);
   EXPECT_EQ(st.dwBytesXmited, 1000u);
   clock_ += 1000;
-  SetCounters("eth0", 1'000'000'400'000ull, 2000);
+  SetCounters("eth0", 10'000'000'000'400'000ull, 2000);
   ASSERT_EQ(Stats(h, &st), 0u);
   EXPECT_EQ(st.dwBytesRcved, 400'000u);
+}
+
+TEST_F(LinuxNet, FastLinksAndPollsFarApartAreCountedInFullIn64Bits) {
+  // A "10 Mbit/s" link carrying 8.2 GB/s, then 5.76 GB between polls 6 s
+  // apart: the 64-bit answer holds all of it, the record its low words.
+  AddLink({"veth0", 2, "0x1003", "up", "1", "10", 1000, 1000});
+  Start();
+  HRASCONN h = HandleOf(u"veth0");
+  struct { uint64_t ms, rx, tx; } polls[] = {
+      {1000, 1000 + 8'200'000'000ull, 1000 + 4'100'000'000ull},
+      {6000, 1000 + 13'960'000'000ull, 1000 + 9'860'000'000ull},
+  };
+  for (const auto& p : polls) {
+    clock_ += p.ms;
+    SetCounters("veth0", p.rx, p.tx);
+    RAS_STATS st;
+    ASSERT_EQ(Stats(h, &st), 0u);
+    uint64_t received = 0, sent = 0;
+    ASSERT_EQ(RasGetLinkTotals64(h, &received, &sent), 0u);
+    EXPECT_EQ(received, p.rx - 1000);
+    EXPECT_EQ(sent, p.tx - 1000);
+    EXPECT_EQ(st.dwBytesRcved, static_cast<DWORD>(received));
+    EXPECT_EQ(st.dwBytesXmited, static_cast<DWORD>(sent));
+  }
+  uint64_t received = 0, sent = 0;
+  EXPECT_EQ(RasGetLinkTotals64(0x7777, &received, &sent), kRejected);
+  EXPECT_EQ(RasGetLinkTotals64(h, nullptr, &sent), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(LinuxNet, LinkDownAtTheLastLookCountsFromThoseCountersWhenItComesUp) {
+  // Taken up and carrying traffic between two looks far apart: the bytes
+  // since it came up are the counters' growth since the look that saw it down.
+  AddLink({"wwan0", 4, "0x1002", "down", "0", "-1", 70'000, 9'000});
+  Start();
+  EXPECT_TRUE(Connections().empty());
+  Set("wwan0", "flags", "0x1003\n");
+  Set("wwan0", "operstate", "up\n");
+  SetCounters("wwan0", 5'312'880, 1'057'576);
+  clock_ += 32'000;
+  HRASCONN h = HandleOf(u"wwan0");
+  RAS_STATS st;
+  ASSERT_EQ(Stats(h, &st), 0u);
+  EXPECT_EQ(st.dwBytesRcved, 5'242'880u);
+  EXPECT_EQ(st.dwBytesXmited, 1'048'576u);
+  // A new instance under that name counts from its own first look.
+  fs::remove_all(Net("wwan0"));
+  EXPECT_TRUE(Connections().empty());
+  AddLink({"wwan0", 8, "0x1003", "up", "1", "-1", 100, 100});
+  h = HandleOf(u"wwan0");
+  SetCounters("wwan0", 150, 120);
+  ASSERT_EQ(Stats(h, &st), 0u);
+  EXPECT_EQ(st.dwBytesRcved, 50u);
+}
+
+TEST_F(LinuxNet, InstancesOfVanishedInterfacesAreForgotten) {
+  // 10,000 create/delete cycles: each re-creates ctr0 under a new ifindex,
+  // every 50th deletes it for good and brings up a link of a new name.
+  AddLink({"eth0", 2});
+  Start();
+  size_t settled = 0;
+  HRASCONN last = 0;
+  std::string name = "ctr0";
+  AddLink({name, 100});
+  for (uint32_t i = 0; i < 10'000; ++i) {
+    if (i % 50 == 49) {
+      fs::remove_all(Net(name));
+      EXPECT_EQ(Connections().size(), 1u);
+      name = "ctr" + std::to_string(i);
+      AddLink({name, 101 + i});
+    } else {
+      Set(name, "ifindex", std::to_string(101 + i) + "\n");
+    }
+    last = HandleOf(std::u16string(name.begin(), name.end()));
+    ASSERT_NE(last, 0u);
+    RAS_STATS st;
+    ASSERT_EQ(Stats(last, &st), 0u);
+    if (i == 100) settled = ce::net::RememberedLinuxInstances(backend_);
+  }
+  EXPECT_EQ(ce::net::RememberedLinuxInstances(backend_), settled);
+  // A handle of a vanished instance still answers "disconnected" for a while.
+  fs::remove_all(Net(name));
+  Connections();
+  EXPECT_EQ(State(last), static_cast<DWORD>(RASCS_Disconnected));
+  RAS_STATS st;
+  EXPECT_EQ(Stats(last, &st), kRejected);
+  EXPECT_EQ(RasHangUp(last), 0u);  // gone already
+  EXPECT_EQ(RasHangUp(0x7777), static_cast<DWORD>(ERROR_INVALID_PORT_HANDLE));  // never issued
 }
 
 TEST_F(LinuxNet, RecordFieldsWrapAt32BitsWhileTheTotalsDoNot) {

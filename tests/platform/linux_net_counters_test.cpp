@@ -56,58 +56,74 @@ TEST(LinuxNetCounters, JumpBeyondTheCapIsNotCounted) {
             DeltaKind::Counted);
 }
 
-TEST(LinuxNetCounters, CapFollowsSpeedElapsedTimeAndMargin) {
-  struct { uint64_t bps, ms, cap; } cases[] = {
-      {100'000'000, 1000, 2 * 12'500'000 + kMinimumCapBytes},     // 100 Mbit/s, 1 s
-      {0, 1000, 2 * 1'250'000'000ull + kMinimumCapBytes},         // unknown: 10 Gbit/s
-      {1'000'000, 0, kMinimumCapBytes},                           // same millisecond
-      {UINT64_MAX, UINT64_MAX, UINT64_MAX},                       // saturates
-      {8000, UINT64_MAX, UINT64_MAX},
+TEST(LinuxNetCounters, CapIsARateNoLinkReachesWhateverItsNominalSpeed) {
+  struct { uint64_t ms, cap; } cases[] = {
+      {1000, kMaxLinkBytesPerSecond + kMinimumCapBytes},  // 1 s
+      {0, kMinimumCapBytes},                              // same millisecond
+      {UINT64_MAX, UINT64_MAX},                           // saturates
   };
-  for (const auto& c : cases) EXPECT_EQ(TransferCapBytes(c.bps, c.ms), c.cap) << c.bps << " " << c.ms;
+  for (const auto& c : cases) EXPECT_EQ(TransferCapBytes(c.ms), c.cap) << c.ms;
+  // The fastest veth pair measured here (8.2 GB/s) and a 6 s poll at
+  // 0.96 GB/s stay far inside it.
+  EXPECT_GT(TransferCapBytes(1000), 100'000'000'000ull);
+  EXPECT_GT(TransferCapBytes(6000), 6'000'000'000ull);
 }
 
 TEST(LinuxNetCounters, TotalsAccumulateFromTheBaseline) {
   LinkTotals t{{7, 1'000'000'000, 500'000'000, 0}};
-  EXPECT_EQ(AdvanceLinkTotals(&t, {7, 1'000'010'000, 500'002'000, 2000}, 0), AdvanceKind::Counted);
-  EXPECT_EQ(AdvanceLinkTotals(&t, {7, 1'000'030'000, 500'003'000, 4000}, 0), AdvanceKind::Counted);
+  EXPECT_EQ(AdvanceLinkTotals(&t, {7, 1'000'010'000, 500'002'000, 2000}), AdvanceKind::Counted);
+  EXPECT_EQ(AdvanceLinkTotals(&t, {7, 1'000'030'000, 500'003'000, 4000}), AdvanceKind::Counted);
   EXPECT_EQ(t.rxTotal, 30'000u);
   EXPECT_EQ(t.txTotal, 3'000u);
 }
 
 TEST(LinuxNetCounters, NewIfindexRestartsTheBaselineWithoutAJump) {
   LinkTotals t{{7, 4000, 3000, 0}};
-  AdvanceLinkTotals(&t, {7, 5000, 3500, 1000}, 0);
+  AdvanceLinkTotals(&t, {7, 5000, 3500, 1000});
   // Re-created interface: new counters start low; then grow from there.
-  EXPECT_EQ(AdvanceLinkTotals(&t, {9, 50'000'000'000ull, 20, 2000}, 0), AdvanceKind::NewInstance);
+  EXPECT_EQ(AdvanceLinkTotals(&t, {9, 50'000'000'000ull, 20, 2000}), AdvanceKind::NewInstance);
   EXPECT_EQ(t.rxTotal, 1000u);
   EXPECT_EQ(t.txTotal, 500u);
-  AdvanceLinkTotals(&t, {9, 50'000'000'100ull, 120, 3000}, 0);
+  AdvanceLinkTotals(&t, {9, 50'000'000'100ull, 120, 3000});
   EXPECT_EQ(t.rxTotal, 1100u);
   EXPECT_EQ(t.txTotal, 600u);
 }
 
 TEST(LinuxNetCounters, ResetThenGrowthCountsOnlyTheGrowth) {
   LinkTotals t{{3, 900'000, 900'000, 0}};
-  AdvanceLinkTotals(&t, {3, 100, 50, 1000}, 0);
-  AdvanceLinkTotals(&t, {3, 600, 150, 2000}, 0);
+  AdvanceLinkTotals(&t, {3, 100, 50, 1000});
+  AdvanceLinkTotals(&t, {3, 600, 150, 2000});
   EXPECT_EQ(t.rxTotal, 500u);
   EXPECT_EQ(t.txTotal, 100u);
 }
 
 TEST(LinuxNetCounters, JumpIsSkippedAndNotCarriedToTheNextReading) {
-  // 1 Mbit/s link, 1 s apart: at most 250 kB + the fixed allowance.
+  // 1 s apart: at most about 1.1 TB; a counter that jumps by 10 PB is noise.
   LinkTotals t{{3, 0, 0, 0}};
-  AdvanceLinkTotals(&t, {3, 10'000'000'000ull, 100, 1000}, 1'000'000);
+  AdvanceLinkTotals(&t, {3, 10'000'000'000'000'000ull, 100, 1000});
   EXPECT_EQ(t.rxTotal, 0u);
   EXPECT_EQ(t.txTotal, 100u);
-  AdvanceLinkTotals(&t, {3, 10'000'001'000ull, 200, 2000}, 1'000'000);
+  AdvanceLinkTotals(&t, {3, 10'000'000'000'001'000ull, 200, 2000});
   EXPECT_EQ(t.rxTotal, 1000u);
+}
+
+TEST(LinuxNetCounters, FastLinksAndFarApartPollsAreCountedInFull) {
+  struct { uint64_t bytes, ms; } cases[] = {
+      {8'200'000'000ull, 1000},   // 8.2 GB/s for a second
+      {5'760'000'000ull, 6000},   // 0.96 GB/s, polls 6 s apart: more than 4 GiB
+      {3ull << 33, 32'000},       // 24 GiB between two idle polls
+  };
+  for (const auto& c : cases) {
+    LinkTotals t{{3, 1000, 1000, 0}};
+    AdvanceLinkTotals(&t, {3, 1000 + c.bytes, 1000 + c.bytes / 2, c.ms});
+    EXPECT_EQ(t.rxTotal, c.bytes) << c.bytes;
+    EXPECT_EQ(t.txTotal, c.bytes / 2) << c.bytes;
+  }
 }
 
 TEST(LinuxNetCounters, ClockThatDidNotAdvanceAllowsOnlyTheFixedAllowance) {
   LinkTotals t{{3, 0, 0, 5000}};
-  AdvanceLinkTotals(&t, {3, kMinimumCapBytes + 1, 10, 4000}, 0);  // clock went back
+  AdvanceLinkTotals(&t, {3, kMinimumCapBytes + 1, 10, 4000});  // clock went back
   EXPECT_EQ(t.rxTotal, 0u);
   EXPECT_EQ(t.txTotal, 10u);
 }

@@ -36,6 +36,15 @@ const std::string& Root();
 // False for a path that would leave the device folder.
 bool MapPath(const std::u16string& phonePath, std::string* hostPath);
 
+// Watches the replacement of one file: MoveFileExW runs `observer` just
+// before the rename that puts a new version in place of `target` (a phone
+// path), with the stamp of that version, so state kept beside the file can
+// name the version it goes with. One watch at a time; null ends it.
+void WatchReplacement(const std::u16string& target, std::function<void(const std::string& stamp)> observer);
+// The stamp of the file at a phone path as it is now (device, inode, size,
+// modification time; a rename keeps it); "" when it is not a regular file.
+std::string FileStamp(const std::u16string& phonePath);
+
 }  // namespace ce::device
 
 // Controls of the simulated device, for scenarios and tests.

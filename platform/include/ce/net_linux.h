@@ -46,17 +46,48 @@ struct LinuxOptions {
   std::function<void(const std::string&)> onFailure;
   // Monotonic milliseconds; unset: the system's monotonic clock.
   std::function<uint64_t()> clockMs;
+  // Learn link changes from the kernel's notifications (only with the real
+  // /sys); false: rescan the tree at every look.
+  bool linkEvents = true;
+  // Where SaveLinuxBaseline keeps the counting baseline across restarts
+  // (empty: nowhere), and where this boot's identity is read.
+  std::string baselineFile;
+  std::string bootIdPath = "/proc/sys/kernel/random/boot_id";
+  // The save the baseline goes with stores traffic in whole units of this
+  // many bytes: what a save did not hold of a total is carried over to the
+  // restarted count, so restarts neither lose nor add the part of a unit.
+  uint32_t savedUnitBytes = 1;
 };
 
 // A new Linux backend with these options (nothing is installed).
 std::shared_ptr<Services> CreateLinuxServices(const LinuxOptions& options);
 // Creates the Linux backend and makes it the device's network services.
 void InstallLinuxServices(const LinuxOptions& options);
+// Creates the Linux backend, makes it the device's network services and
+// answers it (for the host's baseline calls below).
+std::shared_ptr<Services> InstallNewLinuxServices(const LinuxOptions& options);
 
 // The 64-bit totals behind a connection's (wrapping) 32-bit statistics, for
 // hosts and tests: bytes received and sent since the backend first saw the
 // link up. False for a handle that is not a connection being counted, or a
 // backend that is not the Linux one.
+// Writes the baseline of the counted links, as it stood at their last
+// statistics answer, atomically to LinuxOptions::baselineFile, tagged with
+// `saveTag` (the identity of the save it goes with, which is about to land);
+// the baseline of the save before is kept beside it, so whichever of the two
+// saves is in place at the next start finds its own. False when it cannot
+// be written (the next start then counts from its first look).
+bool SaveLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& saveTag);
+// At start, before the first look: takes up the baseline saved with the save
+// `currentTag` names, on this boot. A link then counts from it when it is
+// the same instance (ifindex) and its counters have not fallen. False when
+// there is none.
+bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& currentTag);
+
+// How many link instances, links and counts the Linux backend remembers
+// (0 for another backend): for tests that what is gone is forgotten.
+size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend);
+
 bool GetLinuxLinkTotals(const std::shared_ptr<Services>& backend, HRASCONN connection,
                         uint64_t* received, uint64_t* sent);
 

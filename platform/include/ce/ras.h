@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "ce/types.h"
 
@@ -19,6 +20,7 @@ typedef HANDLE HRASCONN;  // one active connection; 0 is none
 #define ERROR_CANNOT_FIND_PHONEBOOK_ENTRY 623L
 #define ERROR_INVALID_SIZE 632L             // a record's size field is wrong
 #define ERROR_RASMAN_CANNOT_INITIALIZE 711L // no network services on this device
+#define ERROR_NOT_SUPPORTED 50L              // the service has no such figures
 
 // Where a connection is. 0..18 and 4096..4099 are on the way up; 8192 is up
 // and 8193 is down or failed. The service may answer other numbers, so the
@@ -125,6 +127,13 @@ DWORD RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* lprasconnstatus);
 // link); lpStatistics->dwSize must be 60. Answers E_INVALIDARG (as a DWORD,
 // 0x80070057) for a handle or record the service does not accept.
 DWORD RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, RAS_STATS* lpStatistics);
+
+// The true 64-bit byte counts behind the last RasGetLinkStatistics answer
+// for this connection (its 32-bit fields are their low words), for links
+// that carry more than 4 GiB between two looks. ERROR_NOT_SUPPORTED where
+// the service has none (the phone's), E_INVALIDARG for a connection it does
+// not count, ERROR_INVALID_PARAMETER for a null pointer.
+DWORD RasGetLinkTotals64(HRASCONN hRasConn, uint64_t* lpReceived, uint64_t* lpSent);
 
 // Hangs one connection up. 0 when the service took the request; the
 // connection may linger in the list for a while after that.

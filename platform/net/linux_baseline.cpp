@@ -1,0 +1,224 @@
+// The saved counting baseline: format, parse, file replacement, and the
+// backend's save and restore of it.
+#include "net/linux_baseline.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "net/linux_services.h"
+#include "net/linux_sysfs.h"
+
+namespace ce::linuxnet {
+
+namespace {
+
+constexpr std::string_view kHeader = "norvane-baseline 1\n";
+constexpr size_t kMostFileBytes = 1 << 16;
+
+// The next line of `text` from *pos (without its newline); false at the end.
+bool NextLine(std::string_view text, size_t* pos, std::string_view* line) {
+  if (*pos >= text.size()) return false;
+  size_t end = text.find('\n', *pos);
+  if (end == std::string_view::npos) return false;  // every line ends with a newline
+  *line = text.substr(*pos, end - *pos);
+  *pos = end + 1;
+  return true;
+}
+
+// Splits "word word ..." at single spaces into at most `most` words.
+size_t Words(std::string_view line, std::string_view* words, size_t most) {
+  size_t n = 0;
+  while (n < most) {
+    size_t space = line.find(' ');
+    words[n++] = line.substr(0, space);
+    if (space == std::string_view::npos) return n;
+    line.remove_prefix(space + 1);
+  }
+  return most + 1;  // too many
+}
+
+bool ParseLink(std::string_view line, SavedLink* link) {
+  std::string_view w[7];
+  if (Words(line, w, 7) != 7 || w[0] != "link" || !IsValidInterfaceName(w[1])) return false;
+  uint64_t ifindex = 0;
+  if (!ParseSysfsUnsigned(w[2], &ifindex) || ifindex == 0 || ifindex > UINT32_MAX) return false;
+  link->name = std::string(w[1]);
+  link->ifindex = static_cast<uint32_t>(ifindex);
+  return ParseSysfsUnsigned(w[3], &link->rx) && ParseSysfsUnsigned(w[4], &link->tx) &&
+         ParseSysfsUnsigned(w[5], &link->rxCarry) && ParseSysfsUnsigned(w[6], &link->txCarry);
+}
+
+}  // namespace
+
+bool AppendText(char* buffer, size_t room, size_t* used, std::string_view text) {
+  if (text.size() > room - *used) return false;
+  std::memcpy(buffer + *used, text.data(), text.size());
+  *used += text.size();
+  return true;
+}
+
+bool AppendLink(char* buffer, size_t room, size_t* used, const char* name, uint32_t ifindex, uint64_t rx,
+                uint64_t tx, uint64_t rxCarry, uint64_t txCarry) {
+  size_t left = room - *used;
+  int n = std::snprintf(buffer + *used, left, "link %s %" PRIu32 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n",
+                        name, ifindex, rx, tx, rxCarry, txCarry);
+  if (n < 0 || static_cast<size_t>(n) >= left) return false;
+  *used += static_cast<size_t>(n);
+  return true;
+}
+
+bool AppendGeneration(char* buffer, size_t room, size_t* used, std::string_view tag, const SavedLink* links,
+                      size_t count) {
+  size_t at = *used;
+  bool ok = AppendText(buffer, room, &at, "save ") && AppendText(buffer, room, &at, tag) &&
+            AppendText(buffer, room, &at, "\n");
+  for (size_t i = 0; ok && i < count; ++i) {
+    const SavedLink& l = links[i];
+    ok = AppendLink(buffer, room, &at, l.name.c_str(), l.ifindex, l.rx, l.tx, l.rxCarry, l.txCarry);
+  }
+  if (ok) *used = at;
+  return ok;
+}
+
+bool FindGeneration(std::string_view file, std::string_view bootId, std::string_view tag,
+                    std::vector<SavedLink>* links, std::string* generation) {
+  links->clear();
+  if (file.substr(0, kHeader.size()) != kHeader || bootId.empty()) return false;
+  size_t pos = kHeader.size();
+  std::string_view line;
+  if (!NextLine(file, &pos, &line) || line.substr(0, 5) != "boot " || line.substr(5) != bootId) return false;
+  bool found = false, inFound = false, ended = false;
+  size_t generationStart = 0, generationEnd = 0;
+  while (NextLine(file, &pos, &line)) {
+    if (line == "end") {
+      ended = pos == file.size();
+      break;
+    }
+    size_t lineStart = pos - line.size() - 1;
+    if (line.substr(0, 5) == "save ") {
+      if (inFound) generationEnd = lineStart;
+      inFound = !found && line.substr(5) == tag && !tag.empty();
+      if (inFound) found = true, generationStart = lineStart;
+      continue;
+    }
+    SavedLink link;
+    if (!ParseLink(line, &link)) return false;
+    if (inFound) links->push_back(std::move(link));
+  }
+  if (!ended || !found) {
+    links->clear();
+    return false;
+  }
+  if (inFound) generationEnd = pos - 4;  // before "end\n"
+  generation->assign(file.substr(generationStart, generationEnd - generationStart));
+  return true;
+}
+
+std::string ReadBootId(const std::string& path) {
+  std::string text;
+  if (!ReadSmallFile(path, 256, &text)) return {};
+  size_t end = text.find('\n');
+  if (end != std::string::npos) text.resize(end);
+  for (char c : text)
+    if (c == ' ' || static_cast<unsigned char>(c) < 0x20) return {};
+  return text;
+}
+
+bool ReplaceSmallFile(const char* path, const char* temporary, const char* bytes, size_t size) {
+  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = close(fd) == 0 && done == size;
+  if (ok && rename(temporary, path) == 0) return true;
+  unlink(temporary);
+  return false;
+}
+
+bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  bytes->clear();
+  char buffer[4096];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes->append(buffer, static_cast<size_t>(n));
+    if (bytes->size() > limit) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+bool LinuxServices::SaveBaseline(std::string_view saveTag) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (options_.baselineFile.empty() || bootId_.empty()) return false;
+  // Built in fixed buffers: a save costs no allocation.
+  size_t used = 0;
+  bool ok = AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, kHeader) &&
+            AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "boot ") &&
+            AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, bootId_) &&
+            AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "\nsave ") &&
+            AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, saveTag) &&
+            AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "\n");
+  size_t generationStart = used - (saveTag.size() + 6);
+  const uint64_t unit = options_.savedUnitBytes == 0 ? 1 : options_.savedUnitBytes;
+  size_t links = 0;
+  for (const auto& [name, t] : tracked_) {
+    if (!ok) break;
+    if (!t.answered) continue;
+    ++links;
+    ok = AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), t.ifindex, t.answeredReading.rx,
+                    t.answeredReading.tx, t.answeredRx % unit, t.answeredTx % unit);
+  }
+  size_t generationEnd = used;
+  // Nothing counted now nor at the save before: a start finds nothing to
+  // take up either way, so the file is left as it is (no writes offline).
+  if (ok && links == 0 && !olderHasLinks_) return true;
+  ok = ok && AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, {older_.data(), olderSize_}) &&
+       AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "end\n");
+  if (!ok || generationEnd - generationStart > older_.size()) return false;
+  if (!ReplaceSmallFile(options_.baselineFile.c_str(), baselineTemporary_.c_str(), fileBuffer_.data(), used))
+    return false;
+  // This generation is the one the save after next still needs.
+  olderSize_ = generationEnd - generationStart;
+  std::memcpy(older_.data(), fileBuffer_.data() + generationStart, olderSize_);
+  olderHasLinks_ = links != 0;
+  return true;
+}
+
+bool LinuxServices::RestoreBaseline(std::string_view currentTag) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  restored_.clear();
+  if (options_.baselineFile.empty() || bootId_.empty()) return false;
+  std::string file, generation;
+  std::vector<SavedLink> links;
+  if (!ReadSmallFile(options_.baselineFile, kMostFileBytes, &file) ||
+      !FindGeneration(file, bootId_, currentTag, &links, &generation) || generation.size() > older_.size())
+    return false;
+  olderSize_ = generation.size();
+  std::memcpy(older_.data(), generation.data(), olderSize_);
+  olderHasLinks_ = !links.empty();
+  for (const SavedLink& l : links) {
+    restored_[l.name] = Restored{l.ifindex, {l.ifindex, l.rx, l.tx, 0}, l.rxCarry, l.txCarry};
+  }
+  return true;
+}
+
+}  // namespace ce::linuxnet

@@ -1,0 +1,53 @@
+// The counting baseline kept across restarts: its file format, strictly
+// parsed, and the atomic replacement of the file. A file holds this boot's
+// identity and up to two generations, newest first, each tagged with the
+// save it goes with:
+//   norvane-baseline 1
+//   boot <boot id>
+//   save <tag>
+//   link <name> <ifindex> <rx counter> <tx counter> <rx carry> <tx carry>
+//   ...
+//   end
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ce::linuxnet {
+
+struct SavedLink {
+  std::string name;
+  uint32_t ifindex = 0;
+  uint64_t rx = 0;  // the kernel's counters the totals were counted to
+  uint64_t tx = 0;
+  uint64_t rxCarry = 0;  // what of the totals the save did not hold
+  uint64_t txCarry = 0;
+};
+
+// Appends one generation's text ("save ...", then "link ..." lines) to a
+// fixed buffer; false when it does not fit (nothing is then appended).
+bool AppendGeneration(char* buffer, size_t room, size_t* used, std::string_view tag,
+                      const SavedLink* links, size_t count);
+bool AppendLink(char* buffer, size_t room, size_t* used, const char* name, uint32_t ifindex, uint64_t rx,
+                uint64_t tx, uint64_t rxCarry, uint64_t txCarry);
+bool AppendText(char* buffer, size_t room, size_t* used, std::string_view text);
+
+// Finds the generation tagged `tag` in a file of boot `bootId`. False for a
+// file of another boot, a malformed file or no such generation. *generation
+// is that generation's text as written (for the next save to keep).
+bool FindGeneration(std::string_view file, std::string_view bootId, std::string_view tag,
+                    std::vector<SavedLink>* links, std::string* generation);
+
+// The boot's identity: the first line of `path`, "" when unreadable.
+std::string ReadBootId(const std::string& path);
+// Replaces `path` by `bytes` through `temporary` and a rename, so a reader
+// sees the old file or the new one whole. No fsync: a file torn by a power
+// loss reads as malformed and only costs the restored baseline.
+bool ReplaceSmallFile(const char* path, const char* temporary, const char* bytes, size_t size);
+// Reads a file of at most `limit` bytes whole.
+bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes);
+
+}  // namespace ce::linuxnet

@@ -1,0 +1,201 @@
+// The counting baseline kept across restarts, against fixture folders: what
+// a restart takes up (same boot, same save, same link instance, counters
+// not fallen) and what it refuses, the two generations a file keeps, and
+// the strict reading of the file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+
+#include "ce/net_linux.h"
+#include "ce/ras.h"
+#include "platform/net/linux_baseline.h"
+#include "platform/net/services.h"
+
+namespace fs = std::filesystem;
+using namespace ce::linuxnet;
+
+namespace {
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class LinuxNetBaseline : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char templ[] = "/tmp/norvane-baseline-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    options_.sysfsRoot = (root_ / "sys").string();
+    options_.procRoot = (root_ / "proc").string();
+    options_.toolDirs = {};
+    options_.clockMs = [this] { return clock_; };
+    options_.baselineFile = (root_ / "baseline").string();
+    options_.bootIdPath = (root_ / "boot_id").string();
+    options_.savedUnitBytes = 1024;
+    WriteFile(root_ / "boot_id", "boot-one\n");
+    Link("eth0", 2, 10'000, 20'000);
+  }
+  void TearDown() override {
+    ce::net::Install(nullptr);
+    fs::remove_all(root_);
+  }
+  void Link(const std::string& name, uint32_t ifindex, uint64_t rx, uint64_t tx) {
+    fs::path dir = root_ / "sys/class/net" / name;
+    WriteFile(dir / "ifindex", std::to_string(ifindex) + "\n");
+    WriteFile(dir / "flags", "0x1003\n");
+    WriteFile(dir / "operstate", "up\n");
+    WriteFile(dir / "statistics/rx_bytes", std::to_string(rx) + "\n");
+    WriteFile(dir / "statistics/tx_bytes", std::to_string(tx) + "\n");
+  }
+  // A new backend (a start of the host), taking up the save `tag` names.
+  bool Start(const std::string& tag) {
+    backend_ = ce::net::CreateLinuxServices(options_);
+    ce::net::Install(backend_);
+    return ce::net::RestoreLinuxBaseline(backend_, tag);
+  }
+  HRASCONN Handle() {
+    RASCONN conns[20] = {};
+    conns[0].dwSize = sizeof(RASCONN);
+    DWORD cb = sizeof conns, count = 0;
+    EXPECT_EQ(RasEnumConnections(conns, &cb, &count), 0u);
+    return count == 0 ? 0 : conns[0].hrasconn;
+  }
+  // Received and sent as the statistics answer them now.
+  std::pair<uint64_t, uint64_t> Answer(HRASCONN h) {
+    RAS_STATS st{};
+    st.dwSize = sizeof st;
+    EXPECT_EQ(RasGetLinkStatistics(h, 0, &st), 0u);
+    uint64_t rx = 0, tx = 0;
+    EXPECT_EQ(RasGetLinkTotals64(h, &rx, &tx), 0u);
+    return {rx, tx};
+  }
+
+  fs::path root_;
+  ce::net::LinuxOptions options_;
+  uint64_t clock_ = 1000;
+  std::shared_ptr<ce::net::Services> backend_;
+};
+
+}  // namespace
+
+TEST_F(LinuxNetBaseline, RestartCountsOnFromTheSaveInPlaceWithThePartOfAKilobyteItDidNotHold) {
+  Start("");
+  HRASCONN h = Handle();
+  Link("eth0", 2, 10'000 + 5'000, 20'000 + 2'100);
+  EXPECT_EQ(Answer(h), std::make_pair(uint64_t{5'000}, uint64_t{2'100}));
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "save-1"));
+  // Traffic after the save, then the host is killed and started again.
+  Link("eth0", 2, 10'000 + 9'000, 20'000 + 2'600);
+  ASSERT_TRUE(Start("save-1"));
+  h = Handle();
+  // The save held 4 kB and 2 kB: the rest of those kilobytes and all since.
+  EXPECT_EQ(Answer(h), std::make_pair(uint64_t{5'000 % 1024 + 4'000}, uint64_t{2'100 % 1024 + 500}));
+}
+
+TEST_F(LinuxNetBaseline, EitherOfTheLastTwoSavesIsTakenUpAccordingToTheOneInPlace) {
+  Start("");
+  HRASCONN h = Handle();
+  Link("eth0", 2, 12'048, 20'000);
+  Answer(h);
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "save-1"));
+  Link("eth0", 2, 14'096, 20'000);
+  Answer(h);
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "save-2"));  // killed before save-2 landed...
+  Link("eth0", 2, 15'000, 20'000);
+  ASSERT_TRUE(Start("save-1"));                                 // ...so save-1 is in place
+  EXPECT_EQ(Answer(Handle()).first, 15'000u - 12'048u);
+  ASSERT_TRUE(Start("save-2"));
+  EXPECT_EQ(Answer(Handle()).first, 15'000u - 14'096u);
+  EXPECT_FALSE(Start("save-0"));  // a save neither generation goes with: counting from the first look
+  EXPECT_EQ(Answer(Handle()).first, 0u);
+}
+
+TEST_F(LinuxNetBaseline, AnotherBootAnotherInstanceOrFallenCountersAreNotTakenUp) {
+  struct Case {
+    const char* what;
+    std::function<void(LinuxNetBaseline*)> change;
+    bool restored;
+  } cases[] = {
+      {"same boot, same instance", [](LinuxNetBaseline*) {}, true},
+      {"another boot", [](LinuxNetBaseline* t) { WriteFile(t->root_ / "boot_id", "boot-two\n"); }, false},
+      {"re-created interface", [](LinuxNetBaseline* t) { t->Link("eth0", 7, 30'000, 30'000); }, false},
+      {"counters fell", [](LinuxNetBaseline* t) { t->Link("eth0", 2, 100, 30'000); }, false},
+      {"no boot identity", [](LinuxNetBaseline* t) { fs::remove(t->root_ / "boot_id"); }, false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(root_ / "boot_id", "boot-one\n");
+    Link("eth0", 2, 10'000, 20'000);
+    Start("");
+    HRASCONN h = Handle();
+    Link("eth0", 2, 11'000, 20'000);
+    Answer(h);
+    ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "s")) << c.what;
+    if (c.restored) Link("eth0", 2, 30'000, 30'000);
+    c.change(this);
+    Start("s");
+    std::pair<uint64_t, uint64_t> a = Answer(Handle());
+    EXPECT_EQ(a.first != 0, c.restored) << c.what;
+  }
+}
+
+TEST_F(LinuxNetBaseline, FilesThatAreNotWholeAndOfThisBootFindNothing) {
+  const std::string good =
+      "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 100 200 3 4\nlink wlan0 3 5 6 0 0\nsave t1\n"
+      "link eth0 2 50 60 0 0\nend\n";
+  std::vector<SavedLink> links;
+  std::string generation;
+  ASSERT_TRUE(FindGeneration(good, "b1", "t2", &links, &generation));
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].name, "eth0");
+  EXPECT_EQ(links[0].rx, 100u);
+  EXPECT_EQ(links[0].txCarry, 4u);
+  EXPECT_EQ(generation, "save t2\nlink eth0 2 100 200 3 4\nlink wlan0 3 5 6 0 0\n");
+  ASSERT_TRUE(FindGeneration(good, "b1", "t1", &links, &generation));
+  EXPECT_EQ(generation, "save t1\nlink eth0 2 50 60 0 0\n");
+  struct { const char* what; std::string file; std::string boot, tag; } bad[] = {
+      {"other boot", good, "b2", "t2"},
+      {"no such save", good, "b1", "t3"},
+      {"empty tag", good, "b1", ""},
+      {"torn", good.substr(0, good.size() - 4), "b1", "t2"},
+      {"after the end", good + "x", "b1", "t2"},
+      {"other format", "norvane-baseline 2\nboot b1\nsave t2\nend\n", "b1", "t2"},
+      {"bad name", "norvane-baseline 1\nboot b1\nsave t2\nlink e/h 2 1 1 0 0\nend\n", "b1", "t2"},
+      {"ifindex 0", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 0 1 1 0 0\nend\n", "b1", "t2"},
+      {"sign", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 -1 1 0 0\nend\n", "b1", "t2"},
+      {"too few", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 1 1 0\nend\n", "b1", "t2"},
+      {"too many", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 1 1 0 0 0\nend\n", "b1", "t2"},
+      {"overflow", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 99999999999999999999 1 0 0\nend\n", "b1",
+       "t2"},
+      {"no newline", "norvane-baseline 1\nboot b1\nsave t2\nend", "b1", "t2"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(FindGeneration(b.file, b.boot, b.tag, &links, &generation)) << b.what;
+    EXPECT_TRUE(links.empty()) << b.what;
+  }
+}
+
+TEST_F(LinuxNetBaseline, AnUnwritableFileIsAFailedSaveAndADamagedOneRestoresNothing) {
+  Start("");
+  HRASCONN h = Handle();
+  Link("eth0", 2, 11'000, 20'000);
+  Answer(h);
+  options_.baselineFile = (root_ / "missing-folder" / "baseline").string();
+  auto lost = ce::net::CreateLinuxServices(options_);
+  EXPECT_FALSE(ce::net::SaveLinuxBaseline(lost, "s"));
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "s"));
+  std::string text = ReadFile(root_ / "baseline");
+  options_.baselineFile = (root_ / "baseline").string();
+  WriteFile(root_ / "baseline", text.substr(0, text.size() / 2));
+  EXPECT_FALSE(Start("s"));
+}

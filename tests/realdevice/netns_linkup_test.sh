@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Traffic right after link-up is counted in full: norvane-today watches nv0
+# (down at start) in a network namespace of its own at its idle checking
+# interval (4 s here); nv0 is brought up, 5 MiB in and 1 MiB out cross it
+# 100 ms later, and the item first looks seconds after that. The counter
+# file must then hold the kernel's byte counts of nv0 since before it came
+# up, to the kilobyte. Exit 77 (skipped) where namespaces cannot be made.
+# Usage: netns_linkup_test.sh PATH_TO_norvane-today
+set -u
+today="${1:?usage: netns_linkup_test.sh PATH_TO_norvane-today}"
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+[ "$(id -u)" = 0 ] || skip "making network namespaces needs root"
+ip_tool=""
+for dir in /usr/sbin /sbin /usr/bin /bin; do
+  [ -x "$dir/ip" ] && { ip_tool="$dir/ip"; break; }
+done
+[ -n "$ip_tool" ] || skip "iproute2 (ip) is not installed"
+command -v python3 >/dev/null || skip "python3 (the traffic source) is not installed"
+
+ns_a="norvane-linkup-a-$$"
+ns_b="norvane-linkup-b-$$"
+work=$(mktemp -d)
+meter=""
+cleanup() {
+  [ -n "$meter" ] && kill -KILL "$meter" 2>/dev/null
+  wait 2>/dev/null
+  "$ip_tool" netns del "$ns_a" 2>/dev/null
+  "$ip_tool" netns del "$ns_b" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$ip_tool" netns add "$ns_a" 2>/dev/null || skip "cannot make a network namespace here"
+"$ip_tool" netns add "$ns_b" 2>/dev/null || skip "cannot make a second network namespace"
+"$ip_tool" -n "$ns_a" link add nv0 type veth peer name nv1 netns "$ns_b" 2>/dev/null ||
+  skip "cannot make a veth pair (no veth support?)"
+
+set -e
+for ns in "$ns_a" "$ns_b"; do
+  "$ip_tool" netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+done
+"$ip_tool" -n "$ns_a" addr add 169.254.80.1/24 dev nv0
+"$ip_tool" -n "$ns_b" addr add 169.254.80.2/24 dev nv1
+"$ip_tool" -n "$ns_b" link set nv1 up
+set +e
+
+# Watch nv0; checking frequency 29: a look every 4 s offline, 400 ms in a session.
+root="$work/device"
+mkdir -p "$root/registry"
+connect=$(python3 -c 'import sys; b = sys.argv[1].encode("utf-16-le").ljust(60, b"\0"); print("\"connect\"=hex:" + ",".join("%02x" % c for c in b))' nv0)
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"toch"=dword:0000001d\n%s\n' \
+  "$connect" >"$root/registry/HKEY_CURRENT_USER.reg"
+
+counter() { "$ip_tool" netns exec "$ns_a" cat "/sys/class/net/nv0/statistics/$1"; }
+send() {  # namespace, destination, bytes
+  "$ip_tool" netns exec "$1" python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+for _ in range(int(sys.argv[2]) // 1000):
+    s.sendto(b"n" * 1000, (sys.argv[1], 9))
+' "$2" "$3"
+}
+
+HOME="$work" "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >/dev/null 2>"$work/stderr" &
+meter=$!
+sleep 1.5  # its first look has seen nv0 down
+rx0=$(counter rx_bytes)
+tx0=$(counter tx_bytes)
+"$ip_tool" -n "$ns_a" link set nv0 up
+sleep 0.1
+send "$ns_b" 169.254.80.1 5242880
+send "$ns_a" 169.254.80.2 1048576
+sleep 6  # the next idle look, then a look in the session
+kill -TERM "$meter"
+wait "$meter"
+status=$?
+meter=""
+[ "$status" = 0 ] || fail "norvane-today ended with status $status"
+
+want_in=$((($(counter rx_bytes) - rx0) / 1024))
+want_out=$((($(counter tx_bytes) - tx0) / 1024))
+[ -s "$root/windows/nv.need" ] || fail "no counter file"
+read -r -a file <"$root/windows/nv.need"  # one line without a newline
+echo "counters: in ${file[1]} kB (kernel $want_in kB), out ${file[2]} kB (kernel $want_out kB)"
+[ "$want_in" -ge 5120 ] || fail "the traffic did not cross the pair"
+diff_in=$((file[1] - want_in))
+diff_out=$((file[2] - want_out))
+[ "${diff_in#-}" -le 1 ] && [ "${diff_out#-}" -le 1 ] || fail "the traffic right after link-up is not counted in full"
+echo "PASS"
