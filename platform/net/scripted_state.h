@@ -74,7 +74,8 @@ struct LoggedCall {
   }
 };
 
-struct ScriptedNetwork::State {
+// Internal to the platform, though the host header names it.
+struct __attribute__((visibility("hidden"))) ScriptedNetwork::State {
   mutable std::mutex mutex;  // guards every field below
 
   // Handles come from one counter per kind, never reused, so a handle of one

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <mutex>
 
 #include "ce/device.h"
@@ -38,6 +40,13 @@ int DefaultAnswer(UINT type) {
     case MB_OKCANCEL: return IDCANCEL;
     default: return IDOK;
   }
+}
+
+std::function<void()> g_whileOpen;
+
+std::function<void()> TakeWhileOpen() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return std::exchange(g_whileOpen, nullptr);
 }
 
 bool TakeQueued(int* answer) {
@@ -261,6 +270,7 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
                  ce::kernel::Utf16ToUtf8Lossy(text).c_str());
     answer = DefaultAnswer(uType);
   } else if (!modal) {
+    if (auto whileOpen = TakeWhileOpen()) whileOpen();
     if (!TakeQueued(&answer)) answer = DefaultAnswer(uType);
   } else {
     BoxState st;
@@ -288,12 +298,17 @@ void ResetMessageBoxes() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_calls.clear();
   g_answers.clear();
+  g_whileOpen = nullptr;
   g_clears++;
 }
 }  // namespace ce::kernel
 
 namespace ce::sim {
 const std::vector<MessageBoxCall>& MessageBoxes() { return g_calls; }
+void WhileNextMessageBoxOpen(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_whileOpen = std::move(fn);
+}
 void ClearMessageBoxes() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_calls.clear();

@@ -61,6 +61,9 @@ void ClearMessageBoxes();
 // IDOK (IDNO for a Yes/No box, IDCANCEL for OK/Cancel). While a script runs a
 // box is shown and takes a queued answer when its loop is idle (ce/msgbox.h).
 void QueueMessageBoxAnswer(int answer);
+// Runs `fn` once, inside the next message box before it is answered: what a
+// test does while a modal box is open (ticks go on under it).
+void WhileNextMessageBoxOpen(std::function<void()> fn);
 
 // Every OutputDebugStringW text so far, in order.
 const std::vector<std::u16string>& DebugOutput();
