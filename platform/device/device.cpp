@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
 #include "kernel/utf.h"

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 #include "kernel/fileio.h"
 
 namespace ce::kernel {

@@ -7,7 +7,7 @@
 
 #include "ce/device.h"
 #include "ce/time.h"
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ce/debug.h"
 #include "ce/device.h"
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 #include "kernel/utf.h"
 
 namespace {

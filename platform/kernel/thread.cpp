@@ -2,7 +2,7 @@
 // waiting on the device's timeline (see device/scheduler.h).
 #include "ce/thread.h"
 
-#include "device/scheduler.h"
+#include "runtime/scheduler.h"
 #include "kernel/handles.h"
 
 namespace {

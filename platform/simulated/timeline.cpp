@@ -4,7 +4,7 @@
 // one worker. A worker runs only when the UI side hands it the baton and
 // gives it back when it blocks (Sleep, a wait) or ends, so every run is the
 // same. Real device: free threads, the system's monotonic clock.
-#include "device/scheduler.h"
+#include "runtime/scheduler.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +18,7 @@
 #include "ce/thread.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
-#include "device/screen.h"
+#include "user/screen.h"
 #include "user/wm.h"
 
 namespace ce::sched {

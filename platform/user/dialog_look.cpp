@@ -5,8 +5,8 @@
 #include <map>
 
 #include "ce/ui_host.h"
-#include "device/scheduler.h"
-#include "device/screen.h"
+#include "runtime/scheduler.h"
+#include "user/screen.h"
 #include "user/dialog_internal.h"
 
 namespace ce::user::look {

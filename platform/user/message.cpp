@@ -8,8 +8,8 @@
 #include "ce/gdi.h"
 #include "ce/thread.h"
 #include "ce/time.h"
-#include "device/scheduler.h"
-#include "device/screen.h"
+#include "runtime/scheduler.h"
+#include "user/screen.h"
 #include "user/wm.h"
 
 namespace ce::user {
