@@ -25,6 +25,7 @@
 #include "ce/device.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "runtime/device_config.h"
 #include "runtime/scheduler.h"
 #include "user/screen.h"
 #include "device/sdl_frame.h"
@@ -355,7 +356,7 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
     *error = "the screen window is already open";
     return false;
   }
-  if (ce::device::CurrentKind() != ce::device::Kind::Real) {
+  if (!ce::config::Config().OpensScreenWindow()) {
     *error = "the screen window needs the real device";
     return false;
   }

@@ -1,24 +1,18 @@
-// Local time and the millisecond counter. The real device reads the system
-// clock; the simulated device keeps a virtual timeline that moves only by
-// AdvanceClock, read safely from any thread.
-#include <time.h>
-
+// The simulated device's clock: a virtual timeline that moves only by
+// AdvanceClock, and a local time on it, read safely from any thread.
 #include <mutex>
 
 #include "ce/device.h"
-#include "ce/time.h"
-#include "kernel/device_folder.h"
+#include "simulated/timeline.h"
 
 namespace {
 
-using ce::device::Kind;
-
 std::mutex g_mutex;
-Kind g_kind = Kind::Real;      // until a device boots
 uint64_t g_nowMs = 0;          // virtual ms since boot
-int64_t g_baseLocalMs = 0;     // virtual local time at g_setAtMs, ms since 1970-01-01
+// The boot date, 2008-01-01 00:00, in ms since 1970-01-01.
+constexpr int64_t kBootLocalMs = 13879 * int64_t(86400000);
+int64_t g_baseLocalMs = kBootLocalMs;  // virtual local time at g_setAtMs
 uint64_t g_setAtMs = 0;
-int64_t g_bootMonotonicMs = 0;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -71,61 +65,23 @@ SYSTEMTIME FromLocalMs(int64_t ms) {
   return t;
 }
 
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 }  // namespace
 
-namespace ce::kernel {
+namespace ce::simulated {
 
-void ResetClock(Kind kind) {
+void ResetClock() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_kind = kind;
   g_nowMs = 0;
   g_setAtMs = 0;
-  SYSTEMTIME start{};
-  start.wYear = 2008;
-  start.wMonth = 1;
-  start.wDay = 1;
-  g_baseLocalMs = ToLocalMs(start);
-  g_bootMonotonicMs = MonotonicMs();
+  g_baseLocalMs = kBootLocalMs;
 }
 
-}  // namespace ce::kernel
-
-void GetLocalTime(SYSTEMTIME* lpSystemTime) {
-  if (!lpSystemTime) return;
-  std::unique_lock<std::mutex> lock(g_mutex);
-  if (g_kind == Kind::Simulated) {
-    *lpSystemTime = FromLocalMs(g_baseLocalMs + int64_t(g_nowMs - g_setAtMs));
-    return;
-  }
-  lock.unlock();
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, &local);
-  SYSTEMTIME t{};
-  t.wYear = WORD(local.tm_year + 1900);
-  t.wMonth = WORD(local.tm_mon + 1);
-  t.wDayOfWeek = WORD(local.tm_wday);
-  t.wDay = WORD(local.tm_mday);
-  t.wHour = WORD(local.tm_hour);
-  t.wMinute = WORD(local.tm_min);
-  t.wSecond = WORD(local.tm_sec > 59 ? 59 : local.tm_sec);  // a leap second shows as :59
-  t.wMilliseconds = WORD(ts.tv_nsec / 1000000);
-  *lpSystemTime = t;
-}
-
-DWORD GetTickCount() {
+void LocalTime(SYSTEMTIME* time) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_kind == Kind::Simulated) return DWORD(g_nowMs);
-  return DWORD(uint64_t(MonotonicMs() - g_bootMonotonicMs));
+  *time = FromLocalMs(g_baseLocalMs + int64_t(g_nowMs - g_setAtMs));
 }
+
+}  // namespace ce::simulated
 
 namespace ce::sim {
 
