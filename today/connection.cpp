@@ -14,6 +14,7 @@
 #include "ce/registry.h"
 #include "ce/thread.h"
 #include "core/meter_state.h"
+#include "core/settings.h"
 #include "core/text.h"
 
 const WCHAR kDestinationValueName[] = u"url";
@@ -34,7 +35,7 @@ std::atomic<bool> g_workerRunning{false};
 void ReadDestination(WCHAR* url) {
   std::memset(url, 0, kDestinationChars * sizeof(WCHAR));
   HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
     WCHAR value[kDestinationChars] = {};
     DWORD type = 0;
     DWORD size = sizeof(value) - sizeof(WCHAR);  // keeps a terminator
