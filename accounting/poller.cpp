@@ -4,6 +4,7 @@
 // is open at a time, since ticks (and polls) go on under a modal box.
 #include "accounting/poller.h"
 
+#include <cassert>
 #include <climits>
 #include <cstring>
 
@@ -109,6 +110,7 @@ void StartSession(HRASCONN connection, const WCHAR* name) {
   m.InSurplus64 = 0;
   m.SessionMs64 = 0;
   m.SessionConn = connection;
+  assert(IsSessionTracked() && "a new session starts with its 64-bit figures kept up");
 }
 
 void UpdateSession(HRASCONN connection, const RAS_STATS& stats) {
@@ -128,6 +130,9 @@ void UpdateSession(HRASCONN connection, const RAS_STATS& stats) {
   const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
   ApplyHourlyRounding(prices.out);
   m.SessionCost = LiveCost(prices);
+  // A poll takes the service's figures again: the 64-bit figures are kept
+  // up, whatever set the 32-bit fields before.
+  assert(IsSessionTracked() && m.SessionDur == SecondsOf(m.SessionMs64));
 }
 
 // The statistics step of a connected poll.

@@ -5,6 +5,7 @@
 // when it blocks (Sleep, a wait) or ends, so every run is the same.
 #include "simulated/timeline.h"
 
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -69,6 +70,8 @@ bool ReadyLocked(const Worker& w, uint64_t now) {
 // Hands the baton to `w` and waits until it comes back.
 void RunWorkerLocked(std::unique_lock<std::mutex>& lk, Worker* w) {
   DWORD me = CurrentThreadId();
+  assert(w->state != Worker::State::Running && w->state != Worker::State::Done && "only a waiting worker is resumed");
+  assert((T().running == 0 || T().running == me) && "only the baton's holder hands it on");
   w->resumer = me;
   w->state = Worker::State::Running;
   T().running = w->id;
@@ -78,6 +81,7 @@ void RunWorkerLocked(std::unique_lock<std::mutex>& lk, Worker* w) {
 
 // The calling worker gives the baton back and waits for its next turn.
 void BlockLocked(std::unique_lock<std::mutex>& lk, Worker* w) {
+  assert(T().running == w->id && "a worker blocks only while it holds the baton");
   T().running = w->resumer;
   T().cv.notify_all();
   T().cv.wait(lk, [&] { return T().running == w->id; });
@@ -96,6 +100,7 @@ bool RunReadyWorker() {
     if (!best || key(w.get()) < key(best) || (key(w.get()) == key(best) && w->order < best->order)) best = w.get();
   }
   if (!best) return false;
+  assert((best->state != Worker::State::Sleeping || best->wake <= now) && "no worker wakes before its time");
   RunWorkerLocked(lk, best);
   return true;
 }

@@ -1,5 +1,6 @@
 // The simulated device's clock: a virtual timeline that moves only by
 // AdvanceClock, and a local time on it, read safely from any thread.
+#include <cassert>
 #include <mutex>
 
 #include "ce/device.h"
@@ -98,6 +99,7 @@ uint64_t NowMs() {
 
 void AdvanceClock(uint64_t ms) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  assert(g_nowMs + ms >= g_nowMs && "the virtual clock never runs back");
   g_nowMs += ms;
 }
 
