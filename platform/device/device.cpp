@@ -22,7 +22,6 @@ namespace {
 namespace fio = ce::kernel::fileio;
 
 std::atomic<bool> g_booted{false};
-Kind g_kind = Kind::Simulated;
 std::string g_root;
 
 // Creates `path` and its missing parents; true when it is a folder then.
@@ -83,7 +82,6 @@ bool Boot(const Options& options, std::string* error) {
     *error = "cannot open the device folder " + g_root + ": " + std::strerror(errno);
     return false;
   }
-  g_kind = options.kind;
   if (!MakeSubfolder(fd, "windows", error) || !MakeSubfolder(fd, "My Documents", error) ||
       !MakeSubfolder(fd, "registry", error)) {
     fio::Close(fd);
@@ -120,7 +118,6 @@ void Shutdown() {
 }
 
 bool Booted() { return g_booted; }
-Kind CurrentKind() { return g_kind; }
 const std::string& Root() { return g_root; }
 
 bool MapPath(const std::u16string& phonePath, std::string* hostPath) {

@@ -29,7 +29,6 @@ bool Boot(const Options& options, std::string* error);
 // Stops the device: closes every handle; the hives are already on disk.
 void Shutdown();
 bool Booted();
-Kind CurrentKind();
 const std::string& Root();
 
 // Maps a phone path ("\windows\nv.need") to its host path beneath Root().
