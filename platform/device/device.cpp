@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/device_folder.h"
-#include "runtime/device_config.h"
-#include "kernel/fileio.h"
-#include "kernel/handles.h"
 #include "ce/gdi_debug.h"
 #include "ce/ui_host.h"
+#include "kernel/device_folder.h"
+#include "kernel/fileio.h"
+#include "kernel/handles.h"
+#include "runtime/device_config.h"
 
 namespace ce::device {
 namespace {

@@ -6,7 +6,6 @@
 #include "simulated/timeline.h"
 
 #include <cassert>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -15,10 +14,10 @@
 #include <vector>
 
 #include "ce/device.h"
-#include "runtime/device_config.h"
 #include "ce/thread.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "runtime/device_config.h"
 #include "user/screen.h"
 #include "user/wm.h"
 

@@ -21,9 +21,9 @@
 #include "ce/device.h"
 #include "ce/msgbox.h"
 #include "ce/ui_host.h"
+#include "kernel/utf.h"
 #include "runtime/device_config.h"
 #include "runtime/scheduler.h"
-#include "kernel/utf.h"
 #include "user/dialog_internal.h"
 #include "user/wm.h"
 
