@@ -4,6 +4,7 @@
 // is open at a time, since ticks (and polls) go on under a modal box.
 #include "accounting/poller.h"
 
+#include <cassert>
 #include <climits>
 #include <cstring>
 
@@ -14,13 +15,12 @@
 #include "ce/ras.h"
 #include "ce/time.h"
 #include "ce/user.h"
+#include "connection/active.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
 
 namespace {
-
-constexpr DWORD kMaxConnections = 20;
 
 // Set while one of the poller's message boxes is open: a poll under it does
 // everything but open another box, so a repeating failure cannot stack boxes.
@@ -92,17 +92,6 @@ void ShowBox(LPCWSTR text, LPCWSTR caption) {
 
 void RequestRepaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
-// Compares an entry name (terminated within its record) with `connect`,
-// exactly, never reading past either field.
-bool IsWatchedEntry(const WCHAR* name) {
-  const WCHAR* watched = MeterState.connect;
-  for (int i = 0; i <= RAS_MaxEntryName; ++i) {
-    if (i >= kConnectChars) return false;
-    if (name[i] != watched[i]) return false;
-    if (name[i] == 0) return true;
-  }
-  return false;  // the name lacks its terminator
-}
 
 void StartSession(HRASCONN connection, const WCHAR* name) {
   MeterStateRecord& m = MeterState;
@@ -126,6 +115,7 @@ void StartSession(HRASCONN connection, const WCHAR* name) {
   m.InSurplus64 = 0;
   m.SessionMs64 = 0;
   m.SessionConn = connection;
+  assert(IsSessionTracked() && "a new session starts with its 64-bit figures kept up");
 }
 
 // Takes the service's figures into the session.
@@ -158,6 +148,9 @@ void UpdateSession(HRASCONN connection, const RAS_STATS* stats) {
   const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
   ApplyHourlyRounding(prices.out);
   m.SessionCost = LiveCost(prices);
+  // A poll takes the service's figures again: the 64-bit figures are kept
+  // up, whatever set the 32-bit fields before.
+  assert(IsSessionTracked() && m.SessionDur == SecondsOf(m.SessionMs64));
 }
 
 // The statistics step of a connected poll.
@@ -224,18 +217,14 @@ void PollConnection(HWND window) {
   if (m.ConnectPending.load(std::memory_order_relaxed) != 0) m.ConnectPending.store(0, std::memory_order_relaxed);
 
   RASCONN connections[kMaxConnections];
-  std::memset(connections, 0, sizeof connections);
-  connections[0].dwSize = sizeof(RASCONN);
-  DWORD bytes = sizeof connections;
   DWORD count = 0;
-  const DWORD enumResult = RasEnumConnections(connections, &bytes, &count);
+  const DWORD enumResult = ListActiveConnections(connections, &count);
   if (enumResult != 0) {
     WCHAR text[64];
     _snwprintf(text, 64, u"RasEnumConnections Error: %ld", LONG(enumResult));
     ShowBox(text, u"RAS");
     return;
   }
-  if (count > kMaxConnections) count = kMaxConnections;  // never past the records
   if (count == 0) {
     m.StatusMode = 0;
     CloseSession();
@@ -245,10 +234,8 @@ void PollConnection(HWND window) {
 
   // The last record that matches is the watched connection.
   const RASCONN* watched = nullptr;
-  for (DWORD i = 0; i < count; ++i) {
-    connections[i].szEntryName[RAS_MaxEntryName] = 0;  // a name always ends within its record
+  for (DWORD i = 0; i < count; ++i)
     if (IsWatchedEntry(connections[i].szEntryName)) watched = &connections[i];
-  }
   if (watched == nullptr) {
     CloseSession();
     RequestRepaint(window);

@@ -10,10 +10,10 @@
 #include "accounting/log_guard.h"
 #include "accounting/tariff.h"
 #include "ce/codepage.h"
-#include "ce/connmgr.h"
 #include "ce/files.h"
 #include "ce/format.h"
 #include "ce/msgbox.h"
+#include "connection/active.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
@@ -97,9 +97,7 @@ void CloseSession() {
   FormatLogLine(line);
   AppendLogRecord(line);
 
-  // Taken with an exchange, so the connect worker's handle is released once.
-  HANDLE request = m.ConnHandle.exchange(0);
-  if (request != 0) ReleaseConnection(request, 0);
+  ReleaseConnectionRequest();
 
   SaveCounters();
 }

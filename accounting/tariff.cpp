@@ -1,6 +1,8 @@
 // Tariff and rounding: price selection, rounding steps and session costs.
 #include "accounting/tariff.h"
 
+#include <cassert>
+
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
@@ -29,6 +31,7 @@ int64_t PriceOf(int32_t price, int64_t bytes) {
 // wrapping as the phone does.
 void GrowSurplus(int32_t& field, int64_t& wide, int64_t step, bool tracked) {
   if (tracked) {
+    assert(Wrap32(wide) == field && "a kept-up figure agrees with its 32-bit field");
     wide = int64_t(uint64_t(wide) + uint64_t(step));  // modulo 2^64, never undefined
     field = Wrap32(wide);
   } else {
@@ -89,6 +92,7 @@ void FoldRoundingSurplus() {
     s.SessionIn64 = in;
     s.SessionOut64 = out;
   }
+  assert(!tracked || Wrap32(s.SessionIn64) == s.SessionIn);
 }
 
 int64_t FinalCost(const TariffPrices& prices, int64_t in, int64_t out) {

@@ -1,8 +1,11 @@
-// The settings store: LoadSettings reads the 47 values of the settings key
-// into MeterState; the save groups write them back through one open-or-create
-// routine. Value names are matched by the registry without regard to case.
+// The settings store: one table (kSettings) of the 47 values of the settings
+// key: each value's name, how it is stored, its field of MeterState and the
+// save groups that write it. LoadSettings reads every row into MeterState;
+// each save group writes its rows back through one open-or-create routine.
+// Value names are matched by the registry without regard to case.
 #include "core/settings.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "ce/msgbox.h"
@@ -14,6 +17,100 @@
 namespace {
 
 constexpr DWORD kDwordBytes = 4;
+
+// How a value is stored and loaded.
+enum class Kind {
+  Number,    // int32 as stored; saved as a DWORD; a missing value keeps the field
+  Unsigned,  // uint32 as stored; the same
+  Flag,      // int32: 1 when the stored value, as signed, is above 0; missing loads 0
+  LowByte,   // int8 from the low byte; saved with the upper three bytes zero
+  Text,      // the whole WCHAR field, as UTF-16LE
+};
+
+// The save groups, as a set: a row may be written by more than one.
+enum Group : unsigned {
+  kNoGroup = 0,  // read only: the counter values the system never writes
+  kLimits = 1,
+  kCustomView = 2,
+  kTariff = 4,
+  kGeneral = 8,
+  kLimitReset = 16,
+};
+
+struct Setting {
+  LPCWSTR name;
+  Kind kind;
+  unsigned groups;
+  size_t offset;  // of the field in MeterStateRecord
+  size_t size;    // of the field, bytes
+  bool nightOnly = false;     // read and written only while "night" is 1
+  bool zeroWhenMissing = false;
+};
+
+#define NORVANE_SETTING(name, kind, groups, field, ...) \
+  Setting { name, Kind::kind, groups, offsetof(MeterStateRecord, field), sizeof(MeterStateRecord::field), __VA_ARGS__ }
+
+// In save order within each group; "night" comes before the rows it governs.
+const Setting kSettings[] = {
+    NORVANE_SETTING(u"DayLimit", Unsigned, kLimits | kLimitReset, DayLimit),
+    NORVANE_SETTING(u"DayColor", LowByte, kLimits, DayColor),
+    NORVANE_SETTING(u"MonthLimit", Unsigned, kLimits | kLimitReset, MonthLimit),
+    NORVANE_SETTING(u"MonthColor", LowByte, kLimits, MonthColor),
+    NORVANE_SETTING(u"TotalLimit", Unsigned, kLimits | kLimitReset, TotalLimit),
+    NORVANE_SETTING(u"TotalColor", LowByte, kLimits, TotalColor),
+    NORVANE_SETTING(u"DrawLines", Flag, kLimits, DrawLines),
+    NORVANE_SETTING(u"Disconnect", Flag, kLimits, Disconnect),
+
+    NORVANE_SETTING(u"online1", Text, kCustomView, Online1),
+    NORVANE_SETTING(u"online2", Text, kCustomView, Online2),
+    NORVANE_SETTING(u"offline1", Text, kCustomView, Offline1),
+    NORVANE_SETTING(u"offline2", Text, kCustomView, Offline2),
+    NORVANE_SETTING(u"custom", Number, kCustomView, custom),
+
+    NORVANE_SETTING(u"pricein", Number, kTariff, pricein),
+    NORVANE_SETTING(u"priceout", Number, kTariff, priceout),
+    NORVANE_SETTING(u"minsize", Number, kTariff, minsize),
+    NORVANE_SETTING(u"hourround", Number, kTariff, hourround),
+    NORVANE_SETTING(u"blocksize", Number, kTariff, blocksize),
+    NORVANE_SETTING(u"night", Flag, kTariff, night),
+    NORVANE_SETTING(u"nightpriceout", Number, kTariff, nightpriceout, true),
+    NORVANE_SETTING(u"nightpricein", Number, kTariff, nightpricein, true),
+    NORVANE_SETTING(u"nightstart", Number, kTariff, nightstart, true),
+    NORVANE_SETTING(u"nightend", Number, kTariff, nightend, true),
+
+    NORVANE_SETTING(u"ital", Flag, kGeneral, ital),
+    NORVANE_SETTING(u"under", Flag, kGeneral, under),
+    NORVANE_SETTING(u"toch", Number, kGeneral, toch),
+    NORVANE_SETTING(u"action", Number, kGeneral, action, false, true),
+    NORVANE_SETTING(u"prior", LowByte, kGeneral, prior),
+    NORVANE_SETTING(u"fstop", Number, kGeneral, fstop),
+    NORVANE_SETTING(u"color", LowByte, kGeneral, color),
+    NORVANE_SETTING(u"noslon", Flag, kGeneral, noslon),
+    NORVANE_SETTING(u"sigline", Flag, kGeneral, sigline),
+    NORVANE_SETTING(u"logpath", Text, kGeneral, logpath),
+    NORVANE_SETTING(kConnectValueName, Text, kGeneral, connect),
+    NORVANE_SETTING(u"currency", Text, kGeneral, currency),
+
+    NORVANE_SETTING(u"DayDur", Number, kNoGroup, DayDur),
+    NORVANE_SETTING(u"DayIn", Number, kNoGroup, DayIn),
+    NORVANE_SETTING(u"DayOut", Number, kNoGroup, DayOut),
+    NORVANE_SETTING(u"DayCost", Number, kNoGroup, DayCost),
+    NORVANE_SETTING(u"TotalDur", Number, kNoGroup, TotalDur),
+    NORVANE_SETTING(u"TotalIn", Number, kNoGroup, TotalIn),
+    NORVANE_SETTING(u"TotalOut", Number, kNoGroup, TotalOut),
+    NORVANE_SETTING(u"TotalCost", Number, kNoGroup, TotalCost),
+    NORVANE_SETTING(u"MonthCost", Number, kNoGroup, MonthCost),
+    NORVANE_SETTING(u"MonthDur", Number, kNoGroup, MonthDur),
+    NORVANE_SETTING(u"MonthIn", Number, kNoGroup, MonthIn),
+    NORVANE_SETTING(u"MonthOut", Number, kNoGroup, MonthOut),
+};
+#undef NORVANE_SETTING
+static_assert(std::size(kSettings) == 47);
+
+void* FieldOf(MeterStateRecord& s, const Setting& row) { return reinterpret_cast<BYTE*>(&s) + row.offset; }
+const void* FieldOf(const MeterStateRecord& s, const Setting& row) {
+  return reinterpret_cast<const BYTE*>(&s) + row.offset;
+}
 
 // ---- Reading -------------------------------------------------------------
 
@@ -28,60 +125,40 @@ bool QueryDword(HKEY key, LPCWSTR name, uint32_t* value) {
   return true;
 }
 
-// "as stored": the 32-bit value unchanged; a missing value leaves the field.
-void ReadNumber(HKEY key, LPCWSTR name, int32_t* field) {
-  uint32_t v;
-  if (QueryDword(key, name, &v)) *field = int32_t(v);
-}
-void ReadNumber(HKEY key, LPCWSTR name, uint32_t* field) {
-  uint32_t v;
-  if (QueryDword(key, name, &v)) *field = v;
-}
-
-// "flag": 1 when the value, as a signed number, is above 0; a missing flag
-// loads as 0.
-void ReadFlag(HKEY key, LPCWSTR name, int32_t* field) {
-  uint32_t v = 0;  // stays 0 when the value is missing
-  QueryDword(key, name, &v);
-  *field = int32_t(v) > 0 ? 1 : 0;
-}
-
-// "low byte": the one-byte field takes the low byte of the stored value.
-void ReadLowByte(HKEY key, LPCWSTR name, int8_t* field) {
-  uint32_t v;
-  if (QueryDword(key, name, &v)) *field = int8_t(uint8_t(v & 0xFFu));
-}
-
 // A text field: at most the field's size is read; a larger value is treated
 // as missing. A shorter value replaces the field and the rest is zeroed. The
 // last character is always the terminator, whatever the value held, so the
 // field is a terminated text for every later reader.
-template <size_t N>
-void ReadText(HKEY key, LPCWSTR name, WCHAR (&field)[N]) {
-  WCHAR buffer[N] = {};
-  DWORD size = sizeof buffer;
+void ReadText(HKEY key, LPCWSTR name, WCHAR* field, size_t bytes) {
+  WCHAR buffer[kTemplateChars] = {};
+  static_assert(sizeof buffer >= sizeof(MeterStateRecord::Online1));
+  DWORD size = DWORD(bytes);
   DWORD type = 0;
   if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return;
-  buffer[N - 1] = 0;
-  std::memcpy(field, buffer, sizeof buffer);
+  buffer[bytes / sizeof(WCHAR) - 1] = 0;
+  std::memcpy(field, buffer, bytes);
 }
 
-// The twelve counter values of the settings key, which the system reads but
-// never writes; the backup file read afterwards has the last word.
-void ReadRegistryCounters(HKEY key) {
-  MeterStateRecord& s = MeterState;
-  ReadNumber(key, u"DayDur", &s.DayDur);
-  ReadNumber(key, u"DayIn", &s.DayIn);
-  ReadNumber(key, u"DayOut", &s.DayOut);
-  ReadNumber(key, u"DayCost", &s.DayCost);
-  ReadNumber(key, u"TotalDur", &s.TotalDur);
-  ReadNumber(key, u"TotalIn", &s.TotalIn);
-  ReadNumber(key, u"TotalOut", &s.TotalOut);
-  ReadNumber(key, u"TotalCost", &s.TotalCost);
-  ReadNumber(key, u"MonthCost", &s.MonthCost);
-  ReadNumber(key, u"MonthDur", &s.MonthDur);
-  ReadNumber(key, u"MonthIn", &s.MonthIn);
-  ReadNumber(key, u"MonthOut", &s.MonthOut);
+void ReadSetting(HKEY key, const Setting& row, MeterStateRecord& s) {
+  void* field = FieldOf(s, row);
+  uint32_t v = 0;
+  switch (row.kind) {
+    case Kind::Number:
+    case Kind::Unsigned:
+      if (row.zeroWhenMissing) std::memset(field, 0, sizeof v);
+      if (QueryDword(key, row.name, &v)) std::memcpy(field, &v, sizeof v);
+      return;
+    case Kind::Flag: {
+      QueryDword(key, row.name, &v);  // v stays 0 when the value is missing
+      int32_t flag = int32_t(v) > 0 ? 1 : 0;
+      std::memcpy(field, &flag, sizeof flag);
+      return;
+    }
+    case Kind::LowByte:
+      if (QueryDword(key, row.name, &v)) *static_cast<int8_t*>(field) = int8_t(uint8_t(v & 0xFFu));
+      return;
+    case Kind::Text: ReadText(key, row.name, static_cast<WCHAR*>(field), row.size); return;
+  }
 }
 
 void NormaliseBlockSize() {
@@ -100,18 +177,26 @@ struct GroupWriter {
     BYTE bytes[kDwordBytes] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
     if (RegSetValueExW(key, name, 0, REG_DWORD, bytes, sizeof bytes) != ERROR_SUCCESS) failed = true;
   }
-  void Number(LPCWSTR name, int32_t value) { Dword(name, uint32_t(value)); }
-  // A one-byte field in the low byte; the upper three bytes are zero.
-  void LowByte(LPCWSTR name, int8_t value) { Dword(name, uint32_t(uint8_t(value))); }
   // The whole field: characters, terminator and the rest, as UTF-16LE.
-  template <size_t N>
-  void Text(LPCWSTR name, const WCHAR (&field)[N]) {
-    BYTE bytes[N * 2];
-    for (size_t i = 0; i < N; ++i) {
+  void Text(LPCWSTR name, const WCHAR* field, size_t chars) {
+    BYTE bytes[kTemplateChars * 2];
+    for (size_t i = 0; i < chars; ++i) {
       bytes[2 * i] = BYTE(field[i] & 0xFFu);
       bytes[2 * i + 1] = BYTE(field[i] >> 8);
     }
-    if (RegSetValueExW(key, name, 0, REG_BINARY, bytes, sizeof bytes) != ERROR_SUCCESS) failed = true;
+    if (RegSetValueExW(key, name, 0, REG_BINARY, bytes, DWORD(chars * 2)) != ERROR_SUCCESS) failed = true;
+  }
+  void Setting(const ::Setting& row, const MeterStateRecord& s) {
+    const void* field = FieldOf(s, row);
+    uint32_t v = 0;
+    switch (row.kind) {
+      case Kind::Number:
+      case Kind::Unsigned:
+      case Kind::Flag: std::memcpy(&v, field, sizeof v); return Dword(row.name, v);
+      // A one-byte field in the low byte; the upper three bytes are zero.
+      case Kind::LowByte: return Dword(row.name, uint32_t(*static_cast<const uint8_t*>(field)));
+      case Kind::Text: return Text(row.name, static_cast<const WCHAR*>(field), row.size / sizeof(WCHAR));
+    }
   }
 };
 
@@ -138,6 +223,17 @@ void SaveGroup(HKEY root, LPCWSTR path, Write write) {
   if (writer.failed) ShowSaveFailed();
 }
 
+// Writes the rows of `group` from MeterState, in table order.
+void WriteRows(GroupWriter& w, unsigned group) {
+  const MeterStateRecord& s = MeterState;
+  for (const auto& row : kSettings)
+    if ((row.groups & group) && (!row.nightOnly || s.night == 1)) w.Setting(row, s);
+}
+
+void SaveRows(unsigned group) {
+  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) { WriteRows(w, group); });
+}
+
 }  // namespace
 
 void LoadSettings() {
@@ -154,46 +250,11 @@ void LoadSettings() {
     LoadExtensionSettings(0);
     return;
   }
-
-  ReadNumber(key, u"DayLimit", &s.DayLimit);
-  ReadLowByte(key, u"DayColor", &s.DayColor);
-  ReadLowByte(key, u"MonthColor", &s.MonthColor);
-  ReadNumber(key, u"MonthLimit", &s.MonthLimit);
-  ReadNumber(key, u"TotalLimit", &s.TotalLimit);
-  ReadLowByte(key, u"TotalColor", &s.TotalColor);
-  ReadFlag(key, u"DrawLines", &s.DrawLines);
-  ReadFlag(key, u"Disconnect", &s.Disconnect);
-  if (!keepCounters) ReadRegistryCounters(key);
-  ReadNumber(key, u"pricein", &s.pricein);
-  ReadFlag(key, u"ital", &s.ital);
-  ReadFlag(key, u"under", &s.under);
-  ReadLowByte(key, u"prior", &s.prior);
-  ReadFlag(key, u"noslon", &s.noslon);
-  ReadFlag(key, u"sigline", &s.sigline);
-  ReadLowByte(key, u"color", &s.color);
-  ReadNumber(key, u"toch", &s.toch);
-  ReadFlag(key, u"night", &s.night);
-  if (s.night == 1) {
-    ReadNumber(key, u"nightpriceout", &s.nightpriceout);
-    ReadNumber(key, u"nightpricein", &s.nightpricein);
-    ReadNumber(key, u"nightstart", &s.nightstart);
-    ReadNumber(key, u"nightend", &s.nightend);
+  for (const auto& row : kSettings) {
+    if (row.groups == kNoGroup && keepCounters) continue;
+    if (row.nightOnly && s.night != 1) continue;
+    ReadSetting(key, row, s);
   }
-  ReadNumber(key, u"priceout", &s.priceout);
-  ReadNumber(key, u"custom", &s.custom);
-  ReadNumber(key, u"blocksize", &s.blocksize);
-  ReadNumber(key, u"minsize", &s.minsize);
-  ReadNumber(key, u"hourround", &s.hourround);
-  s.action = 0;  // a missing "action" loads as 0
-  ReadNumber(key, u"action", &s.action);
-  ReadNumber(key, u"fstop", &s.fstop);
-  ReadText(key, u"logpath", s.logpath);
-  ReadText(key, u"Online1", s.Online1);
-  ReadText(key, u"Online2", s.Online2);
-  ReadText(key, u"Offline1", s.Offline1);
-  ReadText(key, u"Offline2", s.Offline2);
-  ReadText(key, u"connect", s.connect);
-  ReadText(key, u"currency", s.currency);
   LoadExtensionSettings(key);
 
   if (s.toch <= 0) s.toch = kDefaultToch;
@@ -207,47 +268,13 @@ void LoadSettings() {
   if (!keepCounters) ReadCounters();
 }
 
-void SaveLimitSettings() {
-  const MeterStateRecord& s = MeterState;
-  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
-    w.Dword(u"DayLimit", s.DayLimit);
-    w.LowByte(u"DayColor", s.DayColor);
-    w.Dword(u"MonthLimit", s.MonthLimit);
-    w.LowByte(u"MonthColor", s.MonthColor);
-    w.Dword(u"TotalLimit", s.TotalLimit);
-    w.LowByte(u"TotalColor", s.TotalColor);
-    w.Number(u"DrawLines", s.DrawLines);
-    w.Number(u"Disconnect", s.Disconnect);
-  });
-}
-
-void SaveCustomViewSettings() {
-  const MeterStateRecord& s = MeterState;
-  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
-    w.Text(u"online1", s.Online1);
-    w.Text(u"online2", s.Online2);
-    w.Text(u"offline1", s.Offline1);
-    w.Text(u"offline2", s.Offline2);
-    w.Number(u"custom", s.custom);
-  });
-}
-
+void SaveLimitSettings() { SaveRows(kLimits); }
+void SaveCustomViewSettings() { SaveRows(kCustomView); }
 void SaveTariffSettings() {
   MeterStateRecord& s = MeterState;
   SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
-    w.Number(u"pricein", s.pricein);
-    w.Number(u"priceout", s.priceout);
-    w.Number(u"minsize", s.minsize);
-    w.Number(u"hourround", s.hourround);
-    w.Number(u"blocksize", s.blocksize);
-    w.Number(u"night", s.night);
-    if (s.night == 1) {
-      w.Number(u"nightpriceout", s.nightpriceout);
-      w.Number(u"nightpricein", s.nightpricein);
-      FixNightWindow(&s.nightstart, &s.nightend);  // only once the key is open
-      w.Number(u"nightstart", s.nightstart);
-      w.Number(u"nightend", s.nightend);
-    }
+    if (s.night == 1) FixNightWindow(&s.nightstart, &s.nightend);  // only once the key is open
+    WriteRows(w, kTariff);
   });
 }
 
@@ -259,30 +286,9 @@ bool FixNightWindow(int32_t* start, int32_t* end) {
 }
 
 void SaveGeneralSettings() {
-  const MeterStateRecord& s = MeterState;
-  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
-    w.Number(u"ital", s.ital);
-    w.Number(u"under", s.under);
-    w.Number(u"toch", s.toch);
-    w.Number(u"action", s.action);
-    w.LowByte(u"prior", s.prior);
-    w.Number(u"fstop", s.fstop);
-    w.LowByte(u"color", s.color);
-    w.Number(u"noslon", s.noslon);
-    w.Number(u"sigline", s.sigline);
-    w.Text(u"logpath", s.logpath);
-    w.Text(u"connect", s.connect);
-    w.Text(u"currency", s.currency);
-  });
+  SaveRows(kGeneral);
   SaveGroup(HKEY_LOCAL_MACHINE, kTodayItemKey,
-            [&](GroupWriter& w) { w.Dword(u"Selectability", s.action != 0 ? 2u : 0u); });
+            [&](GroupWriter& w) { w.Dword(u"Selectability", MeterState.action != 0 ? 2u : 0u); });
 }
 
-void SaveLimitReset() {
-  const MeterStateRecord& s = MeterState;
-  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
-    w.Dword(u"DayLimit", s.DayLimit);
-    w.Dword(u"MonthLimit", s.MonthLimit);
-    w.Dword(u"TotalLimit", s.TotalLimit);
-  });
-}
+void SaveLimitReset() { SaveRows(kLimitReset); }

@@ -9,6 +9,9 @@
 
 // HKEY_CURRENT_USER: the settings and the twelve counter values (read only).
 inline constexpr const WCHAR* kSettingsKey = u"SOFTWARE\\Norvane";
+// The value under it that names the watched phonebook entry (the whole
+// MeterState.connect field, kConnectChars UTF-16 units).
+inline constexpr const WCHAR* kConnectValueName = u"connect";
 // HKEY_LOCAL_MACHINE: the Today item key, whose "Selectability" the host reads.
 inline constexpr const WCHAR* kTodayItemKey = u"SOFTWARE\\Microsoft\\Today\\Items\\Norvane";
 // The one message a failed save shows (no owner, no caption, warning, topmost).

@@ -10,6 +10,3 @@ inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint3
 
 // a + b with 32-bit wrap-around.
 inline int32_t WrapAdd32(int32_t a, int32_t b) { return Wrap32(int64_t(a) + int64_t(b)); }
-
-// Half of a byte count, truncated toward zero (an odd count loses one byte).
-inline int32_t HalfOf(int32_t v) { return v / 2; }

@@ -14,11 +14,11 @@ const WCHAR* const kAboutText =
 BOOL AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetDlgItemTextW(dialog, kIdAboutText, kAboutText);
+      SetDlgItemTextW(dialog, IDC_ABOUT_TEXT, kAboutText);
       SetUpDialogFrame(dialog, false);
       return 0;
     case WM_COMMAND:
-      if (IsOkCommand(LOWORD(wParam)) || LOWORD(wParam) == kCmdDialogCancel) CloseDialogFrame(dialog, false);
+      if (IsOkCommand(LOWORD(wParam)) || LOWORD(wParam) == IDM_CANCEL) CloseDialogFrame(dialog, false);
       return 0;
     default:
       HandleFrameMessage(dialog, message, wParam, lParam, kPlainDialog);

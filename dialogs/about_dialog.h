@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ce/types.h"
+#include "resources/resource.h"  // control, dialog and menu ids
 
-constexpr int kIdAboutText = 1002;
 // The lines of box 1002, joined by CR LF.
 extern const WCHAR* const kAboutText;
 

@@ -19,19 +19,19 @@ const WCHAR* const kTemplateEntries[] = {u"Online 1 ", u"Online 2 ", u"Offline 1
 
 void ReadEdit(HWND dialog, WCHAR (&text)[kTemplateChars]) {
   text[0] = 0;
-  GetDlgItemTextW(dialog, kIdTemplateEdit, text, kTemplateChars);
+  GetDlgItemTextW(dialog, IDC_TEMPLATE_TEXT, text, kTemplateChars);
 }
 
 // "Back", and any notification of the box: the edit shows the chosen template.
 void LoadChosenTemplate(HWND dialog) {
-  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, kIdTemplateBox));
+  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, IDC_TEMPLATE_CHOICE));
   if (MeterState.custom == 0 || chosen == nullptr) return;
-  ShowText(dialog, kIdTemplateEdit, chosen, kTemplateChars);
+  ShowText(dialog, IDC_TEMPLATE_TEXT, chosen, kTemplateChars);
 }
 
 // "Save": the chosen template takes the edit's text.
 void SaveChosenTemplate(HWND dialog) {
-  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, kIdTemplateBox));
+  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, IDC_TEMPLATE_CHOICE));
   if (MeterState.custom == 0 || chosen == nullptr) return;
   WCHAR text[kTemplateChars];
   ReadEdit(dialog, text);
@@ -41,14 +41,14 @@ void SaveChosenTemplate(HWND dialog) {
 void Paste(HWND dialog, int command) {
   WCHAR text[kTemplateChars];
   ReadEdit(dialog, text);
-  if (AppendPasteCode(text, command)) SetDlgItemTextW(dialog, kIdTemplateEdit, text);
+  if (AppendPasteCode(text, command)) SetDlgItemTextW(dialog, IDC_TEMPLATE_TEXT, text);
 }
 
 void OpenCustomView(HWND dialog) {
-  SetCheck(dialog, kIdCustomize, MeterState.custom != 0);
-  AddEntries(dialog, kIdTemplateBox, kTemplateEntries, 4);
-  LimitEdit(dialog, kIdTemplateEdit, kTemplateEditChars);
-  SetReadOnly(dialog, kIdTemplateEdit, MeterState.custom == 0);
+  SetCheck(dialog, IDC_CUSTOM, MeterState.custom != 0);
+  AddEntries(dialog, IDC_TEMPLATE_CHOICE, kTemplateEntries, 4);
+  LimitEdit(dialog, IDC_TEMPLATE_TEXT, kTemplateEditChars);
+  SetReadOnly(dialog, IDC_TEMPLATE_TEXT, MeterState.custom == 0);
   SetUpDialogFrame(dialog, false);
 }
 
@@ -56,23 +56,23 @@ void OnCustomViewCommand(HWND dialog, int id) {
   if (IsOkCommand(id)) {
     WCHAR text[kTemplateChars];
     ReadEdit(dialog, text);
-    StoreEditedTemplate(SelectedEntry(dialog, kIdTemplateBox), text);
+    StoreEditedTemplate(SelectedEntry(dialog, IDC_TEMPLATE_CHOICE), text);
     SaveCustomViewSettings();
     CloseDialogFrame(dialog, false);
-  } else if (id == kCmdDialogCancel) {
+  } else if (id == IDM_CANCEL) {
     CloseDialogFrame(dialog, false);
-  } else if (id == kIdCustomize) {
-    MeterState.custom = CheckState(dialog, kIdCustomize);
-    SetReadOnly(dialog, kIdTemplateEdit, MeterState.custom == 0);
-  } else if (id == kIdTemplateBox || id == kIdBack) {
+  } else if (id == IDC_CUSTOM) {
+    MeterState.custom = CheckState(dialog, IDC_CUSTOM);
+    SetReadOnly(dialog, IDC_TEMPLATE_TEXT, MeterState.custom == 0);
+  } else if (id == IDC_TEMPLATE_CHOICE || id == IDC_BACK) {
     LoadChosenTemplate(dialog);
-  } else if (id == kIdSave) {
+  } else if (id == IDC_SAVE) {
     SaveChosenTemplate(dialog);
-  } else if (id == kIdPaste) {
+  } else if (id == IDC_PASTE) {
     if (MeterState.custom != 0) ShowPasteMenu(dialog, 100 * MeterState.Scale, 100 * MeterState.Scale);
-  } else if (id == kIdHelp) {
+  } else if (id == IDC_HELP) {
     MessageBoxW(dialog, kHelpText, kHelpCaption, MB_OK);
-  } else if (id >= kCmdPasteFirst && id <= kCmdPasteLast) {
+  } else if (id >= IDM_PASTE_SESSION && id <= IDM_PASTE_OVERROUND) {
     Paste(dialog, id);
   }
 }
@@ -80,7 +80,7 @@ void OnCustomViewCommand(HWND dialog, int id) {
 }  // namespace
 
 void ShowPasteMenu(HWND owner, int xOffset, int yOffset) {
-  HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(kMenuPaste));
+  HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(IDR_PASTEMENU));
   if (menu == 0) return;
   RECT frame = {};
   GetWindowRect(owner, &frame);

@@ -3,18 +3,8 @@
 #pragma once
 
 #include "ce/types.h"
+#include "resources/resource.h"  // control, dialog and menu ids
 
-/* Control ids of template 118 */
-constexpr int kIdCustomize = 1062;
-constexpr int kIdTemplateBox = 1063;
-constexpr int kIdTemplateEdit = 1002;
-constexpr int kIdSave = 1064;
-constexpr int kIdBack = 1065;
-constexpr int kIdPaste = 1066;
-constexpr int kIdHelp = 1067;
-constexpr int kMenuPaste = 119;
-constexpr int kCmdPasteFirst = 40030;  // "Curr. session"
-constexpr int kCmdPasteLast = 40042;   // "Over round"
 constexpr int kTemplateEditChars = 99;
 
 extern const WCHAR* const kHelpText;

@@ -21,7 +21,7 @@ const PasteItem kPasteItems[] = {
     {u"%C", 97}, {u"%D", 97}, {u"%M", 97}, {u"%A", 97}, {u"I", 98}, {u"O", 98}, {u"A", 98},
     {u"C", 98},  {u"D", 98},  {u"T", 98},  {u"N", 98},  {u"S", 98}, {u"R", 98},
 };
-static_assert(sizeof(kPasteItems) / sizeof(kPasteItems[0]) == kCmdPasteLast - kCmdPasteFirst + 1);
+static_assert(sizeof(kPasteItems) / sizeof(kPasteItems[0]) == IDM_PASTE_OVERROUND - IDM_PASTE_SESSION + 1);
 }  // namespace
 
 WCHAR* TemplateForEntry(int index) {
@@ -35,8 +35,8 @@ WCHAR* TemplateForEntry(int index) {
 }
 
 bool AppendPasteCode(WCHAR* text, int command) {
-  if (command < kCmdPasteFirst || command > kCmdPasteLast) return false;
-  const PasteItem& item = kPasteItems[command - kCmdPasteFirst];
+  if (command < IDM_PASTE_SESSION || command > IDM_PASTE_OVERROUND) return false;
+  const PasteItem& item = kPasteItems[command - IDM_PASTE_SESSION];
   size_t n = TextLength(text, item.keep);
   for (const WCHAR* code = item.code; *code; ++code) text[n++] = *code;
   text[n] = 0;

@@ -9,11 +9,11 @@
 
 DLGPROC DialogProcedureFor(int id) {
   switch (id) {
-    case kDialogLimits: return LimitsDlgProc;
-    case kDialogTariff: return TariffDlgProc;
-    case kDialogSettings: return SettingsDlgProc;
-    case kDialogCustomView: return CustomViewDlgProc;
-    case kDialogAbout: return AboutDlgProc;
+    case IDD_LIMITS: return LimitsDlgProc;
+    case IDD_TARIFF: return TariffDlgProc;
+    case IDD_SETTINGS: return SettingsDlgProc;
+    case IDD_CUSTOMVIEW: return CustomViewDlgProc;
+    case IDD_ABOUT: return AboutDlgProc;
     default: return nullptr;
   }
 }

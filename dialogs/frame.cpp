@@ -16,7 +16,7 @@ HWND CreateDialogMenuBar(HWND dialog) {
   info.cbSize = sizeof(SHMENUBARINFO);
   info.hwndParent = dialog;
   info.dwFlags = SHCMBF_HMENU;
-  info.nToolBarId = kMenuDialogBar;
+  info.nToolBarId = IDR_DIALOGBAR;
   info.hInstRes = MeterState.Instance;
   info.nBmpId = 0;
   info.cBmpImages = 0;

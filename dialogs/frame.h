@@ -6,10 +6,8 @@
 #include <cstdint>
 
 #include "ce/types.h"
+#include "resources/resource.h"  // control, dialog and menu ids
 
-constexpr int kMenuDialogBar = 103;       // "OK" 40026, "Cancel" 40008
-constexpr int kCmdDialogOk = 40026;
-constexpr int kCmdDialogCancel = 40008;
 constexpr unsigned kPollTimer = 4;
 constexpr unsigned kPollMs = 300;
 // Activation flags handed to the shell: the input-dialog flag, or none.
@@ -29,7 +27,7 @@ void CloseDialogFrame(HWND dialog, bool polling);
 // activation record; true when `message` was one of them.
 bool HandleFrameMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, DWORD activationFlag);
 // True for the done button's IDOK and the "OK" soft key.
-inline bool IsOkCommand(int command) { return command == 1 || command == kCmdDialogOk; }
+inline bool IsOkCommand(int command) { return command == 1 || command == IDM_OK; }
 
 /* Small control helpers shared by the dialogs */
 // Shows a 32-bit number in decimal, with a minus sign when negative.

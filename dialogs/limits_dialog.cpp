@@ -13,15 +13,15 @@
 
 namespace {
 
-const int kLimitEdits[3] = {kIdDayLimit, kIdMonthLimit, kIdTotalLimit};
-const int kUnitBoxes[3] = {kIdDayUnit, kIdMonthUnit, kIdTotalUnit};
-const int kColorBoxes[3] = {kIdDayColor, kIdMonthColor, kIdTotalColor};
+const int kLimitEdits[3] = {IDC_DAYLIMIT, IDC_MONTHLIMIT, IDC_TOTALLIMIT};
+const int kUnitBoxes[3] = {IDC_DAYUNIT, IDC_MONTHUNIT, IDC_TOTALUNIT};
+const int kColorBoxes[3] = {IDC_DAYCOLOR, IDC_MONTHCOLOR, IDC_TOTALCOLOR};
 
 void OpenLimits(HWND dialog) {
   MeterStateRecord& s = MeterState;
   WCHAR currency[kCurrencyChars + 1] = {};
   CopyText(currency, kCurrencyChars + 1, s.currency);
-  for (int id : {kIdMonthUnit, kIdDayUnit, kIdTotalUnit}) {
+  for (int id : {IDC_MONTHUNIT, IDC_DAYUNIT, IDC_TOTALUNIT}) {
     SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(u"mB"));
     SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(currency));
   }
@@ -35,8 +35,8 @@ void OpenLimits(HWND dialog) {
   }
   const int8_t colors[3] = {s.DayColor, s.MonthColor, s.TotalColor};
   for (int i = 0; i < 3; ++i) SelectEntry(dialog, kColorBoxes[i], (colors[i] >= 0 && colors[i] <= 7) ? colors[i] : 0);
-  SetCheck(dialog, kIdDrawLines, s.DrawLines != 0);
-  SetCheck(dialog, kIdDisconnect, s.Disconnect != 0);
+  SetCheck(dialog, IDC_DRAWLINES, s.DrawLines != 0);
+  SetCheck(dialog, IDC_DISCONNECT, s.Disconnect != 0);
   SetUpDialogFrame(dialog, true);
 }
 
@@ -47,8 +47,8 @@ void PollLimits(HWND dialog) {
     c.unit[i] = SelectedEntry(dialog, kUnitBoxes[i]);
     c.color[i] = SelectedEntry(dialog, kColorBoxes[i]);
   }
-  c.drawLines = CheckState(dialog, kIdDrawLines);
-  c.disconnect = CheckState(dialog, kIdDisconnect);
+  c.drawLines = CheckState(dialog, IDC_DRAWLINES);
+  c.disconnect = CheckState(dialog, IDC_DISCONNECT);
   ApplyLimitsControls(c);
 }
 
@@ -56,10 +56,10 @@ void OnLimitsCommand(HWND dialog, int id) {
   if (IsOkCommand(id)) {
     SaveLimitSettings();
     CloseDialogFrame(dialog, true);
-  } else if (id == kCmdDialogCancel) {
+  } else if (id == IDM_CANCEL) {
     CloseDialogFrame(dialog, true);
-  } else if (id == kIdDrawLines) {
-    MeterState.DrawLines = CheckState(dialog, kIdDrawLines);
+  } else if (id == IDC_DRAWLINES) {
+    MeterState.DrawLines = CheckState(dialog, IDC_DRAWLINES);
   }
 }
 

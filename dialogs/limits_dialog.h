@@ -5,19 +5,8 @@
 #include <cstdint>
 
 #include "ce/types.h"
+#include "resources/resource.h"  // control, dialog and menu ids
 
-/* Control ids of template 102 */
-constexpr int kIdDayLimit = 1002;
-constexpr int kIdMonthLimit = 1003;
-constexpr int kIdTotalLimit = 1004;
-constexpr int kIdDayUnit = 1037;
-constexpr int kIdMonthUnit = 1038;
-constexpr int kIdTotalUnit = 1039;
-constexpr int kIdDrawLines = 1040;
-constexpr int kIdDisconnect = 1041;
-constexpr int kIdDayColor = 1045;
-constexpr int kIdMonthColor = 1046;
-constexpr int kIdTotalColor = 1047;
 constexpr int kLimitEditChars = 6;
 
 // What the poll reads; indexes are -1 for no selection.

@@ -29,13 +29,13 @@ void ShowPhonebookError() {
 void PreselectWatchedEntry(HWND dialog) {
   WCHAR watched[kConnectChars + 1] = {};
   CopyText(watched, kConnectChars + 1, MeterState.connect);  // terminated even if the field is full
-  LRESULT count = SendDlgItemMessageW(dialog, kIdTarget, CB_GETCOUNT, 0, 0);
+  LRESULT count = SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
     WCHAR entry[64] = {};
-    LRESULT length = SendDlgItemMessageW(dialog, kIdTarget, CB_GETLBTEXTLEN, WPARAM(i), 0);
+    LRESULT length = SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETLBTEXTLEN, WPARAM(i), 0);
     if (length < 0 || length >= 64) continue;
-    SendDlgItemMessageW(dialog, kIdTarget, CB_GETLBTEXT, WPARAM(i), LPARAM(entry));
-    if (EntryMatchesWatched(entry, watched)) SendDlgItemMessageW(dialog, kIdTarget, CB_SETCURSEL, WPARAM(i), 0);
+    SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETLBTEXT, WPARAM(i), LPARAM(entry));
+    if (EntryMatchesWatched(entry, watched)) SendDlgItemMessageW(dialog, IDC_TARGET, CB_SETCURSEL, WPARAM(i), 0);
   }
 }
 
@@ -46,54 +46,54 @@ void OpenSettings(HWND dialog) {
   for (int i = 1; i <= 31; ++i) {
     WCHAR text[4] = {};
     _snwprintf(text, 4, u"%d", i);
-    SendDlgItemMessageW(dialog, kIdChecking, CB_ADDSTRING, 0, LPARAM(text));
+    SendDlgItemMessageW(dialog, IDC_TOCH, CB_ADDSTRING, 0, LPARAM(text));
   }
-  AddPaletteNames(dialog, kIdTextColor);
-  AddEntries(dialog, kIdAction, kActions, 4);
-  AddEntries(dialog, kIdPriority, kPriorities, 3);
-  SelectEntry(dialog, kIdPriority, s.prior);
-  SelectEntry(dialog, kIdChecking, int64_t(s.toch) - 1);
-  SelectEntry(dialog, kIdAction, s.action);
-  LimitEdit(dialog, kIdFontSize, 2);
-  ShowNumber(dialog, kIdFontSize, s.fstop);
-  SelectEntry(dialog, kIdTextColor, (s.color >= 0 && s.color <= 7) ? s.color : 0);
-  SetCheck(dialog, kIdItalic, s.ital == 1);
-  SetCheck(dialog, kIdUnderline, s.under == 1);
-  LimitEdit(dialog, kIdLogPath, kLogPathChars - 1);
-  ShowText(dialog, kIdLogPath, s.logpath, kLogPathChars);
-  LimitEdit(dialog, kIdCurrency, kCurrencyChars - 1);
-  ShowText(dialog, kIdCurrency, s.currency, kCurrencyChars);
-  SetCheck(dialog, kIdSignalLevel, s.sigline == 1);
-  SetCheck(dialog, kIdNoSignalOnline, s.noslon == 1);
+  AddPaletteNames(dialog, IDC_COLOR);
+  AddEntries(dialog, IDC_ACTION, kActions, 4);
+  AddEntries(dialog, IDC_PRIORITY, kPriorities, 3);
+  SelectEntry(dialog, IDC_PRIORITY, s.prior);
+  SelectEntry(dialog, IDC_TOCH, int64_t(s.toch) - 1);
+  SelectEntry(dialog, IDC_ACTION, s.action);
+  LimitEdit(dialog, IDC_FONTSIZE, 2);
+  ShowNumber(dialog, IDC_FONTSIZE, s.fstop);
+  SelectEntry(dialog, IDC_COLOR, (s.color >= 0 && s.color <= 7) ? s.color : 0);
+  SetCheck(dialog, IDC_ITALIC, s.ital == 1);
+  SetCheck(dialog, IDC_UNDERLINE, s.under == 1);
+  LimitEdit(dialog, IDC_LOGPATH, kLogPathChars - 1);
+  ShowText(dialog, IDC_LOGPATH, s.logpath, kLogPathChars);
+  LimitEdit(dialog, IDC_CURRENCY, kCurrencyChars - 1);
+  ShowText(dialog, IDC_CURRENCY, s.currency, kCurrencyChars);
+  SetCheck(dialog, IDC_SIGLINE, s.sigline == 1);
+  SetCheck(dialog, IDC_NOSLON, s.noslon == 1);
   SetUpDialogFrame(dialog, true);
 }
 
 void PollSettings(HWND dialog) {
   SettingsControls c = {};
-  GetDlgItemTextW(dialog, kIdFontSize, c.fontSize, kFontSizeTextChars);
-  GetDlgItemTextW(dialog, kIdChecking, c.checking, 6);
-  c.color = SelectedEntry(dialog, kIdTextColor);
-  c.signalLevel = CheckState(dialog, kIdSignalLevel);
-  c.noSignalOnline = CheckState(dialog, kIdNoSignalOnline);
-  c.action = SelectedEntry(dialog, kIdAction);
-  c.italic = CheckState(dialog, kIdItalic);
-  c.underline = CheckState(dialog, kIdUnderline);
-  c.priority = SelectedEntry(dialog, kIdPriority);
-  GetDlgItemTextW(dialog, kIdLogPath, c.logpath, kLogPathChars);
-  GetDlgItemTextW(dialog, kIdCurrency, c.currency, kCurrencyChars);
+  GetDlgItemTextW(dialog, IDC_FONTSIZE, c.fontSize, kFontSizeTextChars);
+  GetDlgItemTextW(dialog, IDC_TOCH, c.checking, 6);
+  c.color = SelectedEntry(dialog, IDC_COLOR);
+  c.signalLevel = CheckState(dialog, IDC_SIGLINE);
+  c.noSignalOnline = CheckState(dialog, IDC_NOSLON);
+  c.action = SelectedEntry(dialog, IDC_ACTION);
+  c.italic = CheckState(dialog, IDC_ITALIC);
+  c.underline = CheckState(dialog, IDC_UNDERLINE);
+  c.priority = SelectedEntry(dialog, IDC_PRIORITY);
+  GetDlgItemTextW(dialog, IDC_LOGPATH, c.logpath, kLogPathChars);
+  GetDlgItemTextW(dialog, IDC_CURRENCY, c.currency, kCurrencyChars);
   const int wasChecked = c.noSignalOnline;
   ApplySettingsControls(&c);
-  if (c.noSignalOnline != wasChecked) SetCheck(dialog, kIdNoSignalOnline, true);
+  if (c.noSignalOnline != wasChecked) SetCheck(dialog, IDC_NOSLON, true);
 }
 
 // A Target pick: the chosen entry is watched from now on.
 void TakeTarget(HWND dialog) {
-  LRESULT index = SendDlgItemMessageW(dialog, kIdTarget, CB_GETCURSEL, 0, 0);
+  LRESULT index = SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETCURSEL, 0, 0);
   if (index < 0) return;
-  LRESULT length = SendDlgItemMessageW(dialog, kIdTarget, CB_GETLBTEXTLEN, WPARAM(index), 0);
+  LRESULT length = SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETLBTEXTLEN, WPARAM(index), 0);
   WCHAR entry[64] = {};
   if (length < 0 || length >= 64) return;
-  SendDlgItemMessageW(dialog, kIdTarget, CB_GETLBTEXT, WPARAM(index), LPARAM(entry));
+  SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETLBTEXT, WPARAM(index), LPARAM(entry));
   CopyText(MeterState.connect, kConnectChars, entry);
 }
 
@@ -102,9 +102,9 @@ BOOL OnSettingsCommand(HWND dialog, int id, int notification) {
     PrepareGeneralSettings();
     SaveGeneralSettings();
     CloseDialogFrame(dialog, true);
-  } else if (id == kCmdDialogCancel) {
+  } else if (id == IDM_CANCEL) {
     CloseDialogFrame(dialog, true);
-  } else if (id == kIdTarget && notification == CBN_SELCHANGE) {
+  } else if (id == IDC_TARGET && notification == CBN_SELCHANGE) {
     TakeTarget(dialog);
     return 1;
   }
@@ -134,7 +134,7 @@ int FillPhonebookList(HWND dialog) {
   if (entries > records) entries = records;  // never read past what was allocated
   for (DWORD i = 0; i < entries; ++i) {
     list[i].szEntryName[RAS_MaxEntryName] = 0;
-    SendDlgItemMessageW(dialog, kIdTarget, CB_ADDSTRING, 0, LPARAM(list[i].szEntryName));
+    SendDlgItemMessageW(dialog, IDC_TARGET, CB_ADDSTRING, 0, LPARAM(list[i].szEntryName));
   }
   delete[] list;
   return 1;

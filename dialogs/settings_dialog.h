@@ -6,21 +6,8 @@
 #include <cstdint>
 
 #include "ce/types.h"
+#include "resources/resource.h"  // control, dialog and menu ids
 #include "core/meter_state.h"
-
-/* Control ids of template 109 */
-constexpr int kIdLogPath = 1008;
-constexpr int kIdCurrency = 1009;
-constexpr int kIdTarget = 1010;
-constexpr int kIdFontSize = 1012;
-constexpr int kIdSignalLevel = 1027;
-constexpr int kIdNoSignalOnline = 1042;
-constexpr int kIdTextColor = 1044;
-constexpr int kIdAction = 1050;
-constexpr int kIdItalic = 1051;
-constexpr int kIdUnderline = 1052;
-constexpr int kIdChecking = 1021;
-constexpr int kIdPriority = 1056;
 
 // Room for the font size edit's whole text: the user types 2 characters, but
 // opening shows the stored number, which may have up to 11 ("-2147483648").

@@ -34,37 +34,37 @@ void ShowBytes(HWND dialog, int edit, int unitBox, int32_t bytes) {
 // hour boxes cannot be made read-only with their edit fields alone, so they
 // are disabled instead.
 void SetNightControlsUsable(HWND dialog, bool usable) {
-  SetReadOnly(dialog, kIdNightPriceIn, !usable);
-  SetReadOnly(dialog, kIdNightPriceOut, !usable);
-  EnableWindow(GetDlgItem(dialog, kIdNightStart), usable ? TRUE : FALSE);
-  EnableWindow(GetDlgItem(dialog, kIdNightEnd), usable ? TRUE : FALSE);
+  SetReadOnly(dialog, IDC_NIGHTPRICEIN, !usable);
+  SetReadOnly(dialog, IDC_NIGHTPRICEOUT, !usable);
+  EnableWindow(GetDlgItem(dialog, IDC_NIGHTSTART), usable ? TRUE : FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_NIGHTEND), usable ? TRUE : FALSE);
 }
 
 void OpenTariff(HWND dialog) {
   MeterStateRecord& s = MeterState;
-  AddHours(dialog, kIdNightStart, 12, 24);
-  AddHours(dialog, kIdNightEnd, 0, 11);
-  for (int id : {kIdBlockUnit, kIdHourUnit, kIdMinUnit}) AddEntries(dialog, id, kUnits, 3);
-  LimitEdit(dialog, kIdMinSize, kTariffEditChars);
-  LimitEdit(dialog, kIdHourRound, kTariffEditChars);
-  ShowBytes(dialog, kIdMinSize, kIdMinUnit, s.minsize);
-  ShowBytes(dialog, kIdHourRound, kIdHourUnit, s.hourround);
-  SelectEntry(dialog, kIdNightStart, int64_t(s.nightstart) - 12);
-  SelectEntry(dialog, kIdNightEnd, s.nightend);
-  LimitEdit(dialog, kIdBlockSize, kTariffEditChars);
-  ShowBytes(dialog, kIdBlockSize, kIdBlockUnit, s.blocksize);
-  LimitEdit(dialog, kIdPriceOut, kTariffEditChars);
-  ShowNumber(dialog, kIdPriceOut, s.priceout);
-  LimitEdit(dialog, kIdPriceIn, kTariffEditChars);
-  ShowNumber(dialog, kIdPriceIn, s.pricein);
-  SetCheck(dialog, kIdNight, s.night != 0);
+  AddHours(dialog, IDC_NIGHTSTART, 12, 24);
+  AddHours(dialog, IDC_NIGHTEND, 0, 11);
+  for (int id : {IDC_BLOCKUNIT, IDC_HOURUNIT, IDC_MINUNIT}) AddEntries(dialog, id, kUnits, 3);
+  LimitEdit(dialog, IDC_MINSIZE, kTariffEditChars);
+  LimitEdit(dialog, IDC_HOURROUND, kTariffEditChars);
+  ShowBytes(dialog, IDC_MINSIZE, IDC_MINUNIT, s.minsize);
+  ShowBytes(dialog, IDC_HOURROUND, IDC_HOURUNIT, s.hourround);
+  SelectEntry(dialog, IDC_NIGHTSTART, int64_t(s.nightstart) - 12);
+  SelectEntry(dialog, IDC_NIGHTEND, s.nightend);
+  LimitEdit(dialog, IDC_BLOCKSIZE, kTariffEditChars);
+  ShowBytes(dialog, IDC_BLOCKSIZE, IDC_BLOCKUNIT, s.blocksize);
+  LimitEdit(dialog, IDC_PRICEOUT, kTariffEditChars);
+  ShowNumber(dialog, IDC_PRICEOUT, s.priceout);
+  LimitEdit(dialog, IDC_PRICEIN, kTariffEditChars);
+  ShowNumber(dialog, IDC_PRICEIN, s.pricein);
+  SetCheck(dialog, IDC_NIGHT, s.night != 0);
   // The night price edits accept 7 characters whether or not the night
   // tariff is on at opening, since the poll reads no more than that.
-  LimitEdit(dialog, kIdNightPriceIn, kTariffEditChars);
-  LimitEdit(dialog, kIdNightPriceOut, kTariffEditChars);
+  LimitEdit(dialog, IDC_NIGHTPRICEIN, kTariffEditChars);
+  LimitEdit(dialog, IDC_NIGHTPRICEOUT, kTariffEditChars);
   if (s.night != 0) {
-    ShowNumber(dialog, kIdNightPriceIn, s.nightpricein);
-    ShowNumber(dialog, kIdNightPriceOut, s.nightpriceout);
+    ShowNumber(dialog, IDC_NIGHTPRICEIN, s.nightpricein);
+    ShowNumber(dialog, IDC_NIGHTPRICEOUT, s.nightpriceout);
   } else {
     SetNightControlsUsable(dialog, false);
   }
@@ -79,30 +79,30 @@ uint32_t ReadUnit(HWND dialog, int unitBox) {
 
 void PollTariff(HWND dialog) {
   TariffControls c = {};
-  GetDlgItemTextW(dialog, kIdBlockSize, c.blockSize, kTariffEditChars + 1);
-  c.blockUnit = ReadUnit(dialog, kIdBlockUnit);
-  GetDlgItemTextW(dialog, kIdMinSize, c.minSize, kTariffEditChars + 1);
-  c.minUnit = ReadUnit(dialog, kIdMinUnit);
-  GetDlgItemTextW(dialog, kIdHourRound, c.hourRound, kTariffEditChars + 1);
-  c.hourUnit = ReadUnit(dialog, kIdHourUnit);
-  GetDlgItemTextW(dialog, kIdPriceIn, c.priceIn, kTariffEditChars + 1);
-  GetDlgItemTextW(dialog, kIdPriceOut, c.priceOut, kTariffEditChars + 1);
-  GetDlgItemTextW(dialog, kIdNightStart, c.nightStart, kHourBoxChars + 1);
-  GetDlgItemTextW(dialog, kIdNightEnd, c.nightEnd, kHourBoxChars + 1);
-  GetDlgItemTextW(dialog, kIdNightPriceIn, c.nightPriceIn, kTariffEditChars + 1);
-  GetDlgItemTextW(dialog, kIdNightPriceOut, c.nightPriceOut, kTariffEditChars + 1);
+  GetDlgItemTextW(dialog, IDC_BLOCKSIZE, c.blockSize, kTariffEditChars + 1);
+  c.blockUnit = ReadUnit(dialog, IDC_BLOCKUNIT);
+  GetDlgItemTextW(dialog, IDC_MINSIZE, c.minSize, kTariffEditChars + 1);
+  c.minUnit = ReadUnit(dialog, IDC_MINUNIT);
+  GetDlgItemTextW(dialog, IDC_HOURROUND, c.hourRound, kTariffEditChars + 1);
+  c.hourUnit = ReadUnit(dialog, IDC_HOURUNIT);
+  GetDlgItemTextW(dialog, IDC_PRICEIN, c.priceIn, kTariffEditChars + 1);
+  GetDlgItemTextW(dialog, IDC_PRICEOUT, c.priceOut, kTariffEditChars + 1);
+  GetDlgItemTextW(dialog, IDC_NIGHTSTART, c.nightStart, kHourBoxChars + 1);
+  GetDlgItemTextW(dialog, IDC_NIGHTEND, c.nightEnd, kHourBoxChars + 1);
+  GetDlgItemTextW(dialog, IDC_NIGHTPRICEIN, c.nightPriceIn, kTariffEditChars + 1);
+  GetDlgItemTextW(dialog, IDC_NIGHTPRICEOUT, c.nightPriceOut, kTariffEditChars + 1);
   ApplyTariffControls(c);
 }
 
 void OnTariffCommand(HWND dialog, int id) {
   if (IsOkCommand(id)) {
-    PrepareTariffSettings(CheckState(dialog, kIdNight));
+    PrepareTariffSettings(CheckState(dialog, IDC_NIGHT));
     SaveTariffSettings();
     CloseDialogFrame(dialog, true);
-  } else if (id == kCmdDialogCancel) {
+  } else if (id == IDM_CANCEL) {
     CloseDialogFrame(dialog, true);
-  } else if (id == kIdNight) {
-    MeterState.night = CheckState(dialog, kIdNight);
+  } else if (id == IDC_NIGHT) {
+    MeterState.night = CheckState(dialog, IDC_NIGHT);
     SetNightControlsUsable(dialog, MeterState.night != 0);
   }
 }

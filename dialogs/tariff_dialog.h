@@ -5,21 +5,8 @@
 #include <cstdint>
 
 #include "ce/types.h"
+#include "resources/resource.h"  // control, dialog and menu ids
 
-/* Control ids of template 104 */
-constexpr int kIdBlockSize = 1002;
-constexpr int kIdPriceIn = 1003;
-constexpr int kIdMinSize = 1004;
-constexpr int kIdNight = 1005;
-constexpr int kIdPriceOut = 1006;
-constexpr int kIdHourRound = 1013;
-constexpr int kIdNightPriceOut = 1019;
-constexpr int kIdNightPriceIn = 1020;
-constexpr int kIdNightStart = 1022;
-constexpr int kIdNightEnd = 1023;
-constexpr int kIdBlockUnit = 1025;
-constexpr int kIdHourUnit = 1026;
-constexpr int kIdMinUnit = 1027;
 constexpr int kTariffEditChars = 7;
 constexpr int kHourBoxChars = 5;
 

@@ -15,7 +15,7 @@
 #include "display/signal.h"
 #include "display/templates.h"
 #include "display/views.h"
-#include "today/connection.h"
+#include "connection/control.h"
 
 HFONT MakeItemFont(int32_t bold, int32_t italic, int32_t underline, int32_t height) {
   LOGFONTW font = {};

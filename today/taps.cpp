@@ -13,7 +13,7 @@
 #include "core/meter_state.h"
 #include "dialogs/dialogs.h"
 #include "resources/resource.h"
-#include "today/connection.h"
+#include "connection/control.h"
 #include "today/item.h"
 
 namespace {

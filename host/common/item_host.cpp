@@ -188,6 +188,5 @@ LRESULT SendAction() {
 }
 
 bool ItemSelectable() { return State().selectable; }
-bool ItemSelected() { return State().selected; }
 
 }  // namespace today

@@ -12,13 +12,10 @@
 
 namespace today {
 
-const char16_t kItemKey[] = u"SOFTWARE\\Microsoft\\Today\\Items\\Norvane";
-const char16_t kSettingsKey[] = u"SOFTWARE\\Norvane";
-
 namespace {
 
-// Size of the "connect" field: 30 UTF-16 units, the whole field stored.
-constexpr size_t kConnectBytes = 60;
+// Size of the "connect" field: the whole field is stored.
+constexpr size_t kConnectBytes = kConnectChars * sizeof(WCHAR);
 
 bool Fail(std::string* error, const std::string& what, LONG code) {
   *error = what + " (error " + std::to_string(code) + ")";
@@ -64,7 +61,7 @@ bool WriteFirstEntry(const std::u16string& entry, std::string* error) {
     field[2 * i] = BYTE(entry[i] & 0xFF);
     field[2 * i + 1] = BYTE(entry[i] >> 8);
   }
-  rc = RegSetValueExW(key, u"connect", 0, REG_BINARY, field.data(), DWORD(field.size()));
+  rc = RegSetValueExW(key, kConnectValueName, 0, REG_BINARY, field.data(), DWORD(field.size()));
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return Fail(error, "cannot write the watched entry", rc);
   return true;

@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "core/meter_state.h"  // kConnectChars
+#include "core/settings.h"     // the item's keys and the "connect" value
+
 namespace today {
 
-// The Today item key under HKEY_LOCAL_MACHINE.
-extern const char16_t kItemKey[];    // "SOFTWARE\Microsoft\Today\Items\Norvane"
-extern const char16_t kSettingsKey[];  // "SOFTWARE\Norvane" under HKEY_CURRENT_USER
+// The Today item key under HKEY_LOCAL_MACHINE, and the item's settings key
+// under HKEY_CURRENT_USER, as the item names them.
+inline constexpr const char16_t* kItemKey = ::kTodayItemKey;
+inline constexpr const char16_t* kSettingsKey = ::kSettingsKey;
 
 struct ProvisionOptions {
   std::u16string libraryPath;  // written as "DLL" (REG_SZ) at every start

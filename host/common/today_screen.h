@@ -72,6 +72,5 @@ LRESULT SendAction();
 // "Selectability" under the item key, read at load and at every clear-cache:
 // the item takes the selection only when it is 2.
 bool ItemSelectable();
-bool ItemSelected();
 
 }  // namespace today

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <type_traits>
 
-#include "core/meter_state.h"
+#include "core/meter_state_fields.h"
 #include "host/sim/script_values.h"
 
 namespace scenario {
@@ -47,18 +48,19 @@ const std::map<std::string, Reader>& Fields() {
   f[#name ".wHour"] = [](const MeterStateRecord& s) { return Number(s.name.wHour); };           \
   f[#name ".wMinute"] = [](const MeterStateRecord& s) { return Number(s.name.wMinute); };       \
   f[#name ".wSecond"] = [](const MeterStateRecord& s) { return Number(s.name.wSecond); };
-    NUM(fstop) NUM(toch) NUM(nightend) NUM(sigline) NUM(nightstart) NUM(DayColor) NUM(MonthColor)
-    NUM(TotalColor) NUM(color) NUM(pricein) NUM(blocksize) NUM(action) NUM(DrawLines) TEXT(connect)
-    TEXT(Offline1) NUM(ital) TEXT(Offline2) TEXT(currency) NUM(hourround) TEXT(Online2) NUM(MonthLimit)
-    NUM(night) NUM(Disconnect) NUM(priceout) TEXT(Online1) NUM(custom) TEXT(logpath) NUM(TotalLimit)
-    NUM(under) NUM(nightpriceout) NUM(DayLimit) NUM(prior) NUM(noslon) NUM(nightpricein) NUM(minsize)
-    NUM(PeriodDate) NUM(TotalCost) NUM(MonthCost) NUM(DayCost) NUM(DayIn) NUM(DayOut) NUM(DayDur)
-    NUM(TotalIn) NUM(TotalOut) NUM(TotalDur) NUM(MonthIn) NUM(MonthOut) NUM(MonthDur)
-    NUM(HourMark) TIME(SessionStart) NUM(SessionDur) TEXT(SessionName) NUM(RoundSurplus) NUM(SessionIn)
-    NUM(StatusMode) NUM(SessionCost) NUM(SessionOut) NUM(SessionSpeed) NUM(InSurplus) NUM(Connected)
-    NUM(AltView) NUM(MenuBar) NUM(SignalLevel) NUM(TickCount) NUM(TimerRunning) NUM(Selected)
-    NUM(Scale) NUM(IconOffline) NUM(IconAlarm) NUM(IconOnline) NUM(Instance) NUM(ConnectPending)
-    NUM(ConnHandle) NUM(monthstart) NUM(warnat)
+#define ACTIVATE(name)                                                                                \
+  f[#name ".cbSize"] = [](const MeterStateRecord& s) { return Number(s.name.cbSize); };               \
+  f[#name ".hwndLastFocus"] = [](const MeterStateRecord& s) { return Number(s.name.hwndLastFocus); }; \
+  f[#name ".fSipUp"] = [](const MeterStateRecord& s) { return Number(unsigned(s.name.fSipUp)); };     \
+  f[#name ".fActive"] = [](const MeterStateRecord& s) { return Number(unsigned(s.name.fActive)); };
+#define BYTES(name)                                                          \
+  for (size_t i = 0; i < std::extent_v<decltype(MeterStateRecord::name)>; ++i) \
+    f[#name "." + std::to_string(i)] = [i](const MeterStateRecord& s) { return Number(unsigned(s.name[i])); };
+#define FIELD(kind, name) kind(name)
+    NORVANE_METER_STATE_FIELDS(FIELD)
+#undef FIELD
+#undef ACTIVATE
+#undef BYTES
 #undef NUM
 #undef TEXT
 #undef TIME
@@ -77,11 +79,5 @@ bool ReadStateField(const void* record, const std::string& name, std::string* va
 }
 
 bool IsStateField(const std::string& name) { return Fields().count(name) != 0; }
-
-std::vector<std::string> StateFieldNames() {
-  std::vector<std::string> names;
-  for (const auto& [name, reader] : Fields()) names.push_back(name);
-  return names;
-}
 
 }  // namespace scenario

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace scenario {
 
@@ -14,6 +13,5 @@ namespace scenario {
 // False when there is no field of that name.
 bool ReadStateField(const void* record, const std::string& name, std::string* value);
 bool IsStateField(const std::string& name);
-std::vector<std::string> StateFieldNames();
 
 }  // namespace scenario

@@ -49,9 +49,9 @@ bool g_windowed = false;  // the desktop window shows the screen: no text lines
 std::u16string ReadConnectValue() {
   HKEY key = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, today::kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  WCHAR field[31] = {};
-  DWORD size = 60;
-  LONG rc = RegQueryValueExW(key, u"connect", nullptr, nullptr, reinterpret_cast<BYTE*>(field), &size);
+  WCHAR field[kConnectChars + 1] = {};
+  DWORD size = kConnectChars * sizeof(WCHAR);
+  LONG rc = RegQueryValueExW(key, kConnectValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(field), &size);
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS) return {};
   return std::u16string(field);

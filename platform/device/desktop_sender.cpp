@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/device_internal.h"
+#include "kernel/utf.h"
+#include "runtime/device_config.h"
 
 namespace ce::device {
 namespace {
@@ -61,6 +62,12 @@ LibNotify* LoadLibNotify() {
   return lib.ready ? &lib : nullptr;
 }
 
+// Says why a notice was not shown, where the device puts its debug output.
+void TellNotShown(const std::string& why) {
+  std::u16string text;
+  if (ce::kernel::Utf8ToUtf16(why, &text)) ce::config::Config().WriteDebugOutput(text);
+}
+
 bool SendThroughLibNotify(const DesktopNotice& notice) {
   LibNotify* lib = LoadLibNotify();
   if (!lib) return false;
@@ -71,7 +78,7 @@ bool SendThroughLibNotify(const DesktopNotice& notice) {
   GlibError* error = nullptr;
   bool shown = lib->show(n, &error) != 0;
   if (error) {
-    if (internal::DebugToStderr()) std::fprintf(stderr, "notification not shown: %s\n", error->message);
+    TellNotShown(std::string("notification not shown: ") + error->message);
     lib->freeError(error);
   }
   lib->unref(n);
@@ -89,8 +96,7 @@ namespace internal {
 
 bool SendToDesktop(const DesktopNotice& notice) {
   if (!SessionBusAvailable()) {
-    if (internal::DebugToStderr())
-      std::fprintf(stderr, "notification (no session bus): %s: %s\n", notice.title.c_str(), notice.text.c_str());
+    TellNotShown("notification (no session bus): " + notice.title + ": " + notice.text);
     return false;
   }
   return SendThroughLibNotify(notice);

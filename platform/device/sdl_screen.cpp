@@ -25,8 +25,9 @@
 #include "ce/device.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
-#include "device/scheduler.h"
-#include "device/screen.h"
+#include "runtime/device_config.h"
+#include "runtime/scheduler.h"
+#include "user/screen.h"
 #include "device/sdl_frame.h"
 #include "gdi/surface.h"
 #include "kernel/utf.h"
@@ -377,7 +378,7 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
     *error = "the screen window is already open";
     return false;
   }
-  if (ce::device::CurrentKind() != ce::device::Kind::Real) {
+  if (!ce::config::Config().OpensScreenWindow()) {
     *error = "the screen window needs the real device";
     return false;
   }

@@ -18,7 +18,7 @@ struct Surface {
   std::vector<uint32_t> pixels;  // row-major, width * height
   // Sets the size and fills every pixel; keeps the memory when the pixel
   // count stays the same.
-  void Resize(int w, int h, uint32_t fill = 0xFFFFFFFFu);
+  __attribute__((visibility("hidden"))) void Resize(int w, int h, uint32_t fill = 0xFFFFFFFFu);
 };
 
 // Sets `count` pixels from `first` to `pixel` (a fill that copies whole

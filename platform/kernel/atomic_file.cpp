@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 #include "kernel/fileio.h"
 #include "kernel/replace_watch.h"
 

@@ -1,13 +1,12 @@
-// The debug output channel: every text is recorded on the simulated device;
-// the real device copies it to standard error (UTF-8) when asked to.
-#include <cstdio>
+// The debug output channel: recorded where the device configuration keeps
+// records (the simulated device), written where it says (the real device:
+// standard error, when asked to).
 #include <mutex>
 #include <vector>
 
 #include "ce/debug.h"
 #include "ce/device.h"
-#include "device/device_internal.h"
-#include "kernel/utf.h"
+#include "runtime/device_config.h"
 
 namespace {
 std::mutex g_mutex;
@@ -16,14 +15,9 @@ std::vector<std::u16string> g_output;
 
 void OutputDebugStringW(LPCWSTR lpOutputString) {
   std::u16string text = lpOutputString ? lpOutputString : u"";
-  if (ce::device::Booted() && ce::device::CurrentKind() == ce::device::Kind::Real) {
-    if (ce::device::internal::DebugToStderr()) {
-      std::string utf8 = ce::kernel::Utf16ToUtf8Lossy(text);
-      std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-      if (utf8.empty() || utf8.back() != '\n') std::fputc('\n', stderr);
-    }
-    return;
-  }
+  const auto& config = ce::config::Config();
+  config.WriteDebugOutput(text);
+  if (!config.KeepsDebugOutput()) return;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_output.push_back(std::move(text));
 }

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "ce/files.h"
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
 #include "kernel/replace_watch.h"

@@ -6,6 +6,7 @@
 // heap once the table has grown to its size.
 #include "kernel/handles.h"
 
+#include <cassert>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -67,8 +68,11 @@ void FreeRecord(void* record, size_t /*bytes*/, size_t alignment) {
   auto address = reinterpret_cast<uintptr_t>(record);
   auto first = reinterpret_cast<uintptr_t>(&g_records[0]);
   if (address >= first && address < first + sizeof g_records) {
+    assert((address - first) % sizeof(RecordSlot) == 0 && "a pooled record is freed by its start");
     std::lock_guard<std::mutex> lock(g_recordMutex);
-    g_recordUsed[(address - first) / sizeof(RecordSlot)] = false;
+    size_t slot = (address - first) / sizeof(RecordSlot);
+    assert(g_recordUsed[slot] && "a pooled record is freed once");
+    g_recordUsed[slot] = false;
     return;
   }
   // The unsized form: every compiler has it, sized deallocation is optional.
@@ -80,6 +84,7 @@ HANDLE NewHandle(HandleKind kind, std::shared_ptr<HandleObject> object) {
   for (uint64_t tries = 0; tries <= 0xFFFFFFFFull; ++tries) {
     HANDLE h = g_next++;
     if (Reserved(h) || g_table.count(h)) continue;
+    assert(object && "every handle names an object");
     if (g_spareCount > 0) {
       Table::node_type node = std::move(g_spare[--g_spareCount]);
       node.key() = h;
@@ -116,6 +121,7 @@ bool Release(HANDLE handle, const HandleKind* kind) {
     auto it = g_table.find(handle);
     if (it == g_table.end() || (kind && it->second.kind != *kind)) return false;
     object = std::move(it->second.object);
+    assert(object && "an open handle holds its object until released");
     Table::node_type node = g_table.extract(it);
     if (g_spareCount < kSpareNodes) g_spare[g_spareCount++] = std::move(node);
   }
@@ -131,7 +137,10 @@ void ReleaseAllHandles() {
   std::vector<std::shared_ptr<HandleObject>> objects;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    for (auto& [h, e] : g_table) objects.push_back(std::move(e.object));
+    for (auto& [h, e] : g_table) {
+      assert(!Reserved(h) && "no reserved value is ever handed out");
+      objects.push_back(std::move(e.object));
+    }
     g_table.clear();
   }
   for (auto& o : objects) o->Close();

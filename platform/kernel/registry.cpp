@@ -13,7 +13,7 @@
 
 #include "ce/device.h"
 #include "ce/registry.h"
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 #include "kernel/atomic_file.h"
 #include "kernel/fileio.h"
 #include "kernel/handles.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ce/device.h"
-#include "device/device_internal.h"
+#include "kernel/device_folder.h"
 
 namespace ce::kernel {
 namespace {

@@ -7,6 +7,7 @@
 // writing and closing a stream costs no heap (beyond the pool's few streams
 // open at once, or for a text too long for the buffer's room).
 #include <algorithm>
+#include <cassert>
 #include <cstdarg>
 #include <cstring>
 #include <iterator>
@@ -87,6 +88,7 @@ CEFILE* NewStream() {
 void FreeStream(CEFILE* s) {
   if (s >= g_pool && s < g_pool + kPooledStreams) {
     std::lock_guard<std::mutex> lock(g_poolMutex);
+    assert(s->pooled && "a pooled stream is freed once");
     s->DropPending();
     s->pooled = false;
     return;

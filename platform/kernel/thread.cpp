@@ -1,8 +1,8 @@
 // Thread calls: threads behind handles of the shared table, sleeping and
-// waiting on the device's timeline (see device/scheduler.h).
+// waiting on the device's timeline (see runtime/scheduler.h).
 #include "ce/thread.h"
 
-#include "device/scheduler.h"
+#include "runtime/scheduler.h"
 #include "kernel/handles.h"
 
 namespace {

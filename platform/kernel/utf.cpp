@@ -96,8 +96,6 @@ bool Convert(const std::u16string& in, std::string* out, bool lossy) {
 
 }  // namespace
 
-bool AppendUtf16AsUtf8(std::u16string_view in, std::string* out) { return Append(in, out, false); }
-
 bool Utf16ToUtf8(const std::u16string& in, std::string* out) { return Convert(in, out, false); }
 
 std::string Utf16ToUtf8Lossy(const std::u16string& in) {

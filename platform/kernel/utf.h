@@ -11,9 +11,6 @@ namespace ce::kernel {
 
 // Strict: false for a lone surrogate (the text cannot name a host file).
 bool Utf16ToUtf8(const std::u16string& in, std::string* out);
-// Strict, appending to what `out` holds (nothing changes on false beyond
-// what was appended so far).
-bool AppendUtf16AsUtf8(std::u16string_view in, std::string* out);
 // Lenient: a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8Lossy(const std::u16string& in);
 // Strict: false for any byte sequence that is not well-formed UTF-8.

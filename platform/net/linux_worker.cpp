@@ -49,11 +49,6 @@ void Worker::Post(std::function<void()> job) {
   wake_.notify_one();
 }
 
-bool Worker::Busy() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return running_ || !jobs_.empty();
-}
-
 void Worker::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

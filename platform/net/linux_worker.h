@@ -40,8 +40,6 @@ class Worker {
 
   // Queues a job; the thread starts with the first job.
   void Post(std::function<void()> job);
-  // True while a job runs or waits.
-  bool Busy();
 
  private:
   void Run();

@@ -74,6 +74,8 @@ struct LoggedCall {
   }
 };
 
+// Internal to the platform, though the host header names it: its functions
+// are not exported.
 struct ScriptedNetwork::State {
   mutable std::mutex mutex;  // guards every field below
 
@@ -118,23 +120,23 @@ struct ScriptedNetwork::State {
 
   State() { calls.reserve(kMaxLoggedCalls); }
 
-  ScriptedConnection* FindConnection(HRASCONN handle);
+  __attribute__((visibility("hidden"))) ScriptedConnection* FindConnection(HRASCONN handle);
   // The scripted failure of `step` for `device`, the device's own before
   // the one for every device.
-  std::optional<LONG> LineFailure(LineStep step, DWORD device) const;
+  __attribute__((visibility("hidden"))) std::optional<LONG> LineFailure(LineStep step, DWORD device) const;
   // Appends to the call log (the oldest call goes when it is full) and
   // answers `result`. `op` is a string literal; at most kMaxLoggedArgs
   // arguments are kept.
-  DWORD Log(const char* op, const DWORD* args, size_t argCount, DWORD out, DWORD result,
-            std::u16string_view text = {});
+  __attribute__((visibility("hidden"))) DWORD Log(const char* op, const DWORD* args, size_t argCount, DWORD out,
+                                                  DWORD result, std::u16string_view text = {});
   DWORD Log(const char* op, std::initializer_list<DWORD> args, DWORD out, DWORD result,
             std::u16string_view text = {}) {
     return Log(op, args.begin(), args.size(), out, result, text);
   }
   // The log, oldest first, as the public records.
-  std::vector<NetCall> LoggedCalls() const;
-  bool IsLiveApp(HLINEAPP app) const;
-  std::vector<std::pair<HLINE, OpenLine>>::iterator FindOpenLine(HLINE line);
+  __attribute__((visibility("hidden"))) std::vector<NetCall> LoggedCalls() const;
+  __attribute__((visibility("hidden"))) bool IsLiveApp(HLINEAPP app) const;
+  __attribute__((visibility("hidden"))) std::vector<std::pair<HLINE, OpenLine>>::iterator FindOpenLine(HLINE line);
 };
 
 // The Services implementation over a State (scripted_services.cpp).

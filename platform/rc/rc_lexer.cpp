@@ -197,11 +197,6 @@ void TokenStream::Open(const std::string& path, const std::string& fromFile, int
   conditions_.push_back({true, false, true, 0});
 }
 
-const std::vector<Token>* TokenStream::Macro(const std::string& name) const {
-  auto it = macros_.find(name);
-  return it == macros_.end() ? nullptr : &it->second;
-}
-
 void TokenStream::Directive(Lexer& lexer, const Token& hash) {
   Lexer line(lexer.File(), lexer.RestOfLine());
   Token word = line.Next();

@@ -65,8 +65,6 @@ class TokenStream {
   void Open(const std::string& path, const std::string& fromFile, int fromLine);
   const Token& Peek();
   Token Next();
-  // The macro body of a defined name, or null.
-  const std::vector<Token>* Macro(const std::string& name) const;
   // Resolves a file named in the script from the file that names it.
   std::string Resolve(const std::string& name, const std::string& fromFile) const;
   std::string Read(const std::string& name, const Token& at);

@@ -8,6 +8,7 @@
 #include "ce/time.h"
 #include "device/desktop_notices.h"
 #include "kernel/utf.h"
+#include "runtime/device_config.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ BOOL SHShowBubble(const SHBUBBLEINFO* pbi) {
     return FALSE;
   }
   ce::sim::BubbleCall call{pbi->hwndOwner, pbi->dwFlags, pbi->pszTitle, pbi->pszText, GetTickCount()};
-  if (ce::device::Booted() && ce::device::CurrentKind() == ce::device::Kind::Real) {
+  if (ce::device::Booted() && ce::config::Config().SendsDesktopNotices()) {
     ce::device::DesktopNotice notice{ce::kernel::Utf16ToUtf8Lossy(call.title), ce::kernel::Utf16ToUtf8Lossy(call.text),
                                      (call.flags & SHBF_ICONWARNING) != 0};
     ce::device::internal::PostDesktopNotice(std::move(notice));

@@ -137,118 +137,194 @@ void Paint(HWND hwnd, ButtonState* st) {
   }
 }
 
+namespace {
+
+LRESULT OnNcCreate(HWND hwnd, ButtonState*, UINT msg, WPARAM wParam, LPARAM lParam) {
+  SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonState));
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnNcDestroy(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
+  delete st;
+  SetWindowLongPtrW(hwnd, 0, 0);
+  return 0;
+}
+
+LRESULT OnSetFont(HWND hwnd, ButtonState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  st->font = HFONT(wParam);
+  if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, ButtonState* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->font);
+}
+
+LRESULT OnSetText(HWND hwnd, ButtonState*, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return r;
+}
+
+LRESULT OnEnable(HWND hwnd, ButtonState*, UINT, WPARAM, LPARAM) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnEraseBackground(HWND, ButtonState*, UINT, WPARAM, LPARAM) {
+  return 1;
+}
+
+LRESULT OnPaint(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
+  Paint(hwnd, st);
+  return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
+  st->focus = true;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
+  st->focus = false;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnPenDown(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
+  if (Kind(hwnd) == BS_GROUPBOX) return 0;
+  if (DWORD(GetWindowLongW(hwnd, GWL_STYLE)) & WS_TABSTOP) SetFocus(hwnd);
+  st->tracking = st->pressed = true;
+  SetCapture(hwnd);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnPenMove(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM lParam) {
+  if (st->tracking) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    bool inside = p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
+    if (inside != st->pressed) {
+      st->pressed = inside;
+      InvalidateRect(hwnd, nullptr, FALSE);
+    }
+  }
+  return 0;
+}
+
+LRESULT OnPenUp(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM lParam) {
+  if (!st->tracking) return 0;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  bool inside = p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
+  st->tracking = st->pressed = false;
+  ReleaseCapture();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (inside) Click(hwnd);
+  return 0;
+}
+
+LRESULT OnCaptureChanged(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM lParam) {
+  if (st->tracking && HWND(lParam) != hwnd) {
+    st->tracking = st->pressed = false;
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ButtonState*, UINT, WPARAM wParam, LPARAM) {
+  if (wParam == VK_SPACE) Click(hwnd);
+  return 0;
+}
+
+LRESULT OnChar(HWND, ButtonState*, UINT, WPARAM, LPARAM) {
+  return 0;
+}
+
+LRESULT OnBmClick(HWND hwnd, ButtonState*, UINT, WPARAM, LPARAM) {
+  Click(hwnd);
+  return 0;
+}
+
+LRESULT OnBmGetCheck(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
+  return IsCheckKind(Kind(hwnd)) ? LRESULT(st->check) : 0;
+}
+
+LRESULT OnBmSetCheck(HWND hwnd, ButtonState* st, UINT, WPARAM wParam, LPARAM) {
+  UINT kind = Kind(hwnd);
+  if (!IsCheckKind(kind)) return 0;
+  UINT v = UINT(wParam) & 3;
+  if (v == BST_INDETERMINATE && kind != BS_3STATE && kind != BS_AUTO3STATE) v = BST_CHECKED;
+  if (v == 3) v = BST_CHECKED;
+  if (v != st->check) {
+    st->check = v;
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  return 0;
+}
+
+LRESULT OnBmGetState(HWND, ButtonState* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->check | (st->pressed ? BST_PUSHED : 0) | (st->focus ? BST_FOCUS : 0));
+}
+
+LRESULT OnBmSetState(HWND hwnd, ButtonState* st, UINT, WPARAM wParam, LPARAM) {
+  st->pressed = wParam != 0;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnBmSetStyle(HWND hwnd, ButtonState*, UINT, WPARAM wParam, LPARAM lParam) {
+  SetWindowLongW(hwnd, GWL_STYLE, LONG((StyleOf(hwnd) & ~0xFFFFu) | (DWORD(wParam) & 0xFFFFu)));
+  if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+using Handler = LRESULT (*)(HWND, ButtonState*, UINT, WPARAM, LPARAM);
+struct Route {
+  UINT msg;
+  Handler handler;
+};
+// The messages the control handles, one handler each; the rest go to
+// DefWindowProcW.
+constexpr Route kRoutes[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_NCDESTROY, OnNcDestroy},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_SETTEXT, OnSetText},
+    {WM_ENABLE, OnEnable},
+    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_PAINT, OnPaint},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_LBUTTONDOWN, OnPenDown},
+    {WM_MOUSEMOVE, OnPenMove},
+    {WM_LBUTTONUP, OnPenUp},
+    {WM_CAPTURECHANGED, OnCaptureChanged},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {BM_CLICK, OnBmClick},
+    {BM_GETCHECK, OnBmGetCheck},
+    {BM_SETCHECK, OnBmSetCheck},
+    {BM_GETSTATE, OnBmGetState},
+    {BM_SETSTATE, OnBmSetState},
+    {BM_SETSTYLE, OnBmSetStyle},
+};
+
+}  // namespace
+
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ButtonState* st = StateOf(hwnd);
   if (!st && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  switch (msg) {
-    case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonState));
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      delete st;
-      SetWindowLongPtrW(hwnd, 0, 0);
-      return 0;
-    case WM_SETFONT:
-      st->font = HFONT(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return LRESULT(st->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, st);
-      return 0;
-    case WM_SETFOCUS:
-      st->focus = true;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focus = false;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN:
-      if (Kind(hwnd) == BS_GROUPBOX) return 0;
-      if (DWORD(GetWindowLongW(hwnd, GWL_STYLE)) & WS_TABSTOP) SetFocus(hwnd);
-      st->tracking = st->pressed = true;
-      SetCapture(hwnd);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (st->tracking) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        bool inside = p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-        if (inside != st->pressed) {
-          st->pressed = inside;
-          InvalidateRect(hwnd, nullptr, FALSE);
-        }
-      }
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!st->tracking) return 0;
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      bool inside = p.x >= rc.left && p.x < rc.right && p.y >= rc.top && p.y < rc.bottom;
-      st->tracking = st->pressed = false;
-      ReleaseCapture();
-      InvalidateRect(hwnd, nullptr, FALSE);
-      if (inside) Click(hwnd);
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      if (st->tracking && HWND(lParam) != hwnd) {
-        st->tracking = st->pressed = false;
-        InvalidateRect(hwnd, nullptr, FALSE);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (wParam == VK_SPACE) Click(hwnd);
-      return 0;
-    case WM_CHAR:
-      return 0;
-    case BM_CLICK:
-      Click(hwnd);
-      return 0;
-    case BM_GETCHECK:
-      return IsCheckKind(Kind(hwnd)) ? LRESULT(st->check) : 0;
-    case BM_SETCHECK: {
-      UINT kind = Kind(hwnd);
-      if (!IsCheckKind(kind)) return 0;
-      UINT v = UINT(wParam) & 3;
-      if (v == BST_INDETERMINATE && kind != BS_3STATE && kind != BS_AUTO3STATE) v = BST_CHECKED;
-      if (v == 3) v = BST_CHECKED;
-      if (v != st->check) {
-        st->check = v;
-        InvalidateRect(hwnd, nullptr, FALSE);
-      }
-      return 0;
-    }
-    case BM_GETSTATE:
-      return LRESULT(st->check | (st->pressed ? BST_PUSHED : 0) | (st->focus ? BST_FOCUS : 0));
-    case BM_SETSTATE:
-      st->pressed = wParam != 0;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case BM_SETSTYLE:
-      SetWindowLongW(hwnd, GWL_STYLE, LONG((StyleOf(hwnd) & ~0xFFFFu) | (DWORD(wParam) & 0xFFFFu)));
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  for (const auto& route : kRoutes)
+    if (route.msg == msg) return route.handler(hwnd, st, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -362,249 +362,364 @@ std::u16string TextParam(LPARAM lParam) {
   return text ? std::u16string(text) : std::u16string();
 }
 
+namespace {
+
+LRESULT OnNcCreate(HWND hwnd, ComboState*, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = new ComboState;
+  auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+  s->fullHeight = cs ? cs->cy : 0;
+  SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT OnCreate(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  if (IsDropDown(hwnd)) {
+    st->edit = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 1, 1, 10, 10, hwnd,
+                               HMENU(kEditId), 0, nullptr);
+  }
+  Resize(hwnd, st);
+  return 0;
+}
+
+LRESULT OnNcDestroy(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  delete st;
+  SetWindowLongPtrW(hwnd, 0, 0);
+  return 0;
+}
+
+LRESULT OnDestroy(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  CloseList(hwnd, st, false);
+  return 0;
+}
+
+LRESULT OnSetFont(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  st->font = HFONT(wParam);
+  if (st->edit) SendMessageW(st->edit, WM_SETFONT, wParam, lParam);
+  Resize(hwnd, st);
+  if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, ComboState* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->font);
+}
+
+LRESULT OnEnable(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  if (st->edit) EnableWindow(st->edit, wParam ? TRUE : FALSE);
+  if (!wParam) CloseList(hwnd, st, true);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnEraseBackground(HWND, ComboState*, UINT, WPARAM, LPARAM) {
+  return 1;
+}
+
+LRESULT OnPaint(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  PaintBox(hwnd, st);
+  return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  if (st->edit) {
+    SetFocus(st->edit);  // the edit field reports CBN_SETFOCUS
+    return 0;
+  }
+  st->focus = true;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  NotifyParent(hwnd, CBN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  if (st->edit) return 0;
+  st->focus = false;
+  CloseList(hwnd, st, true);
+  if (!IsWindow(hwnd)) return 0;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  NotifyParent(hwnd, CBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnCommand(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  // From the edit field.
+  if (HWND(lParam) == st->edit && st->edit) {
+    switch (HIWORD(wParam)) {
+      case EN_CHANGE:
+        if (!st->syncing) {
+          // Typed by the user: no entry is selected any more.
+          st->cursel = -1;
+          NotifyParent(hwnd, CBN_EDITCHANGE);
+        }
+        break;
+      case EN_SETFOCUS:
+        st->focus = true;
+        NotifyParent(hwnd, CBN_SETFOCUS);
+        break;
+      case EN_KILLFOCUS:
+        st->focus = false;
+        CloseList(hwnd, st, true);
+        if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
+        break;
+      default: break;
+    }
+  }
+  return 0;
+}
+
+LRESULT OnPenDown(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return 0;
+  if (st->list) CloseList(hwnd, st, true);
+  else DropList(hwnd, st);
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  KeyDown(hwnd, st, wParam);
+  return 0;
+}
+
+LRESULT OnChar(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  if (st->edit) return SendMessageW(st->edit, WM_CHAR, wParam, lParam);
+  return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM lParam) {
+  std::u16string text = TextParam(lParam);
+  if (st->edit) {
+    st->syncing = true;
+    LRESULT r = SendMessageW(st->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    st->syncing = false;
+    return r;
+  }
+  for (size_t i = 0; i < st->items.size(); ++i)
+    if (FoldEq(st->items[i].text, text)) {
+      SetSel(hwnd, st, int(i));
+      return TRUE;
+    }
+  return CB_ERR;
+}
+
+LRESULT OnGetText(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  if (st->edit) return SendMessageW(st->edit, WM_GETTEXT, wParam, lParam);
+  auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+  if (!buffer || wParam == 0) return 0;
+  const std::u16string text = st->cursel >= 0 ? st->items[size_t(st->cursel)].text : u"";
+  size_t n = std::min(text.size(), size_t(wParam) - 1);
+  std::copy_n(text.data(), n, buffer);
+  buffer[n] = 0;
+  return LRESULT(n);
+}
+
+LRESULT OnGetTextLength(HWND, ComboState* st, UINT, WPARAM, LPARAM) {
+  if (st->edit) return SendMessageW(st->edit, WM_GETTEXTLENGTH, 0, 0);
+  return st->cursel >= 0 ? LRESULT(st->items[size_t(st->cursel)].text.size()) : 0;
+}
+
+LRESULT OnCbAddString(HWND, ComboState* st, UINT, WPARAM, LPARAM lParam) {
+  st->items.push_back(Entry{TextParam(lParam), 0});
+  if (st->list) InvalidateRect(st->list, nullptr, FALSE);
+  return LRESULT(st->items.size() - 1);
+}
+
+LRESULT OnCbInsertString(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index == -1) index = int64_t(st->items.size());
+  if (index < 0 || index > int64_t(st->items.size())) return CB_ERR;
+  st->items.insert(st->items.begin() + index, Entry{TextParam(lParam), 0});
+  if (st->cursel >= index) st->cursel++;
+  if (st->list) InvalidateRect(st->list, nullptr, FALSE);
+  return LRESULT(index);
+}
+
+LRESULT OnCbDeleteString(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
+  st->items.erase(st->items.begin() + index);
+  if (st->cursel == index) SetSel(hwnd, st, -1);
+  else if (st->cursel > index) st->cursel--;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return LRESULT(st->items.size());
+}
+
+LRESULT OnCbResetContent(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
+  CloseList(hwnd, st, true);
+  st->items.clear();
+  st->top = 0;
+  SetSel(hwnd, st, -1);
+  return CB_OKAY;
+}
+
+LRESULT OnCbGetCount(HWND, ComboState* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->items.size());
+}
+
+LRESULT OnCbGetCurSel(HWND, ComboState* st, UINT, WPARAM, LPARAM) {
+  return st->cursel >= 0 ? st->cursel : CB_ERR;
+}
+
+LRESULT OnCbSetCurSel(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index < 0 || index >= int64_t(st->items.size())) {
+    SetSel(hwnd, st, -1);
+    return CB_ERR;
+  }
+  SetSel(hwnd, st, int(index));
+  return LRESULT(index);
+}
+
+LRESULT OnCbGetEntryText(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index < 0 || index >= int64_t(st->items.size()) || !lParam) return CB_ERR;
+  return LRESULT(Copy(st->items[size_t(index)].text, lParam));
+}
+
+LRESULT OnCbGetEntryTextLength(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
+  return LRESULT(st->items[size_t(index)].text.size());
+}
+
+// CB_FINDSTRING, CB_FINDSTRINGEXACT, CB_SELECTSTRING
+LRESULT OnCbFindString(HWND hwnd, ComboState* st, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // From the entry after `start` (-1: from the first), wrapping around;
+  // case does not matter; FINDSTRING and SELECTSTRING match a prefix.
+  std::u16string want = TextParam(lParam);
+  int n = int(st->items.size());
+  auto start = int64_t(int32_t(uint32_t(wParam)));
+  if (start < -1 || start >= n) start = -1;
+  for (int k = 1; k <= n; ++k) {
+    int i = int((start + k) % n);
+    const std::u16string& t = st->items[size_t(i)].text;
+    bool hit = msg == CB_FINDSTRINGEXACT ? FoldEq(t, want)
+                                         : t.size() >= want.size() && FoldEq(std::u16string_view(t).substr(0, want.size()), want);
+    if (!hit) continue;
+    if (msg == CB_SELECTSTRING) SetSel(hwnd, st, i);
+    return i;
+  }
+  return CB_ERR;
+}
+
+LRESULT OnCbSetItemData(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
+  st->items[size_t(index)].data = lParam;
+  return TRUE;
+}
+
+LRESULT OnCbGetItemData(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
+  return st->items[size_t(index)].data;
+}
+
+LRESULT OnCbLimitText(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  if (!st->edit) return CB_ERR;
+  SendMessageW(st->edit, EM_LIMITTEXT, wParam, 0);
+  return TRUE;
+}
+
+LRESULT OnCbGetEditSel(HWND, ComboState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  if (!st->edit) return CB_ERR;
+  return SendMessageW(st->edit, EM_GETSEL, wParam, lParam);
+}
+
+LRESULT OnCbSetEditSel(HWND, ComboState* st, UINT, WPARAM, LPARAM lParam) {
+  if (!st->edit) return CB_ERR;
+  SendMessageW(st->edit, EM_SETSEL, WPARAM(int16_t(LOWORD(lParam))), LPARAM(int16_t(HIWORD(lParam))));
+  return TRUE;
+}
+
+LRESULT OnCbShowDropDown(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  if (wParam) DropList(hwnd, st);
+  else CloseList(hwnd, st, true);
+  return TRUE;
+}
+
+LRESULT OnCbGetDroppedState(HWND, ComboState* st, UINT, WPARAM, LPARAM) {
+  return st->list ? TRUE : FALSE;
+}
+
+LRESULT OnCbGetDroppedControlRect(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM lParam) {
+  auto* r = reinterpret_cast<RECT*>(lParam);
+  if (!r) return CB_ERR;
+  GetWindowRect(hwnd, r);
+  r->bottom = r->top + st->fullHeight;
+  return TRUE;
+}
+
+LRESULT OnCbGetTopIndex(HWND, ComboState* st, UINT, WPARAM, LPARAM) {
+  return st->top;
+}
+
+LRESULT OnCbSetTopIndex(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) {
+  auto index = int64_t(int32_t(uint32_t(wParam)));
+  if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
+  st->top = int(index);
+  ClampTop(st, LayoutOf(hwnd, st));
+  if (st->list) InvalidateRect(st->list, nullptr, FALSE);
+  return 0;
+}
+
+using Handler = LRESULT (*)(HWND, ComboState*, UINT, WPARAM, LPARAM);
+struct Route {
+  UINT msg;
+  Handler handler;
+};
+// The messages the control handles, one handler each; the rest go to
+// DefWindowProcW.
+constexpr Route kRoutes[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_CREATE, OnCreate},
+    {WM_NCDESTROY, OnNcDestroy},
+    {WM_DESTROY, OnDestroy},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_ENABLE, OnEnable},
+    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_PAINT, OnPaint},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_COMMAND, OnCommand},
+    {WM_LBUTTONDOWN, OnPenDown},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {CB_ADDSTRING, OnCbAddString},
+    {CB_INSERTSTRING, OnCbInsertString},
+    {CB_DELETESTRING, OnCbDeleteString},
+    {CB_RESETCONTENT, OnCbResetContent},
+    {CB_GETCOUNT, OnCbGetCount},
+    {CB_GETCURSEL, OnCbGetCurSel},
+    {CB_SETCURSEL, OnCbSetCurSel},
+    {CB_GETLBTEXT, OnCbGetEntryText},
+    {CB_GETLBTEXTLEN, OnCbGetEntryTextLength},
+    {CB_FINDSTRING, OnCbFindString},
+    {CB_FINDSTRINGEXACT, OnCbFindString},
+    {CB_SELECTSTRING, OnCbFindString},
+    {CB_SETITEMDATA, OnCbSetItemData},
+    {CB_GETITEMDATA, OnCbGetItemData},
+    {CB_LIMITTEXT, OnCbLimitText},
+    {CB_GETEDITSEL, OnCbGetEditSel},
+    {CB_SETEDITSEL, OnCbSetEditSel},
+    {CB_SHOWDROPDOWN, OnCbShowDropDown},
+    {CB_GETDROPPEDSTATE, OnCbGetDroppedState},
+    {CB_GETDROPPEDCONTROLRECT, OnCbGetDroppedControlRect},
+    {CB_GETTOPINDEX, OnCbGetTopIndex},
+    {CB_SETTOPINDEX, OnCbSetTopIndex},
+};
+
+}  // namespace
+
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ComboState* st = StateOf(hwnd);
   if (!st && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* s = new ComboState;
-      auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      s->fullHeight = cs ? cs->cy : 0;
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    case WM_CREATE:
-      if (IsDropDown(hwnd)) {
-        st->edit = CreateWindowExW(0, WC_EDITW, u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 1, 1, 10, 10, hwnd,
-                                   HMENU(kEditId), 0, nullptr);
-      }
-      Resize(hwnd, st);
-      return 0;
-    case WM_NCDESTROY:
-      delete st;
-      SetWindowLongPtrW(hwnd, 0, 0);
-      return 0;
-    case WM_DESTROY:
-      CloseList(hwnd, st, false);
-      return 0;
-    case WM_SETFONT:
-      st->font = HFONT(wParam);
-      if (st->edit) SendMessageW(st->edit, WM_SETFONT, wParam, lParam);
-      Resize(hwnd, st);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return LRESULT(st->font);
-    case WM_ENABLE:
-      if (st->edit) EnableWindow(st->edit, wParam ? TRUE : FALSE);
-      if (!wParam) CloseList(hwnd, st, true);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      PaintBox(hwnd, st);
-      return 0;
-    case WM_SETFOCUS:
-      if (st->edit) {
-        SetFocus(st->edit);  // the edit field reports CBN_SETFOCUS
-        return 0;
-      }
-      st->focus = true;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, CBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (st->edit) return 0;
-      st->focus = false;
-      CloseList(hwnd, st, true);
-      if (!IsWindow(hwnd)) return 0;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, CBN_KILLFOCUS);
-      return 0;
-    case WM_COMMAND:
-      // From the edit field.
-      if (HWND(lParam) == st->edit && st->edit) {
-        switch (HIWORD(wParam)) {
-          case EN_CHANGE:
-            if (!st->syncing) {
-              // Typed by the user: no entry is selected any more.
-              st->cursel = -1;
-              NotifyParent(hwnd, CBN_EDITCHANGE);
-            }
-            break;
-          case EN_SETFOCUS:
-            st->focus = true;
-            NotifyParent(hwnd, CBN_SETFOCUS);
-            break;
-          case EN_KILLFOCUS:
-            st->focus = false;
-            CloseList(hwnd, st, true);
-            if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
-            break;
-          default: break;
-        }
-      }
-      return 0;
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
-      if (st->list) CloseList(hwnd, st, true);
-      else DropList(hwnd, st);
-      return 0;
-    case WM_KEYDOWN:
-      KeyDown(hwnd, st, wParam);
-      return 0;
-    case WM_CHAR:
-      if (st->edit) return SendMessageW(st->edit, WM_CHAR, wParam, lParam);
-      return 0;
-    case WM_SETTEXT: {
-      std::u16string text = TextParam(lParam);
-      if (st->edit) {
-        st->syncing = true;
-        LRESULT r = SendMessageW(st->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        st->syncing = false;
-        return r;
-      }
-      for (size_t i = 0; i < st->items.size(); ++i)
-        if (FoldEq(st->items[i].text, text)) {
-          SetSel(hwnd, st, int(i));
-          return TRUE;
-        }
-      return CB_ERR;
-    }
-    case WM_GETTEXT: {
-      if (st->edit) return SendMessageW(st->edit, WM_GETTEXT, wParam, lParam);
-      auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      const std::u16string text = st->cursel >= 0 ? st->items[size_t(st->cursel)].text : u"";
-      size_t n = std::min(text.size(), size_t(wParam) - 1);
-      std::copy_n(text.data(), n, buffer);
-      buffer[n] = 0;
-      return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH:
-      if (st->edit) return SendMessageW(st->edit, WM_GETTEXTLENGTH, 0, 0);
-      return st->cursel >= 0 ? LRESULT(st->items[size_t(st->cursel)].text.size()) : 0;
-    case CB_ADDSTRING:
-      st->items.push_back(Entry{TextParam(lParam), 0});
-      if (st->list) InvalidateRect(st->list, nullptr, FALSE);
-      return LRESULT(st->items.size() - 1);
-    case CB_INSERTSTRING: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index == -1) index = int64_t(st->items.size());
-      if (index < 0 || index > int64_t(st->items.size())) return CB_ERR;
-      st->items.insert(st->items.begin() + index, Entry{TextParam(lParam), 0});
-      if (st->cursel >= index) st->cursel++;
-      if (st->list) InvalidateRect(st->list, nullptr, FALSE);
-      return LRESULT(index);
-    }
-    case CB_DELETESTRING: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
-      st->items.erase(st->items.begin() + index);
-      if (st->cursel == index) SetSel(hwnd, st, -1);
-      else if (st->cursel > index) st->cursel--;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return LRESULT(st->items.size());
-    }
-    case CB_RESETCONTENT:
-      CloseList(hwnd, st, true);
-      st->items.clear();
-      st->top = 0;
-      SetSel(hwnd, st, -1);
-      return CB_OKAY;
-    case CB_GETCOUNT:
-      return LRESULT(st->items.size());
-    case CB_GETCURSEL:
-      return st->cursel >= 0 ? st->cursel : CB_ERR;
-    case CB_SETCURSEL: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index < 0 || index >= int64_t(st->items.size())) {
-        SetSel(hwnd, st, -1);
-        return CB_ERR;
-      }
-      SetSel(hwnd, st, int(index));
-      return LRESULT(index);
-    }
-    case CB_GETLBTEXT: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index < 0 || index >= int64_t(st->items.size()) || !lParam) return CB_ERR;
-      return LRESULT(Copy(st->items[size_t(index)].text, lParam));
-    }
-    case CB_GETLBTEXTLEN: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
-      return LRESULT(st->items[size_t(index)].text.size());
-    }
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT:
-    case CB_SELECTSTRING: {
-      // From the entry after `start` (-1: from the first), wrapping around;
-      // case does not matter; FINDSTRING and SELECTSTRING match a prefix.
-      std::u16string want = TextParam(lParam);
-      int n = int(st->items.size());
-      auto start = int64_t(int32_t(uint32_t(wParam)));
-      if (start < -1 || start >= n) start = -1;
-      for (int k = 1; k <= n; ++k) {
-        int i = int((start + k) % n);
-        const std::u16string& t = st->items[size_t(i)].text;
-        bool hit = msg == CB_FINDSTRINGEXACT ? FoldEq(t, want)
-                                             : t.size() >= want.size() && FoldEq(std::u16string_view(t).substr(0, want.size()), want);
-        if (!hit) continue;
-        if (msg == CB_SELECTSTRING) SetSel(hwnd, st, i);
-        return i;
-      }
-      return CB_ERR;
-    }
-    case CB_SETITEMDATA: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
-      st->items[size_t(index)].data = lParam;
-      return TRUE;
-    }
-    case CB_GETITEMDATA: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
-      return st->items[size_t(index)].data;
-    }
-    case CB_LIMITTEXT:
-      if (!st->edit) return CB_ERR;
-      SendMessageW(st->edit, EM_LIMITTEXT, wParam, 0);
-      return TRUE;
-    case CB_GETEDITSEL:
-      if (!st->edit) return CB_ERR;
-      return SendMessageW(st->edit, EM_GETSEL, wParam, lParam);
-    case CB_SETEDITSEL:
-      if (!st->edit) return CB_ERR;
-      SendMessageW(st->edit, EM_SETSEL, WPARAM(int16_t(LOWORD(lParam))), LPARAM(int16_t(HIWORD(lParam))));
-      return TRUE;
-    case CB_SHOWDROPDOWN:
-      if (wParam) DropList(hwnd, st);
-      else CloseList(hwnd, st, true);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return st->list ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return CB_ERR;
-      GetWindowRect(hwnd, r);
-      r->bottom = r->top + st->fullHeight;
-      return TRUE;
-    }
-    case CB_GETTOPINDEX:
-      return st->top;
-    case CB_SETTOPINDEX: {
-      auto index = int64_t(int32_t(uint32_t(wParam)));
-      if (index < 0 || index >= int64_t(st->items.size())) return CB_ERR;
-      st->top = int(index);
-      ClampTop(st, LayoutOf(hwnd, st));
-      if (st->list) InvalidateRect(st->list, nullptr, FALSE);
-      return 0;
-    }
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  for (const auto& route : kRoutes)
+    if (route.msg == msg) return route.handler(hwnd, st, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -242,139 +242,216 @@ void Char(HWND hwnd, EditState* st, WCHAR c) {
   Replace(hwnd, st, one);
 }
 
+namespace {
+
+LRESULT OnNcCreate(HWND hwnd, EditState*, UINT, WPARAM, LPARAM lParam) {
+  auto* s = new EditState;
+  auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+  if (cs) {
+    if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->text = cs->lpszName;
+    s->readOnly = (DWORD(cs->style) & ES_READONLY) != 0;
+    if (cs->hwndParent) {
+      WCHAR cls[16];
+      s->inCombo = GetClassNameW(cs->hwndParent, cls, 16) && std::u16string_view(cls) == WC_COMBOBOXW;
+    }
+  }
+  SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+  return TRUE;
+}
+
+LRESULT OnNcDestroy(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
+  delete st;
+  SetWindowLongPtrW(hwnd, 0, 0);
+  return 0;
+}
+
+LRESULT OnSetFont(HWND hwnd, EditState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  st->font = HFONT(wParam);
+  ScrollToCaret(hwnd, st);
+  if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnGetFont(HWND, EditState* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->font);
+}
+
+LRESULT OnSetText(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM lParam) {
+  auto* text = reinterpret_cast<LPCWSTR>(lParam);
+  st->text = text ? text : u"";
+  st->anchor = st->caret = 0;
+  st->first = 0;
+  st->modified = false;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  NotifyParent(hwnd, EN_CHANGE);
+  return TRUE;
+}
+
+LRESULT OnGetText(HWND, EditState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+  if (!buffer || wParam == 0) return 0;
+  size_t n = std::min(st->text.size(), size_t(wParam) - 1);
+  std::copy_n(st->text.data(), n, buffer);
+  buffer[n] = 0;
+  return LRESULT(n);
+}
+
+LRESULT OnGetTextLength(HWND, EditState* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->text.size());
+}
+
+LRESULT OnEnable(HWND hwnd, EditState*, UINT, WPARAM, LPARAM) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnEraseBackground(HWND, EditState*, UINT, WPARAM, LPARAM) {
+  return 1;
+}
+
+LRESULT OnPaint(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
+  Paint(hwnd, st);
+  return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
+  st->focus = true;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  NotifyParent(hwnd, EN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
+  st->focus = false;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  NotifyParent(hwnd, EN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnPenDown(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM lParam) {
+  SetFocus(hwnd);
+  if (StyleOf(hwnd) & ES_MULTILINE) return 0;
+  RECT area = TextArea(hwnd);
+  SetCaret(hwnd, st, CharAtX(st, GET_X_LPARAM(lParam) - area.left), false);
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, EditState* st, UINT, WPARAM wParam, LPARAM) {
+  KeyDown(hwnd, st, wParam);
+  return 0;
+}
+
+LRESULT OnChar(HWND hwnd, EditState* st, UINT, WPARAM wParam, LPARAM) {
+  Char(hwnd, st, WCHAR(wParam));
+  return 0;
+}
+
+LRESULT OnEmGetSel(HWND, EditState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  DWORD lo = DWORD(SelLo(st)), hi = DWORD(SelHi(st));
+  if (wParam) *reinterpret_cast<DWORD*>(wParam) = lo;
+  if (lParam) *reinterpret_cast<DWORD*>(lParam) = hi;
+  return LRESULT(DWORD(MAKELONG(std::min<DWORD>(lo, 0xFFFF), std::min<DWORD>(hi, 0xFFFF))));
+}
+
+LRESULT OnEmSetSel(HWND hwnd, EditState* st, UINT, WPARAM wParam, LPARAM lParam) {
+  // Start -1 removes the selection (caret kept); an end of -1, or past
+  // the text, means the end.
+  auto start = intptr_t(wParam) == -1 ? -1 : int64_t(int32_t(uint32_t(wParam)));
+  auto end = int64_t(int32_t(uint32_t(lParam)));
+  size_t n = st->text.size();
+  if (start == -1) {
+    st->anchor = st->caret;
+  } else {
+    size_t s = size_t(std::clamp<int64_t>(start, 0, int64_t(n)));
+    size_t e = end < 0 ? n : size_t(std::min<int64_t>(end, int64_t(n)));
+    st->anchor = s;
+    st->caret = e;
+  }
+  ScrollToCaret(hwnd, st);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnEmReplaceSel(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM lParam) {
+  auto* text = reinterpret_cast<LPCWSTR>(lParam);
+  Replace(hwnd, st, text ? text : u"");
+  return 0;
+}
+
+LRESULT OnEmLimitText(HWND, EditState* st, UINT, WPARAM wParam, LPARAM) {
+  st->limit = wParam == 0 ? kMaxLimit : std::min<size_t>(size_t(wParam), kMaxLimit);
+  return 0;
+}
+
+LRESULT OnEmGetLimitText(HWND, EditState* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->limit);
+}
+
+LRESULT OnEmSetReadOnly(HWND hwnd, EditState* st, UINT, WPARAM wParam, LPARAM) {
+  st->readOnly = wParam != 0;
+  DWORD style = StyleOf(hwnd);
+  SetWindowLongW(hwnd, GWL_STYLE, LONG(st->readOnly ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY))));
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return TRUE;
+}
+
+LRESULT OnEmGetModify(HWND, EditState* st, UINT, WPARAM, LPARAM) {
+  return st->modified ? TRUE : FALSE;
+}
+
+LRESULT OnEmSetModify(HWND, EditState* st, UINT, WPARAM wParam, LPARAM) {
+  st->modified = wParam != 0;
+  return 0;
+}
+
+LRESULT OnEmScrollCaret(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
+  ScrollToCaret(hwnd, st);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return TRUE;
+}
+
+using Handler = LRESULT (*)(HWND, EditState*, UINT, WPARAM, LPARAM);
+struct Route {
+  UINT msg;
+  Handler handler;
+};
+// The messages the control handles, one handler each; the rest go to
+// DefWindowProcW.
+constexpr Route kRoutes[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_NCDESTROY, OnNcDestroy},
+    {WM_SETFONT, OnSetFont},
+    {WM_GETFONT, OnGetFont},
+    {WM_SETTEXT, OnSetText},
+    {WM_GETTEXT, OnGetText},
+    {WM_GETTEXTLENGTH, OnGetTextLength},
+    {WM_ENABLE, OnEnable},
+    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_PAINT, OnPaint},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_LBUTTONDOWN, OnPenDown},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {EM_GETSEL, OnEmGetSel},
+    {EM_SETSEL, OnEmSetSel},
+    {EM_REPLACESEL, OnEmReplaceSel},
+    {EM_LIMITTEXT, OnEmLimitText},
+    {EM_GETLIMITTEXT, OnEmGetLimitText},
+    {EM_SETREADONLY, OnEmSetReadOnly},
+    {EM_GETMODIFY, OnEmGetModify},
+    {EM_SETMODIFY, OnEmSetModify},
+    {EM_SCROLLCARET, OnEmScrollCaret},
+};
+
+}  // namespace
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   EditState* st = StateOf(hwnd);
   if (!st && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* s = new EditState;
-      auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      if (cs) {
-        if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) s->text = cs->lpszName;
-        s->readOnly = (DWORD(cs->style) & ES_READONLY) != 0;
-        if (cs->hwndParent) {
-          WCHAR cls[16];
-          s->inCombo = GetClassNameW(cs->hwndParent, cls, 16) && std::u16string_view(cls) == WC_COMBOBOXW;
-        }
-      }
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
-      return TRUE;
-    }
-    case WM_NCDESTROY:
-      delete st;
-      SetWindowLongPtrW(hwnd, 0, 0);
-      return 0;
-    case WM_SETFONT:
-      st->font = HFONT(wParam);
-      ScrollToCaret(hwnd, st);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return LRESULT(st->font);
-    case WM_SETTEXT: {
-      auto* text = reinterpret_cast<LPCWSTR>(lParam);
-      st->text = text ? text : u"";
-      st->anchor = st->caret = 0;
-      st->first = 0;
-      st->modified = false;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, EN_CHANGE);
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      size_t n = std::min(st->text.size(), size_t(wParam) - 1);
-      std::copy_n(st->text.data(), n, buffer);
-      buffer[n] = 0;
-      return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH:
-      return LRESULT(st->text.size());
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, st);
-      return 0;
-    case WM_SETFOCUS:
-      st->focus = true;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      st->focus = false;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN: {
-      SetFocus(hwnd);
-      if (StyleOf(hwnd) & ES_MULTILINE) return 0;
-      RECT area = TextArea(hwnd);
-      SetCaret(hwnd, st, CharAtX(st, GET_X_LPARAM(lParam) - area.left), false);
-      return 0;
-    }
-    case WM_KEYDOWN:
-      KeyDown(hwnd, st, wParam);
-      return 0;
-    case WM_CHAR:
-      Char(hwnd, st, WCHAR(wParam));
-      return 0;
-    case EM_GETSEL: {
-      DWORD lo = DWORD(SelLo(st)), hi = DWORD(SelHi(st));
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = lo;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = hi;
-      return LRESULT(DWORD(MAKELONG(std::min<DWORD>(lo, 0xFFFF), std::min<DWORD>(hi, 0xFFFF))));
-    }
-    case EM_SETSEL: {
-      // Start -1 removes the selection (caret kept); an end of -1, or past
-      // the text, means the end.
-      auto start = intptr_t(wParam) == -1 ? -1 : int64_t(int32_t(uint32_t(wParam)));
-      auto end = int64_t(int32_t(uint32_t(lParam)));
-      size_t n = st->text.size();
-      if (start == -1) {
-        st->anchor = st->caret;
-      } else {
-        size_t s = size_t(std::clamp<int64_t>(start, 0, int64_t(n)));
-        size_t e = end < 0 ? n : size_t(std::min<int64_t>(end, int64_t(n)));
-        st->anchor = s;
-        st->caret = e;
-      }
-      ScrollToCaret(hwnd, st);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    }
-    case EM_REPLACESEL: {
-      auto* text = reinterpret_cast<LPCWSTR>(lParam);
-      Replace(hwnd, st, text ? text : u"");
-      return 0;
-    }
-    case EM_LIMITTEXT:
-      st->limit = wParam == 0 ? kMaxLimit : std::min<size_t>(size_t(wParam), kMaxLimit);
-      return 0;
-    case EM_GETLIMITTEXT:
-      return LRESULT(st->limit);
-    case EM_SETREADONLY: {
-      st->readOnly = wParam != 0;
-      DWORD style = StyleOf(hwnd);
-      SetWindowLongW(hwnd, GWL_STYLE, LONG(st->readOnly ? (style | ES_READONLY) : (style & ~DWORD(ES_READONLY))));
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    }
-    case EM_GETMODIFY:
-      return st->modified ? TRUE : FALSE;
-    case EM_SETMODIFY:
-      st->modified = wParam != 0;
-      return 0;
-    case EM_SCROLLCARET:
-      ScrollToCaret(hwnd, st);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  for (const auto& route : kRoutes)
+    if (route.msg == msg) return route.handler(hwnd, st, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

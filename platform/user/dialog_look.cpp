@@ -5,8 +5,8 @@
 #include <map>
 
 #include "ce/ui_host.h"
-#include "device/scheduler.h"
-#include "device/screen.h"
+#include "runtime/device_config.h"
+#include "user/screen.h"
 #include "user/dialog_internal.h"
 
 namespace ce::user::look {
@@ -187,13 +187,9 @@ bool RunModalLoop(const std::function<bool()>& done, const std::function<bool(MS
     if (!PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
       if (idle && idle()) continue;
       if (done()) return true;
-      if (ce::sched::Simulated()) {
-        // Wait as GetMessageW would, but come back here afterwards, so that
-        // `idle` sees what the script did meanwhile (a queued answer).
-        ce::screen::PresentIfPainted();
-        ce::sched::IdleUi();
-        continue;
-      }
+      // The simulated device waits as GetMessageW would but comes back here
+      // afterwards, so that `idle` sees what the script did meanwhile.
+      if (ce::config::Config().IdleModal()) continue;
       if (GetMessageW(&m, 0, 0, 0) <= 0) {
         PostQuitMessage(int(m.wParam));
         return false;

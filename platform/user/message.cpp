@@ -8,8 +8,9 @@
 #include "ce/gdi.h"
 #include "ce/thread.h"
 #include "ce/time.h"
-#include "device/scheduler.h"
-#include "device/screen.h"
+#include "runtime/device_config.h"
+#include "runtime/scheduler.h"
+#include "user/screen.h"
 #include "user/wm.h"
 
 namespace ce::user {
@@ -187,12 +188,9 @@ void WaitRealLocked(std::unique_lock<std::mutex>& lk, uint64_t seen) {
   }
 }
 
-void WaitForMessage(uint64_t seen) {
-  ce::screen::PresentIfPainted();
-  if (ce::sched::Simulated()) {
-    ce::sched::IdleUi();
-    return;
-  }
+}  // namespace
+
+void WaitForChange(uint64_t seen) {
   std::unique_lock lk(S().mu);
   if (S().generation != seen || !S().sent.empty()) return;
   uint64_t due = kNever;
@@ -205,6 +203,10 @@ void WaitForMessage(uint64_t seen) {
   lk.lock();
   WaitRealLocked(lk, seen);
 }
+
+namespace {
+
+void WaitForMessage(uint64_t seen) { ce::config::Config().IdleWait(seen); }
 
 }  // namespace
 
@@ -305,7 +307,8 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     // On the simulated device only one thread runs at a time, so a call from
     // a worker is as safe as one from the UI thread.
-    bool direct = S().uiThread == 0 || S().uiThread == ce::sched::CurrentThreadId() || ce::sched::Simulated();
+    bool direct = S().uiThread == 0 || S().uiThread == ce::sched::CurrentThreadId() ||
+                  ce::config::Config().OneThreadAtATime();
     if (!direct) {
       s.msg = MSG{hwnd, msg, wParam, lParam, 0, {}};
       S().sent.push_back(&s);

@@ -1,25 +1,29 @@
 // Message boxes: a modal box with a caption, an icon, the text on as many
 // lines as it needs and its buttons, run in a nested loop that keeps every
-// window's messages and timers going. Every call is recorded on the
-// simulated device. There the answer comes from the script: with a script
-// running the box opens and takes a queued answer when its loop is idle (or
-// the tap that AnswerMessageBox makes); without one (unit tests) it answers
-// at once from the queue, else with the default answer (IDNO for Yes/No,
-// IDCANCEL for OK/Cancel, IDOK for OK). The real device shows the box when
-// its host has said that someone can answer (SetInteractiveInput), else it
-// prints the box to standard error and gives the default answer.
+// window's messages and timers going. The device configuration says how a
+// box is presented and answered (runtime/device_config.h) and whether calls
+// are recorded. On the simulated device every call is recorded and the
+// answer comes from the script: with a script running the box opens and
+// takes a queued answer when its loop is idle (or the tap that
+// AnswerMessageBox makes); without one (unit tests) it answers at once from
+// the queue, else with the default answer (IDNO for Yes/No, IDCANCEL for
+// OK/Cancel, IDOK for OK). The real device shows the box when its host has
+// said that someone can answer (SetInteractiveInput), else it prints the box
+// to standard error and gives the default answer; it records nothing.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <mutex>
 
 #include "ce/device.h"
 #include "ce/msgbox.h"
 #include "ce/ui_host.h"
-#include "device/device_internal.h"
-#include "device/scheduler.h"
 #include "kernel/utf.h"
+#include "runtime/device_config.h"
+#include "runtime/scheduler.h"
 #include "user/dialog_internal.h"
 #include "user/wm.h"
 
@@ -38,6 +42,13 @@ int DefaultAnswer(UINT type) {
     case MB_OKCANCEL: return IDCANCEL;
     default: return IDOK;
   }
+}
+
+std::function<void()> g_whileOpen;
+
+std::function<void()> TakeWhileOpen() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return std::exchange(g_whileOpen, nullptr);
 }
 
 bool TakeQueued(int* answer) {
@@ -61,7 +72,6 @@ struct BoxState {
 BoxState* StateOf(HWND hwnd) { return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, 0)); }
 
 HWND g_open = 0;  // the box on the screen (the innermost one)
-std::atomic<bool> g_interactive{false};
 
 int CaptionHeight() { return 20 * ce::user::look::Scale(); }
 int IconSize() { return 24 * ce::user::look::Scale(); }
@@ -241,41 +251,55 @@ bool OnUiThread() {
   return ce::user::S().uiThread == 0 || ce::user::S().uiThread == ce::sched::CurrentThreadId();
 }
 
+// Shows the box window and waits for its answer.
+int ShowBox(HWND hWnd, const std::u16string& text, const std::u16string& caption, bool noCaption, UINT uType,
+            bool answerFromQueue) {
+  BoxState st;
+  st.text = text;
+  st.caption = caption.empty() && noCaption ? u"Error" : caption;
+  st.type = uType;
+  st.font = ce::user::look::CreateDialogFont(8);
+  st.bold = ce::user::look::CreateDialogFont(8, true);
+  int answer = RunBox(hWnd && IsWindow(hWnd) ? hWnd : 0, &st, answerFromQueue);
+  if (st.font) DeleteObject(st.font);
+  if (st.bold) DeleteObject(st.bold);
+  if (!answer) answer = TakeQueued(&answer) ? answer : DefaultAnswer(uType);
+  return answer;
+}
+
+int AnswerBox(HWND hWnd, const std::u16string& text, const std::u16string& caption, bool noCaption, UINT uType) {
+  int answer;
+  switch (ce::config::Config().MessageBoxWay(OnUiThread())) {
+    case ce::config::BoxWay::Print:
+      std::fprintf(stderr, "[%s] %s\n", ce::kernel::Utf16ToUtf8Lossy(caption).c_str(),
+                   ce::kernel::Utf16ToUtf8Lossy(text).c_str());
+      return DefaultAnswer(uType);
+    case ce::config::BoxWay::Queue:
+      if (auto whileOpen = TakeWhileOpen()) whileOpen();
+      return TakeQueued(&answer) ? answer : DefaultAnswer(uType);
+    case ce::config::BoxWay::WindowOrQueue: return ShowBox(hWnd, text, caption, noCaption, uType, true);
+    case ce::config::BoxWay::Window: break;
+  }
+  return ShowBox(hWnd, text, caption, noCaption, uType, false);
+}
+
+constexpr size_t kNotRecorded = SIZE_MAX;
+
 }  // namespace
 
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   std::u16string text = lpText ? lpText : u"", caption = lpCaption ? lpCaption : u"";
-  bool real = ce::device::Booted() && ce::device::CurrentKind() == ce::device::Kind::Real;
-  size_t index;
-  uint64_t clears;
-  {
+  size_t index = kNotRecorded;
+  uint64_t clears = 0;
+  if (ce::config::Config().KeepsMessageBoxes()) {
     std::lock_guard<std::mutex> lock(g_mutex);
     index = g_calls.size();
     clears = g_clears;
     g_calls.push_back({hWnd, text, caption, uType, 0});
   }
-  int answer;
-  bool modal = OnUiThread() && (real ? g_interactive.load() : ce::sim::ScriptRunning());
-  if (real && !modal) {
-    std::fprintf(stderr, "[%s] %s\n", ce::kernel::Utf16ToUtf8Lossy(caption).c_str(),
-                 ce::kernel::Utf16ToUtf8Lossy(text).c_str());
-    answer = DefaultAnswer(uType);
-  } else if (!modal) {
-    if (!TakeQueued(&answer)) answer = DefaultAnswer(uType);
-  } else {
-    BoxState st;
-    st.text = text;
-    st.caption = caption.empty() && !lpCaption ? u"Error" : caption;
-    st.type = uType;
-    st.font = ce::user::look::CreateDialogFont(8);
-    st.bold = ce::user::look::CreateDialogFont(8, true);
-    answer = RunBox(hWnd && IsWindow(hWnd) ? hWnd : 0, &st, !real);
-    if (st.font) DeleteObject(st.font);
-    if (st.bold) DeleteObject(st.bold);
-    if (!answer) answer = TakeQueued(&answer) ? answer : DefaultAnswer(uType);
-  }
+  int answer = AnswerBox(hWnd, text, caption, !lpCaption, uType);
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (clears == g_clears && index < g_calls.size()) g_calls[index].answer = answer;
+  if (index != kNotRecorded && clears == g_clears && index < g_calls.size()) g_calls[index].answer = answer;
   return answer;
 }
 
@@ -288,12 +312,17 @@ void ResetMessageBoxes() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_calls.clear();
   g_answers.clear();
+  g_whileOpen = nullptr;
   g_clears++;
 }
 }  // namespace ce::kernel
 
 namespace ce::sim {
 const std::vector<MessageBoxCall>& MessageBoxes() { return g_calls; }
+void WhileNextMessageBoxOpen(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_whileOpen = std::move(fn);
+}
 void ClearMessageBoxes() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_calls.clear();
@@ -308,5 +337,4 @@ bool MessageBoxOpen() {
   OnUi([&] { open = ce::user::OpenMessageBoxWindow() != 0; });
   return open;
 }
-void SetInteractiveInput(bool on) { g_interactive = on; }
 }  // namespace ce::sim

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "ce/thread.h"
-#include "device/scheduler.h"
-#include "device/screen.h"
+#include "runtime/scheduler.h"
+#include "user/screen.h"
 #include "user/wm.h"
 
 namespace ce::user {

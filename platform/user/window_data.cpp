@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/screen.h"
+#include "user/screen.h"
 #include "user/wm.h"
 
 using namespace ce::user;

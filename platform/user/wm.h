@@ -117,6 +117,9 @@ void ClaimUiThreadLocked();                 // the calling thread becomes the UI
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Dispatches one message (never WM_QUIT) that is due now; false when none is.
 bool PumpOne();
+// Real device's idle wait: blocks until the queue has changed since `seen`,
+// the next timer falls due or the input source has input.
+void WaitForChange(uint64_t seen);
 // The earliest due time of an armed timer, kNever for none.
 uint64_t NextTimerDue();
 void QueueInput(const ce::sim::InputEvent& event);

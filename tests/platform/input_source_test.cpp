@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../platform/device/screen.h"
+#include "../../platform/user/screen.h"
 #include "ce/device.h"
 #include "ce/files.h"
 #include "ce/thread.h"

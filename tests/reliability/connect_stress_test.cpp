@@ -23,7 +23,7 @@
 #include "ce/net_script.h"
 #include "core/meter_state.h"
 #include "support/meter_state_reset.h"
-#include "today/connection.h"
+#include "connection/control.h"
 
 namespace {
 

@@ -46,10 +46,27 @@ MsgTrace::~MsgTrace() {
   current = nullptr;
 }
 
+void MsgTrace::Note(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (recording_ && (only_.empty() || only_.count(msg)))
+    records.push_back(MsgRecord{hwnd, msg, wParam, lParam, ce::sim::NowMs()});
+}
+
+void MsgTrace::Follow(const std::string& name, HWND hwnd) {
+  names_[hwnd] = name;
+  followed_[hwnd] = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MsgTrace::FollowProc)));
+}
+
+LRESULT MsgTrace::FollowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  MsgTrace* t = current;
+  WNDPROC own = t && t->followed_.count(hwnd) ? t->followed_[hwnd] : nullptr;
+  if (t) t->Note(hwnd, msg, wParam, lParam);
+  return own ? CallWindowProcW(own, hwnd, msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 LRESULT MsgTrace::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MsgTrace* t = current;
-  if (t && t->recording_ && (t->only_.empty() || t->only_.count(msg)))
-    t->records.push_back(MsgRecord{hwnd, msg, wParam, lParam, ce::sim::NowMs()});
+  if (t) t->Note(hwnd, msg, wParam, lParam);
   if (t && t->handler) {
     if (auto r = t->handler(hwnd, msg, wParam, lParam)) return *r;
   }

@@ -58,6 +58,9 @@ class MsgTrace {
   HWND Create(const std::string& name, DWORD style, RECT r, HWND parent = 0, UINT_PTR id = 0,
               bool recordCreation = false, DWORD exStyle = 0);
   void Name(HWND hwnd, const std::string& name) { names_[hwnd] = name; }
+  // Records the messages of a window of any class (the item window, a
+  // dialog) too: its procedure is wrapped (GWLP_WNDPROC) and still answers.
+  void Follow(const std::string& name, HWND hwnd);
   std::string NameOf(HWND hwnd) const;
 
   // Forgets what was recorded; only these messages are recorded from now on
@@ -75,9 +78,13 @@ class MsgTrace {
 
   static MsgTrace* current;
   static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT FollowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
+  void Note(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
   std::map<HWND, std::string> names_;
+  std::map<HWND, WNDPROC> followed_;  // the wrapped windows' own procedures
   std::set<UINT> only_;
   bool recording_ = true;
 };

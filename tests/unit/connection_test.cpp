@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
-#include "today/connection.h"
+#include "connection/control.h"
 
 namespace {
 

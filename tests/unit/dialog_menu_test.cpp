@@ -98,7 +98,7 @@ TEST_F(DialogMenu, SettingsFontSizeShowsOnTheItemWhileOpenAndAfterCancel) {
     ce::sim::Advance(100);
     EXPECT_EQ(LastText().fontHeight, 14);
     OpenFromMenu(u"Settings");
-    EXPECT_TRUE(ce::sim::SetControlText(kIdFontSize, u"20"));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_FONTSIZE, u"20"));
     ce::sim::Advance(300);
     EXPECT_EQ(MeterState.fstop, 20);
     ce::sim::Advance(40000);  // the item's next tick repaints it under the open dialog
@@ -113,13 +113,13 @@ TEST_F(DialogMenu, SettingsFontSizeShowsOnTheItemWhileOpenAndAfterCancel) {
 TEST_F(DialogMenu, CustomViewOkShowsTheOfflineTemplateOnTheItem) {
   Run([&] {
     OpenFromMenu(u"Custom view");
-    EXPECT_TRUE(ce::sim::ClickControl(kIdCustomize));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_CUSTOM));
     ce::sim::OnUi([&] {
       HWND dialog = ce::sim::ActiveDialog();
-      SendDlgItemMessageW(dialog, kIdTemplateBox, CB_SETCURSEL, 3, 0);  // "Offline 2 ": offline, default view
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIdTemplateBox, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, kIdTemplateBox)));
+      SendDlgItemMessageW(dialog, IDC_TEMPLATE_CHOICE, CB_SETCURSEL, 3, 0);  // "Offline 2 ": offline, default view
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_TEMPLATE_CHOICE, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, IDC_TEMPLATE_CHOICE)));
     });
-    EXPECT_TRUE(ce::sim::SetControlText(kIdTemplateEdit, u"Hello"));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u"Hello"));
     EXPECT_TRUE(ce::sim::PressSoftKey(u"OK"));  // without "Save"
     EXPECT_EQ(ce::sim::ActiveDialog(), 0u);
     ce::sim::Advance(100);

@@ -171,7 +171,7 @@ class DialogRun : public SimDeviceTest {
 // ---- Frame ---------------------------------------------------------------
 
 TEST_F(DialogRun, EveryDialogOpensFullScreenWithItsMenuBarAndActivationRecord) {
-  for (int id : {kDialogLimits, kDialogTariff, kDialogSettings, kDialogCustomView, kDialogAbout}) {
+  for (int id : {IDD_LIMITS, IDD_TARIFF, IDD_SETTINGS, IDD_CUSTOMVIEW, IDD_ABOUT}) {
     MeterState.ActivateInfo.cbSize = 99;
     HWND bar = 0;
     Run(id, [&] {
@@ -193,7 +193,7 @@ TEST_F(DialogRun, EveryDialogOpensFullScreenWithItsMenuBarAndActivationRecord) {
 
 TEST_F(DialogRun, DoneButtonConfirmsLikeTheOkSoftKey) {
   MeterState.DayLimit = 150;
-  Run(kDialogLimits, [&] {
+  Run(IDD_LIMITS, [&] {
     Advance(300);
     EXPECT_TRUE(ce::sim::PressDoneButton());
   });
@@ -206,17 +206,17 @@ TEST_F(DialogRun, TariffOpensEachByteAmountInItsUnit) {
   MeterState.minsize = 9999;
   MeterState.hourround = 9998;
   MeterState.blocksize = 9999999;
-  Run(kDialogTariff, [&] {
-    EXPECT_EQ(Text(kIdMinSize), u"9");
-    EXPECT_EQ(Text(kIdMinUnit), u"kB");
-    EXPECT_EQ(Text(kIdHourRound), u"9998");
-    EXPECT_EQ(Text(kIdHourUnit), u"B");
-    EXPECT_EQ(Text(kIdBlockSize), u"9");
-    EXPECT_EQ(Text(kIdBlockUnit), u"mB");
-    EXPECT_EQ(Count(kIdNightStart), 13);
-    EXPECT_EQ(Entry(kIdNightStart, 12), u"24");
-    EXPECT_EQ(Count(kIdNightEnd), 12);
-    EXPECT_EQ(Entry(kIdNightEnd, 0), u"0");
+  Run(IDD_TARIFF, [&] {
+    EXPECT_EQ(Text(IDC_MINSIZE), u"9");
+    EXPECT_EQ(Text(IDC_MINUNIT), u"kB");
+    EXPECT_EQ(Text(IDC_HOURROUND), u"9998");
+    EXPECT_EQ(Text(IDC_HOURUNIT), u"B");
+    EXPECT_EQ(Text(IDC_BLOCKSIZE), u"9");
+    EXPECT_EQ(Text(IDC_BLOCKUNIT), u"mB");
+    EXPECT_EQ(Count(IDC_NIGHTSTART), 13);
+    EXPECT_EQ(Entry(IDC_NIGHTSTART, 12), u"24");
+    EXPECT_EQ(Count(IDC_NIGHTEND), 12);
+    EXPECT_EQ(Entry(IDC_NIGHTEND, 0), u"0");
     ce::sim::PressSoftKey(u"Cancel");
   });
 }
@@ -226,7 +226,7 @@ TEST_F(DialogRun, TariffOpenAndOkRoundsEachAmountDownToItsUnit) {
   MeterState.minsize = 9999999;
   MeterState.pricein = 25;
   MeterState.priceout = 10;
-  Run(kDialogTariff, [&] {
+  Run(IDD_TARIFF, [&] {
     Advance(300);
     EXPECT_EQ(MeterState.blocksize, 999424);
     EXPECT_EQ(MeterState.minsize, 9437184);
@@ -248,9 +248,9 @@ TEST_F(DialogRun, TariffNightWindowWithoutHourIsStoredAs24To0) {
   MeterState.nightend = 0;
   MeterState.nightpricein = 3;
   MeterState.nightpriceout = 4;
-  Run(kDialogTariff, [&] {
-    EXPECT_EQ(Selected(kIdNightStart), -1);
-    EXPECT_EQ(Selected(kIdNightEnd), 0);
+  Run(IDD_TARIFF, [&] {
+    EXPECT_EQ(Selected(IDC_NIGHTSTART), -1);
+    EXPECT_EQ(Selected(IDC_NIGHTEND), 0);
     Advance(300);
     EXPECT_EQ(MeterState.nightstart, 0);
     ce::sim::PressSoftKey(u"OK");
@@ -268,28 +268,28 @@ TEST_F(DialogRun, TariffNightWindowWithoutHourIsStoredAs24To0) {
 }
 
 TEST_F(DialogRun, TariffUserEditsTakeEffectAtTheNextPoll) {
-  Run(kDialogTariff, [&] {
-    EXPECT_TRUE(ce::sim::SetControlText(kIdBlockSize, u""));
-    EXPECT_TRUE(ce::sim::SetControlText(kIdPriceIn, u"12abc"));
-    EXPECT_TRUE(ce::sim::SetControlText(kIdPriceOut, u"abc"));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdNight));  // night on
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdNightStart, u"22"));
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdNightEnd, u"6"));
-    EXPECT_TRUE(ce::sim::SetControlText(kIdNightPriceIn, u"5"));
+  Run(IDD_TARIFF, [&] {
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_BLOCKSIZE, u""));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEIN, u"12abc"));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEOUT, u"abc"));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_NIGHT));  // night on
+    EXPECT_TRUE(ce::sim::ChooseComboEntry(IDC_NIGHTSTART, u"22"));
+    EXPECT_TRUE(ce::sim::ChooseComboEntry(IDC_NIGHTEND, u"6"));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_NIGHTPRICEIN, u"5"));
     Advance(300);
     EXPECT_EQ(MeterState.blocksize, 1048576);  // empty edit, edit stays empty
-    EXPECT_EQ(Text(kIdBlockSize), u"");
+    EXPECT_EQ(Text(IDC_BLOCKSIZE), u"");
     EXPECT_EQ(MeterState.pricein, 12);
     EXPECT_EQ(MeterState.priceout, 0);
     EXPECT_EQ(MeterState.night, 1);
     EXPECT_EQ(MeterState.nightstart, 22);
     EXPECT_EQ(MeterState.nightend, 6);
     EXPECT_EQ(MeterState.nightpricein, 5);
-    EXPECT_TRUE(ce::sim::SetControlText(kIdBlockSize, u"5000"));
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdBlockUnit, u"mB"));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_BLOCKSIZE, u"5000"));
+    EXPECT_TRUE(ce::sim::ChooseComboEntry(IDC_BLOCKUNIT, u"mB"));
     Advance(300);
     EXPECT_EQ(MeterState.blocksize, 947912704);
-    EXPECT_TRUE(ce::sim::SetControlText(kIdPriceIn, u"99"));  // less than 300 ms before OK
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEIN, u"99"));  // less than 300 ms before OK
     ce::sim::PressSoftKey(u"OK");
   });
   EXPECT_EQ(Stored(u"pricein"), 12u);
@@ -298,13 +298,13 @@ TEST_F(DialogRun, TariffUserEditsTakeEffectAtTheNextPoll) {
 }
 
 TEST_F(DialogRun, TariffNightControlsFollowTheCheckBox) {
-  Run(kDialogTariff, [&] {
+  Run(IDD_TARIFF, [&] {
     bool startEnabled = true;
-    ce::sim::OnUi([&] { startEnabled = IsWindowEnabled(GetDlgItem(ce::sim::ActiveDialog(), kIdNightStart)) != 0; });
+    ce::sim::OnUi([&] { startEnabled = IsWindowEnabled(GetDlgItem(ce::sim::ActiveDialog(), IDC_NIGHTSTART)) != 0; });
     EXPECT_FALSE(startEnabled);
-    EXPECT_TRUE(ce::sim::ClickControl(kIdNight));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_NIGHT));
     EXPECT_EQ(MeterState.night, 1);  // at once, before any poll
-    ce::sim::OnUi([&] { startEnabled = IsWindowEnabled(GetDlgItem(ce::sim::ActiveDialog(), kIdNightStart)) != 0; });
+    ce::sim::OnUi([&] { startEnabled = IsWindowEnabled(GetDlgItem(ce::sim::ActiveDialog(), IDC_NIGHTSTART)) != 0; });
     EXPECT_TRUE(startEnabled);
     ce::sim::PressSoftKey(u"Cancel");
   });
@@ -313,8 +313,8 @@ TEST_F(DialogRun, TariffNightControlsFollowTheCheckBox) {
 TEST_F(DialogRun, TariffCancelWritesNothingButKeepsThePolledValuesUntilTheNextLoad) {
   MeterState.pricein = 7;
   SaveTariffSettings();
-  Run(kDialogTariff, [&] {
-    EXPECT_TRUE(ce::sim::SetControlText(kIdPriceIn, u"40"));
+  Run(IDD_TARIFF, [&] {
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEIN, u"40"));
     Advance(300);
     ce::sim::PressSoftKey(u"Cancel");
   });
@@ -331,14 +331,14 @@ TEST_F(DialogRun, RegistryFailureShowsTheMessageAndStillCloses) {
   const struct {
     int dialog;
     size_t messages;
-  } cases[] = {{kDialogTariff, 1}, {kDialogLimits, 1}, {kDialogSettings, 2}, {kDialogCustomView, 1}};
+  } cases[] = {{IDD_TARIFF, 1}, {IDD_LIMITS, 1}, {IDD_SETTINGS, 2}, {IDD_CUSTOMVIEW, 1}};
   net.AddEntry(u"GPRS");
   for (const auto& c : cases) {
     ce::sim::ClearMessageBoxes();
     MeterState.pricein = 7;
     Run(c.dialog, [&] {
-      if (c.dialog == kDialogTariff) {
-        EXPECT_TRUE(ce::sim::SetControlText(kIdPriceIn, u"40"));
+      if (c.dialog == IDD_TARIFF) {
+        EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEIN, u"40"));
         Advance(300);
       }
       ce::sim::PressSoftKey(u"OK");
@@ -349,7 +349,7 @@ TEST_F(DialogRun, RegistryFailureShowsTheMessageAndStillCloses) {
       EXPECT_EQ(box.owner, 0u);
       EXPECT_TRUE(box.caption.empty());
     }
-    if (c.dialog == kDialogTariff) {
+    if (c.dialog == IDD_TARIFF) {
       EXPECT_EQ(MeterState.pricein, 40);  // the polled value stays
     }
   }
@@ -369,26 +369,26 @@ TEST_F(DialogRun, LimitsOpenInTheirUnitAndStoreWhatThePollTook) {
   MeterState.TotalColor = 9;
   MeterState.DrawLines = 1;
   CopyText(MeterState.currency, kCurrencyChars, u"EUR");
-  Run(kDialogLimits, [&] {
-    EXPECT_EQ(Text(kIdDayLimit), u"1");
-    EXPECT_EQ(Text(kIdDayUnit), u"EUR");
-    EXPECT_EQ(Entry(kIdDayUnit, 0), u"mB");
-    EXPECT_EQ(Entry(kIdDayUnit, 1), u"EUR");
-    EXPECT_EQ(Text(kIdMonthLimit), u"1");
-    EXPECT_EQ(Text(kIdMonthUnit), u"mB");
-    EXPECT_EQ(Text(kIdTotalLimit), u"10485");
-    EXPECT_EQ(Text(kIdDayColor), u"System");
-    EXPECT_EQ(Text(kIdMonthColor), u"Red");
-    EXPECT_EQ(Text(kIdTotalColor), u"System");
-    EXPECT_TRUE(Checked(kIdDrawLines));
-    EXPECT_FALSE(Checked(kIdDisconnect));
+  Run(IDD_LIMITS, [&] {
+    EXPECT_EQ(Text(IDC_DAYLIMIT), u"1");
+    EXPECT_EQ(Text(IDC_DAYUNIT), u"EUR");
+    EXPECT_EQ(Entry(IDC_DAYUNIT, 0), u"mB");
+    EXPECT_EQ(Entry(IDC_DAYUNIT, 1), u"EUR");
+    EXPECT_EQ(Text(IDC_MONTHLIMIT), u"1");
+    EXPECT_EQ(Text(IDC_MONTHUNIT), u"mB");
+    EXPECT_EQ(Text(IDC_TOTALLIMIT), u"10485");
+    EXPECT_EQ(Text(IDC_DAYCOLOR), u"System");
+    EXPECT_EQ(Text(IDC_MONTHCOLOR), u"Red");
+    EXPECT_EQ(Text(IDC_TOTALCOLOR), u"System");
+    EXPECT_TRUE(Checked(IDC_DRAWLINES));
+    EXPECT_FALSE(Checked(IDC_DISCONNECT));
     Advance(300);
     EXPECT_EQ(MeterState.DayLimit, 100u);
     EXPECT_EQ(MeterState.MonthLimit, 1048576u);
-    EXPECT_TRUE(ce::sim::SetControlText(kIdTotalLimit, u"4096"));
-    Pick(kIdTotalUnit, 0);  // "mB"
-    EXPECT_TRUE(ce::sim::ClickControl(kIdDisconnect));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdDrawLines));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_TOTALLIMIT, u"4096"));
+    Pick(IDC_TOTALUNIT, 0);  // "mB"
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_DISCONNECT));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_DRAWLINES));
     EXPECT_EQ(MeterState.DrawLines, 0);  // at once
     Advance(300);
     EXPECT_EQ(MeterState.TotalLimit, 0u);
@@ -413,9 +413,9 @@ TEST_F(DialogRun, SettingsPreselectsTheLastEntryThatBeginsWithTheWatchedName) {
   net.AddEntry(u"GPRS 2");
   net.AddEntry(u"Wi-Fi");
   CopyText(MeterState.connect, kConnectChars, u"GPRS");
-  Run(kDialogSettings, [&] {
-    EXPECT_EQ(Count(kIdTarget), 3);
-    EXPECT_EQ(Text(kIdTarget), u"GPRS 2");
+  Run(IDD_SETTINGS, [&] {
+    EXPECT_EQ(Count(IDC_TARGET), 3);
+    EXPECT_EQ(Text(IDC_TARGET), u"GPRS 2");
     Advance(300);
     EXPECT_EQ(std::u16string(MeterState.connect), u"GPRS");  // preselecting changes nothing
     EXPECT_EQ(MeterState.toch, 15);                           // from the text of the selected entry
@@ -423,7 +423,7 @@ TEST_F(DialogRun, SettingsPreselectsTheLastEntryThatBeginsWithTheWatchedName) {
     EXPECT_EQ(MeterState.color, 0);
     EXPECT_EQ(MeterState.action, 0);
     EXPECT_EQ(MeterState.prior, 0);
-    EXPECT_TRUE(ce::sim::ChooseComboEntry(kIdTarget, u"Wi-Fi"));
+    EXPECT_TRUE(ce::sim::ChooseComboEntry(IDC_TARGET, u"Wi-Fi"));
     EXPECT_EQ(std::u16string(MeterState.connect), u"Wi-Fi");  // at once
     ce::sim::PressSoftKey(u"Cancel");
   });
@@ -433,8 +433,8 @@ TEST_F(DialogRun, SettingsPreselectsTheLastEntryThatBeginsWithTheWatchedName) {
 TEST_F(DialogRun, SettingsWithEmptyConnectShowsTheLastEntry) {
   net.AddEntry(u"GPRS");
   net.AddEntry(u"Wi-Fi");
-  Run(kDialogSettings, [&] {
-    EXPECT_EQ(Text(kIdTarget), u"Wi-Fi");
+  Run(IDD_SETTINGS, [&] {
+    EXPECT_EQ(Text(IDC_TARGET), u"Wi-Fi");
     ce::sim::PressSoftKey(u"Cancel");
   });
   EXPECT_EQ(MeterState.connect[0], 0);
@@ -446,8 +446,8 @@ TEST_F(DialogRun, SettingsPhonebookFailureShowsTheErrorBox) {
     ce::sim::ClearMessageBoxes();
     net.AddEntry(u"GPRS");
     net.SetEntriesFailure(ce::net::EntriesCall::SizeQuery, answer);
-    Run(kDialogSettings, [&] {
-      EXPECT_EQ(Count(kIdTarget), 0);
+    Run(IDD_SETTINGS, [&] {
+      EXPECT_EQ(Count(IDC_TARGET), 0);
       ce::sim::PressSoftKey(u"Cancel");
     });
     net.SetEntriesFailure(ce::net::EntriesCall::SizeQuery, std::nullopt);
@@ -466,11 +466,11 @@ TEST_F(DialogRun, SettingsFontSizeIsClampedWhileTheEditKeepsTheText) {
     int32_t fstop;
   } cases[] = {{u"5", 10}, {u"45", 30}, {u"ab", 10}, {u"22", 22}};
   for (const auto& c : cases) {
-    Run(kDialogSettings, [&] {
-      EXPECT_TRUE(ce::sim::SetControlText(kIdFontSize, c.typed));
+    Run(IDD_SETTINGS, [&] {
+      EXPECT_TRUE(ce::sim::SetControlText(IDC_FONTSIZE, c.typed));
       Advance(300);
       EXPECT_EQ(MeterState.fstop, c.fstop);
-      EXPECT_EQ(Text(kIdFontSize), c.typed);
+      EXPECT_EQ(Text(IDC_FONTSIZE), c.typed);
       ce::sim::PressSoftKey(u"Cancel");
     });
     EXPECT_EQ(MeterState.fstop, c.fstop);  // stays until the next load
@@ -480,20 +480,20 @@ TEST_F(DialogRun, SettingsFontSizeIsClampedWhileTheEditKeepsTheText) {
 TEST_F(DialogRun, SettingsSignalLevelOffForcesNoSignalOnline) {
   MeterState.sigline = 1;
   MeterState.noslon = 0;
-  Run(kDialogSettings, [&] {
-    EXPECT_TRUE(Checked(kIdSignalLevel));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdSignalLevel));
+  Run(IDD_SETTINGS, [&] {
+    EXPECT_TRUE(Checked(IDC_SIGLINE));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_SIGLINE));
     Advance(300);
-    EXPECT_TRUE(Checked(kIdNoSignalOnline));
+    EXPECT_TRUE(Checked(IDC_NOSLON));
     EXPECT_EQ(MeterState.noslon, 1);
     EXPECT_EQ(MeterState.sigline, 0);
-    EXPECT_TRUE(ce::sim::ClickControl(kIdNoSignalOnline));  // unchecking does not hold
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_NOSLON));  // unchecking does not hold
     Advance(300);
-    EXPECT_TRUE(Checked(kIdNoSignalOnline));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdSignalLevel));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdNoSignalOnline));
+    EXPECT_TRUE(Checked(IDC_NOSLON));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_SIGLINE));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_NOSLON));
     Advance(300);
-    EXPECT_FALSE(Checked(kIdNoSignalOnline));
+    EXPECT_FALSE(Checked(IDC_NOSLON));
     EXPECT_EQ(MeterState.noslon, 0);
     ce::sim::PressSoftKey(u"Cancel");
   });
@@ -506,13 +506,13 @@ TEST_F(DialogRun, SettingsOkStoresTheGroupThenSelectability) {
   } cases[] = {{0, 0}, {2, 2}};
   for (const auto& c : cases) {
     MeterState.toch = 40;  // outside 1..31: no checking frequency selected
-    Run(kDialogSettings, [&] {
-      EXPECT_EQ(Selected(kIdChecking), -1);
-      EXPECT_EQ(Count(kIdChecking), 31);
-      EXPECT_EQ(Count(kIdTextColor), 8);
-      Pick(kIdAction, c.action);
-      EXPECT_TRUE(ce::sim::SetControlText(kIdCurrency, u""));
-      EXPECT_TRUE(ce::sim::SetControlText(kIdLogPath, std::u16string(70, u'p')));  // takes 59
+    Run(IDD_SETTINGS, [&] {
+      EXPECT_EQ(Selected(IDC_TOCH), -1);
+      EXPECT_EQ(Count(IDC_TOCH), 31);
+      EXPECT_EQ(Count(IDC_COLOR), 8);
+      Pick(IDC_ACTION, c.action);
+      EXPECT_TRUE(ce::sim::SetControlText(IDC_CURRENCY, u""));
+      EXPECT_TRUE(ce::sim::SetControlText(IDC_LOGPATH, std::u16string(70, u'p')));  // takes 59
       Advance(300);
       EXPECT_EQ(MeterState.toch, 0);
       ce::sim::PressSoftKey(u"OK");
@@ -536,19 +536,19 @@ TEST_F(DialogRun, SettingsOkStoresTheGroupThenSelectability) {
 
 TEST_F(DialogRun, CustomViewPasteMenuBuildsFieldCodes) {
   MeterState.custom = 1;
-  Run(kDialogCustomView, [&] {
-    EXPECT_TRUE(ce::sim::ClickControl(kIdPaste));
+  Run(IDD_CUSTOMVIEW, [&] {
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_PASTE));
     EXPECT_TRUE(ce::sim::PopupMenuOpen());
     EXPECT_TRUE(ce::sim::ChooseMenuItem(u"Day"));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdPaste));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_PASTE));
     EXPECT_TRUE(ce::sim::ChooseMenuItem(u"Cost"));
-    EXPECT_EQ(Text(kIdTemplateEdit), u"%DC");
-    EXPECT_TRUE(ce::sim::SetControlText(kIdTemplateEdit, u""));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdPaste));
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), u"%DC");
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u""));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_PASTE));
     EXPECT_TRUE(ce::sim::ChooseMenuItem(u"Curr. session"));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdPaste));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_PASTE));
     EXPECT_TRUE(ce::sim::ChooseMenuItem(u"Incoming"));
-    EXPECT_EQ(Text(kIdTemplateEdit), u"%CI");
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), u"%CI");
     ce::sim::PressSoftKey(u"Cancel");
   });
 }
@@ -556,16 +556,16 @@ TEST_F(DialogRun, CustomViewPasteMenuBuildsFieldCodes) {
 TEST_F(DialogRun, CustomViewTemplatesKeepAtMost99Characters) {
   MeterState.custom = 1;
   const std::u16string full(99, u'x');
-  Run(kDialogCustomView, [&] {
-    EXPECT_TRUE(ce::sim::SetControlText(kIdTemplateEdit, full + u"y"));  // the hundredth is refused
-    EXPECT_EQ(Text(kIdTemplateEdit), full);
-    ce::sim::ClickControl(kIdPaste);
+  Run(IDD_CUSTOMVIEW, [&] {
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, full + u"y"));  // the hundredth is refused
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), full);
+    ce::sim::ClickControl(IDC_PASTE);
     ce::sim::ChooseMenuItem(u"Month");
-    EXPECT_EQ(Text(kIdTemplateEdit), std::u16string(97, u'x') + u"%M");
-    ce::sim::SetControlText(kIdTemplateEdit, full);
-    ce::sim::ClickControl(kIdPaste);
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), std::u16string(97, u'x') + u"%M");
+    ce::sim::SetControlText(IDC_TEMPLATE_TEXT, full);
+    ce::sim::ClickControl(IDC_PASTE);
     ce::sim::ChooseMenuItem(u"Speed");
-    EXPECT_EQ(Text(kIdTemplateEdit), std::u16string(98, u'x') + u"S");
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), std::u16string(98, u'x') + u"S");
     ce::sim::PressSoftKey(u"Cancel");
   });
 }
@@ -573,12 +573,12 @@ TEST_F(DialogRun, CustomViewTemplatesKeepAtMost99Characters) {
 TEST_F(DialogRun, CustomViewOkStoresTheShownTemplateWithoutSave) {
   MeterState.custom = 1;
   CopyText(MeterState.Online1, kTemplateChars, u"%CI");
-  Run(kDialogCustomView, [&] {
-    Pick(kIdTemplateBox, 0);  // "Online 1 "
-    EXPECT_EQ(Text(kIdTemplateEdit), u"%CI");
-    Pick(kIdTemplateBox, 1);  // "Online 2 "
-    EXPECT_EQ(Text(kIdTemplateBox), u"Online 2 ");
-    EXPECT_TRUE(ce::sim::SetControlText(kIdTemplateEdit, u"%DC"));
+  Run(IDD_CUSTOMVIEW, [&] {
+    Pick(IDC_TEMPLATE_CHOICE, 0);  // "Online 1 "
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), u"%CI");
+    Pick(IDC_TEMPLATE_CHOICE, 1);  // "Online 2 "
+    EXPECT_EQ(Text(IDC_TEMPLATE_CHOICE), u"Online 2 ");
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u"%DC"));
     ce::sim::PressSoftKey(u"OK");
   });
   EXPECT_EQ(std::u16string(MeterState.Online2), u"%DC");
@@ -591,20 +591,20 @@ TEST_F(DialogRun, CustomViewOkStoresTheShownTemplateWithoutSave) {
 }
 
 TEST_F(DialogRun, CustomViewSaveBackAndTheSwitch) {
-  Run(kDialogCustomView, [&] {
+  Run(IDD_CUSTOMVIEW, [&] {
     // With "Customize view" off the box and the buttons do nothing.
-    Pick(kIdTemplateBox, 2);  // "Offline 1 "
-    EXPECT_EQ(Text(kIdTemplateEdit), u"");  // with the switch off the edit is not reloaded
-    EXPECT_TRUE(ce::sim::ClickControl(kIdPaste));
+    Pick(IDC_TEMPLATE_CHOICE, 2);  // "Offline 1 "
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), u"");  // with the switch off the edit is not reloaded
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_PASTE));
     EXPECT_FALSE(ce::sim::PopupMenuOpen());
-    EXPECT_TRUE(ce::sim::ClickControl(kIdCustomize));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_CUSTOM));
     EXPECT_EQ(MeterState.custom, 1);  // at once
-    EXPECT_TRUE(ce::sim::SetControlText(kIdTemplateEdit, u"off %AC"));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdSave));
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u"off %AC"));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_SAVE));
     EXPECT_EQ(std::u16string(MeterState.Offline1), u"off %AC");
-    EXPECT_TRUE(ce::sim::SetControlText(kIdTemplateEdit, u"unsaved"));
-    EXPECT_TRUE(ce::sim::ClickControl(kIdBack));
-    EXPECT_EQ(Text(kIdTemplateEdit), u"off %AC");
+    EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u"unsaved"));
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_BACK));
+    EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), u"off %AC");
     ce::sim::PressSoftKey(u"Cancel");
   });
   EXPECT_EQ(MeterState.custom, 1);
@@ -613,8 +613,8 @@ TEST_F(DialogRun, CustomViewSaveBackAndTheSwitch) {
 }
 
 TEST_F(DialogRun, CustomViewHelpShowsTheHelpText) {
-  Run(kDialogCustomView, [&] {
-    EXPECT_TRUE(ce::sim::ClickControl(kIdHelp));
+  Run(IDD_CUSTOMVIEW, [&] {
+    EXPECT_TRUE(ce::sim::ClickControl(IDC_HELP));
     if (ce::sim::MessageBoxOpen()) ce::sim::AnswerMessageBox(IDOK);
     ce::sim::PressSoftKey(u"Cancel");
   });
@@ -629,7 +629,7 @@ TEST_F(DialogRun, CustomViewHelpShowsTheHelpText) {
 // ---- About ---------------------------------------------------------------
 
 TEST_F(DialogRun, AboutShowsItsTextAndWritesNothing) {
-  Run(kDialogAbout, [&] {
+  Run(IDD_ABOUT, [&] {
     EXPECT_EQ(Text(1002).substr(0, 9), u"Norvane\r\n");
     ce::sim::PressSoftKey(u"OK");
   });
@@ -661,7 +661,7 @@ TEST_F(DialogRun, Snapshots) {
     ce::sim::ResetWindowSystem();
     ce::sim::SetScreenSize(width, width * 4 / 3);
     MeterState.Scale = width > 320 ? 2 : 1;
-    for (int id : {kDialogLimits, kDialogTariff, kDialogSettings, kDialogCustomView, kDialogAbout}) {
+    for (int id : {IDD_LIMITS, IDD_TARIFF, IDD_SETTINGS, IDD_CUSTOMVIEW, IDD_ABOUT}) {
       Run(id, [&] {
         Advance(300);
         const std::string name = "dialog-" + std::to_string(id) + "-" + std::to_string(width) + ".png";

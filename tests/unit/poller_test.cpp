@@ -23,29 +23,12 @@
 #include "support/meter_setup.h"
 #include "support/meter_state_reset.h"
 
-// The poller's message boxes are modal: ticks go on under them. To show what
-// happens when a poll runs while a box is open, this test program puts its
-// own MessageBoxW in place of the device's (the linker takes the program's
-// definition first): it records each box and can run a nested poll in it.
+// The poller's message Boxes() are modal: ticks go on under them. What happens
+// when a poll runs while a box is open is run inside the box
+// (ce::sim::WhileNextMessageBoxOpen); every box is recorded by the device.
 namespace {
-struct BoxCall {
-  HWND owner;
-  std::u16string text;
-  std::u16string caption;
-  UINT type;
-};
-std::vector<BoxCall> boxes;
-std::function<void()> whileBoxOpen;
+const std::vector<ce::sim::MessageBoxCall>& Boxes() { return ce::sim::MessageBoxes(); }
 }  // namespace
-
-int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  boxes.push_back({owner, text ? text : u"", caption ? caption : u"", type});
-  if (whileBoxOpen) {
-    auto nested = whileBoxOpen;
-    nested();
-  }
-  return IDOK;
-}
 
 namespace {
 
@@ -57,8 +40,6 @@ class Poller : public SimDeviceTest {
  protected:
   void SetUp() override {
     ResetMeterState();
-    boxes.clear();
-    whileBoxOpen = nullptr;
     net = ce::net::InstallScripted();
     CreateDirectoryW(u"\\My Documents", nullptr);
     CreateDirectoryW(u"\\windows", nullptr);
@@ -73,7 +54,6 @@ class Poller : public SimDeviceTest {
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0});
   }
   void TearDown() override {
-    whileBoxOpen = nullptr;
     ce::sim::ResetWindowSystem();
     ce::net::UninstallNetwork();
     ResetMeterState();
@@ -108,11 +88,11 @@ TEST_F(Poller, EnumerationFailureShowsItsCodeAndChangesNothingElse) {
   MeterState.ConnectPending = 1234;
   net.SetEnumFailure(711);
   EXPECT_FALSE(Poll());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"RasEnumConnections Error: 711");
-  EXPECT_EQ(boxes[0].caption, u"RAS");
-  EXPECT_EQ(boxes[0].type, UINT(MB_OK));
-  EXPECT_EQ(boxes[0].owner, 0u);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"RasEnumConnections Error: 711");
+  EXPECT_EQ(Boxes()[0].caption, u"RAS");
+  EXPECT_EQ(Boxes()[0].type, UINT(MB_OK));
+  EXPECT_EQ(Boxes()[0].owner, 0u);
   EXPECT_EQ(MeterState.ConnectPending.load(), 0);
   EXPECT_EQ(MeterState.Connected, 1);
   EXPECT_EQ(MeterState.SessionIn, 2048);
@@ -122,8 +102,8 @@ TEST_F(Poller, MoreThanTwentyConnectionsReportTheBufferAtEveryPoll) {
   for (int i = 0; i < 21; ++i) net.AddConnection(u"Other");
   EXPECT_FALSE(Poll());
   EXPECT_FALSE(Poll());
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, u"RasEnumConnections Error: 603");
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].text, u"RasEnumConnections Error: 603");
 }
 
 TEST_F(Poller, NoConnectionsClearsTheStatusLineAndClosesTheSession) {
@@ -133,7 +113,7 @@ TEST_F(Poller, NoConnectionsClearsTheStatusLineAndClosesTheSession) {
   EXPECT_EQ(MeterState.StatusMode, 0);
   EXPECT_EQ(MeterState.Connected, 0);
   EXPECT_EQ(MeterState.TotalIn, 2);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(Poller, OtherEntriesCloseTheSessionButKeepTheStatusLine) {
@@ -156,10 +136,10 @@ TEST_F(Poller, StatusFailureDropsTheSessionWithoutClosingIt) {
   net.SetConnectStatusFailure(c, ERROR_INVALID_HANDLE);
   PutText(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
   EXPECT_FALSE(Poll());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"RasGetConnectStatus Error: 6");
-  EXPECT_EQ(boxes[0].caption, u"GPRS");
-  EXPECT_EQ(boxes[0].type, UINT(MB_OK));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"RasGetConnectStatus Error: 6");
+  EXPECT_EQ(Boxes()[0].caption, u"GPRS");
+  EXPECT_EQ(Boxes()[0].type, UINT(MB_OK));
   EXPECT_EQ(MeterState.Connected, 0);
   EXPECT_EQ(MeterState.TotalIn, 0);  // neither folded ...
   EXPECT_EQ(Log(), "");              // ... nor logged
@@ -201,7 +181,7 @@ TEST_F(Poller, EveryStateWithATextShowsTheStatusLine) {
     EXPECT_EQ(std::u16string(MeterState.SessionName), u"GPRS - " + std::u16string(c.text)) << c.state;
     EXPECT_EQ(MeterState.Connected, 1) << c.state;  // the session stays open
     EXPECT_EQ(MeterState.SessionIn, 2048) << c.state;
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Boxes().empty());
   }
 }
 
@@ -281,10 +261,10 @@ TEST_F(Poller, StatisticsRejectedShowsTheBoxAndKeepsTheFigures) {
   HRASCONN c = net.AddConnection(u"GPRS");
   net.SetLinkStatsFailure(c, DWORD(E_INVALIDARG));
   EXPECT_TRUE(Poll());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"Error get statit");
-  EXPECT_EQ(boxes[0].caption, u"GPRS");
-  EXPECT_EQ(boxes[0].type, UINT(MB_OK));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, u"Error get statit");
+  EXPECT_EQ(Boxes()[0].caption, u"GPRS");
+  EXPECT_EQ(Boxes()[0].type, UINT(MB_OK));
   EXPECT_EQ(MeterState.SessionIn, 2048);
   EXPECT_EQ(MeterState.SessionCost, 7);
   // Without a session none is started.
@@ -314,7 +294,7 @@ TEST_F(Poller, OtherStatisticsFailuresKeepThePreviousFiguresAndGoOn) {
   net.SetLinkStats(c, LinkStats{9, 9, 9, 9});
   net.SetLinkStatsFailure(c, ERROR_INVALID_HANDLE);
   EXPECT_TRUE(Poll());
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(m.SessionIn, 2500000);
   EXPECT_EQ(m.SessionOut, 1000);
   EXPECT_EQ(m.SessionDur, 7201);
@@ -390,28 +370,27 @@ TEST_F(Poller, StatusLineDuringASessionBecomesTheLoggedName) {
 TEST_F(Poller, AtMostOneBoxIsOpenAtATime) {
   net.SetEnumFailure(711);
   int nested = 0;
-  whileBoxOpen = [&] {
+  ce::sim::WhileNextMessageBoxOpen([&] {
     // Ticks go on under the modal box: three more polls meet the failure.
     if (nested++ == 0)
       for (int i = 0; i < 3; ++i) PollConnection(window);
-  };
+  });
   Poll();
-  EXPECT_EQ(boxes.size(), 1u);
-  whileBoxOpen = nullptr;
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(nested, 1);
   Poll();  // the box is closed again: the next failure shows its box
-  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(Boxes().size(), 2u);
 }
 
 TEST_F(Poller, NestedPollUnderTheStatisticsBoxStillAccounts) {
   HRASCONN c = net.AddConnection(u"GPRS");
   net.SetLinkStatsFailure(c, DWORD(E_INVALIDARG));
-  whileBoxOpen = [&] {
-    whileBoxOpen = nullptr;
+  ce::sim::WhileNextMessageBoxOpen([&] {
     net.SetLinkStatsFailure(c, std::nullopt);
     PollConnection(window);  // no box: the session starts under the open box
-  };
+  });
   Poll();
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(MeterState.Connected, 1);
 }
 

@@ -27,17 +27,6 @@
 #include "support/meter_state_reset.h"
 #include "today/taps.h"
 
-// "Clear stat." asks whether to delete the log: this program's own box (the
-// linker takes it before the device's) answers no and counts every box.
-namespace {
-int boxCount = 0;
-}  // namespace
-
-int MessageBoxW(HWND, LPCWSTR, LPCWSTR, UINT) {
-  ++boxCount;
-  return IDNO;
-}
-
 namespace {
 
 using ce::net::LinkStats;
@@ -58,7 +47,6 @@ class Scale : public SimDeviceTest {
  protected:
   void SetUp() override {
     ResetMeterState();
-    boxCount = 0;
     net = ce::net::InstallScripted();
     CreateDirectoryW(u"\\My Documents", nullptr);
     CreateDirectoryW(u"\\windows", nullptr);
@@ -169,7 +157,7 @@ TEST_F(Scale, GigabitSessionAcrossWrapsKeepsTrueFiguresToTheClose) {
             "500 48828166 4882848 15258804 0 500 48828166 4882848 15258804 0 500 48828166 4882848 15258804 0 8103");
   // Offline, the session fields show the closed session's rounded figures.
   EXPECT_EQ(Expand(u"%CI %CO"), u"48828156 4882843");
-  EXPECT_EQ(boxCount, 0);
+  EXPECT_TRUE(ce::sim::MessageBoxes().empty());
 }
 
 // Polled every hour (one second past it) for 52 days: dwConnectDuration
@@ -282,7 +270,9 @@ TEST_F(Scale, FieldsSetElsewhereStandAloneUntilTheNextPoll) {
   for (uint64_t part = 1; part <= 6; ++part) PollAt(in / 6 * part, 2048, part * 1000);
   EXPECT_EQ(ItemText(), u"6291462 6291464 6144.01");
   ClearStatistics();
-  EXPECT_EQ(boxCount, 1);
+  // "Clear stat." asked whether to delete the log; the default answer is no.
+  ASSERT_EQ(ce::sim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(ce::sim::MessageBoxes()[0].answer, IDNO);
   EXPECT_FALSE(IsSessionTracked());
   EXPECT_EQ(ItemText(), u"0 0 0.00");
   EXPECT_EQ(CounterFile(), "6 0 0 0 0 6 0 0 0 0 6 0 0 0 0 0");  // the session's 6 s only

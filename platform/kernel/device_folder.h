@@ -1,5 +1,6 @@
-// What the kernel services need of the booted device, and the hooks that
-// Boot and Shutdown run in them. Internal to the platform.
+// The device folder as the kernel's file and registry services see it: the
+// open folder, phone paths mapped beneath it, and the hooks that Boot and
+// Shutdown run in those services. Internal to the platform.
 #pragma once
 
 #include <limits.h>
@@ -7,13 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "ce/device.h"
 
 namespace ce::device::internal {
 
 // The open device folder, or -1 when the device is not booted.
 int RootFd();
-bool DebugToStderr();
+void SetRootFd(int fd);
 // A relative host path built in place: PATH_MAX bytes of its own, so a
 // file operation costs no heap; a longer path (which the host refuses by
 // name anyway) moves to the heap, so every path keeps its exact outcome.
@@ -55,9 +55,6 @@ namespace ce::kernel {
 // naming the file and line); unloading forgets them.
 bool LoadRegistry(std::string* error);
 void UnloadRegistry();
-// Clock: restarts the millisecond counter; the simulated device starts at a
-// fixed date.
-void ResetClock(ce::device::Kind kind);
 // Simulation records (message boxes, debug output, answers): emptied.
 void ResetMessageBoxes();
 void ResetDebugOutput();

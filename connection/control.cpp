@@ -2,7 +2,7 @@
 // HangUp, the poller and the session close) and the connect worker. They
 // share ConnectPending and ConnHandle, both atomic; ConnHandle is always
 // taken with an exchange, so each request is released exactly once.
-#include "today/connection.h"
+#include "connection/control.h"
 
 #include <atomic>
 #include <cstring>
@@ -13,7 +13,9 @@
 #include "ce/ras.h"
 #include "ce/registry.h"
 #include "ce/thread.h"
+#include "connection/active.h"
 #include "core/meter_state.h"
+#include "core/settings.h"
 #include "core/text.h"
 
 const WCHAR kDestinationValueName[] = u"url";
@@ -34,7 +36,7 @@ std::atomic<bool> g_workerRunning{false};
 void ReadDestination(WCHAR* url) {
   std::memset(url, 0, kDestinationChars * sizeof(WCHAR));
   HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
     WCHAR value[kDestinationChars] = {};
     DWORD type = 0;
     DWORD size = sizeof(value) - sizeof(WCHAR);  // keeps a terminator
@@ -144,18 +146,12 @@ DWORD ConnectWorker(void* /*parameter*/) {
 }
 
 void HangUp() {
-  HANDLE request = MeterState.ConnHandle.exchange(0);
-  if (request != 0) ReleaseConnection(request, 0);
-
-  RASCONN connections[20];
-  std::memset(connections, 0, sizeof(connections));
-  connections[0].dwSize = sizeof(RASCONN);
-  DWORD bytes = sizeof(connections);
+  ReleaseConnectionRequest();
+  RASCONN connections[kMaxConnections];
   DWORD count = 0;
-  if (RasEnumConnections(connections, &bytes, &count) != 0 || count == 0) return;
-  if (count > 20) count = 20;
+  if (ListActiveConnections(connections, &count) != 0) return;
   for (DWORD i = 0; i < count; ++i) {
-    if (!SameText(connections[i].szEntryName, RAS_MaxEntryName + 1, MeterState.connect, kConnectChars)) continue;
+    if (!IsWatchedEntry(connections[i].szEntryName)) continue;
     if (RasHangUp(connections[i].hrasconn) != 0) return;
   }
 }

@@ -1,12 +1,11 @@
-// The device's timeline. Simulated device: one virtual clock for every
-// thread and a baton that exactly one participant holds at a time: the UI
-// side (the UI thread, or the script's driver thread while a script runs) or
-// one worker. A worker runs only when the UI side hands it the baton and
-// gives it back when it blocks (Sleep, a wait) or ends, so every run is the
-// same. Real device: free threads, the system's monotonic clock.
-#include "device/scheduler.h"
+// The simulated device's timeline: one virtual clock for every thread and a
+// baton that exactly one participant holds at a time: the UI side (the UI
+// thread, or the script's driver thread while a script runs) or one worker.
+// A worker runs only when the UI side hands it the baton and gives it back
+// when it blocks (Sleep, a wait) or ends, so every run is the same.
+#include "simulated/timeline.h"
 
-#include <chrono>
+#include <cassert>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -18,23 +17,13 @@
 #include "ce/thread.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
-#include "device/screen.h"
+#include "runtime/device_config.h"
+#include "user/screen.h"
 #include "user/wm.h"
 
-namespace ce::sched {
+namespace ce::simulated {
 
-struct Worker {
-  enum class State { NotStarted, Running, Sleeping, Waiting, Done };
-  DWORD id = 0;
-  State state = State::NotStarted;
-  uint64_t wake = 0;                // Sleeping: virtual wake time
-  std::shared_ptr<Worker> waitFor;  // Waiting: the thread waited for
-  uint64_t deadline = kNever;       // Waiting: virtual end of the wait
-  DWORD resumer = 0;                // who handed the baton over last
-  uint64_t order = 0;               // creation order, breaks ties
-  DWORD exitCode = STILL_ACTIVE;
-  bool simulated = true;
-};
+using namespace ce::sched;
 
 namespace {
 
@@ -61,22 +50,7 @@ Timeline& T() {
   return *t;
 }
 
-thread_local DWORD tls_id = 0;
 thread_local Worker* tls_worker = nullptr;
-
-DWORD NewThreadId() {
-  static std::atomic<uint32_t> next{0x1000};
-  for (;;) {
-    uint32_t id = next.fetch_add(4);
-    if (id != 0 && id != 1000) return id;
-  }
-}
-
-uint64_t RealNowMs() {
-  static const auto start = std::chrono::steady_clock::now();
-  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                      .count());
-}
 
 void AdvanceTo(uint64_t t) {
   uint64_t now = ce::sim::NowMs();
@@ -95,6 +69,8 @@ bool ReadyLocked(const Worker& w, uint64_t now) {
 // Hands the baton to `w` and waits until it comes back.
 void RunWorkerLocked(std::unique_lock<std::mutex>& lk, Worker* w) {
   DWORD me = CurrentThreadId();
+  assert(w->state != Worker::State::Running && w->state != Worker::State::Done && "only a waiting worker is resumed");
+  assert((T().running == 0 || T().running == me) && "only the baton's holder hands it on");
   w->resumer = me;
   w->state = Worker::State::Running;
   T().running = w->id;
@@ -104,6 +80,7 @@ void RunWorkerLocked(std::unique_lock<std::mutex>& lk, Worker* w) {
 
 // The calling worker gives the baton back and waits for its next turn.
 void BlockLocked(std::unique_lock<std::mutex>& lk, Worker* w) {
+  assert(T().running == w->id && "a worker blocks only while it holds the baton");
   T().running = w->resumer;
   T().cv.notify_all();
   T().cv.wait(lk, [&] { return T().running == w->id; });
@@ -122,6 +99,7 @@ bool RunReadyWorker() {
     if (!best || key(w.get()) < key(best) || (key(w.get()) == key(best) && w->order < best->order)) best = w.get();
   }
   if (!best) return false;
+  assert((best->state != Worker::State::Sleeping || best->wake <= now) && "no worker wakes before its time");
   RunWorkerLocked(lk, best);
   return true;
 }
@@ -167,15 +145,6 @@ void RunUntil(uint64_t target, bool pump) {
 }
 
 }  // namespace
-
-bool Simulated() { return !ce::device::Booted() || ce::device::CurrentKind() == ce::device::Kind::Simulated; }
-
-uint64_t NowMs() { return Simulated() ? ce::sim::NowMs() : RealNowMs(); }
-
-DWORD CurrentThreadId() {
-  if (tls_id == 0) tls_id = NewThreadId();
-  return tls_id;
-}
 
 void IdleUi() {
   if (RunReadyWorker()) return;
@@ -223,28 +192,15 @@ void IdleUi() {
   T().cv.wait(lk, [] { return T().running == T().uiId; });
 }
 
-std::shared_ptr<Worker> StartWorker(DWORD (*fn)(void*), void* param, DWORD* id) {
+std::shared_ptr<Worker> StartWorker(DWORD (*fn)(void*), void* param, DWORD id) {
   auto w = std::make_shared<Worker>();
-  w->id = NewThreadId();
-  if (id) *id = w->id;
-  w->simulated = Simulated();
-  if (!w->simulated) {
-    w->state = Worker::State::Running;
-    std::thread([w, fn, param] {
-      tls_id = w->id;
-      DWORD code = fn(param);
-      std::lock_guard lk(T().mu);
-      w->exitCode = code;
-      w->state = Worker::State::Done;
-      T().cv.notify_all();
-    }).detach();
-    return w;
-  }
+  w->id = id;
+  w->owner = &ce::config::SimulatedConfig();
   std::unique_lock lk(T().mu);
   w->order = ++T().order;
   T().workers.push_back(w);
   std::thread([w, fn, param] {
-    tls_id = w->id;
+    AdoptThreadId(w->id);
     tls_worker = w.get();
     {
       std::unique_lock lk2(T().mu);
@@ -263,13 +219,6 @@ std::shared_ptr<Worker> StartWorker(DWORD (*fn)(void*), void* param, DWORD* id) 
 }
 
 void SleepMs(DWORD ms) {
-  if (!Simulated()) {
-    if (ms == INFINITE) {
-      for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return;
-  }
   if (Worker* w = tls_worker) {
     std::unique_lock lk(T().mu);
     // Sleep(0) still lets virtual time move on, so a polling worker cannot
@@ -290,15 +239,6 @@ void SleepMs(DWORD ms) {
 }
 
 DWORD WaitWorker(const std::shared_ptr<Worker>& target, DWORD ms) {
-  if (!target->simulated || !Simulated()) {
-    std::unique_lock lk(T().mu);
-    auto done = [&] { return target->state == Worker::State::Done; };
-    if (ms == INFINITE) {
-      T().cv.wait(lk, done);
-      return WAIT_OBJECT_0;
-    }
-    return T().cv.wait_for(lk, std::chrono::milliseconds(ms), done) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
-  }
   uint64_t deadline = ms == INFINITE ? kNever : ce::sim::NowMs() + ms;
   if (Worker* w = tls_worker) {
     std::unique_lock lk(T().mu);
@@ -331,22 +271,17 @@ DWORD WaitWorker(const std::shared_ptr<Worker>& target, DWORD ms) {
   }
 }
 
-bool WorkerExitCode(const std::shared_ptr<Worker>& worker, DWORD* code) {
-  std::lock_guard lk(T().mu);
-  if (code) *code = worker->exitCode;
-  return true;
-}
-
 void ForgetWorkers() {
   std::lock_guard lk(T().mu);
   T().workers.clear();
 }
 
-}  // namespace ce::sched
+}  // namespace ce::simulated
 
 namespace ce::sim {
 
 using namespace ce::sched;
+using namespace ce::simulated;
 
 void Advance(uint64_t ms) {
   if (tls_worker) return;  // a worker moves time by sleeping
@@ -414,7 +349,7 @@ void RunScript(std::function<void()> uiMain, std::function<void()> script) {
     ce::user::S().uiThread = ui;
   }
   std::thread driverThread([&] {
-    tls_id = driver;
+    AdoptThreadId(driver);
     {
       std::unique_lock lk(T().mu);
       T().cv.wait(lk, [&] { return T().running == driver; });

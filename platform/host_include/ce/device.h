@@ -29,7 +29,6 @@ bool Boot(const Options& options, std::string* error);
 // Stops the device: closes every handle; the hives are already on disk.
 void Shutdown();
 bool Booted();
-Kind CurrentKind();
 const std::string& Root();
 
 // Maps a phone path ("\windows\nv.need") to its host path beneath Root().
@@ -70,6 +69,9 @@ void ClearMessageBoxes();
 // IDOK (IDNO for a Yes/No box, IDCANCEL for OK/Cancel). While a script runs a
 // box is shown and takes a queued answer when its loop is idle (ce/msgbox.h).
 void QueueMessageBoxAnswer(int answer);
+// Runs `fn` once, inside the next message box before it is answered: what a
+// test does while a modal box is open (ticks go on under it).
+void WhileNextMessageBoxOpen(std::function<void()> fn);
 
 // Every OutputDebugStringW text so far, in order.
 const std::vector<std::u16string>& DebugOutput();

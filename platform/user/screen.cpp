@@ -1,7 +1,7 @@
 // The screen of the device: a size that the host sets, the composition of the
 // visible top-level windows in z-order, PNG snapshots and the presenter hook
 // (headless unless a host installs one).
-#include "device/screen.h"
+#include "user/screen.h"
 
 #include <atomic>
 #include <thread>
