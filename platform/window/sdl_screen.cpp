@@ -27,7 +27,7 @@
 #include "ce/user.h"
 #include "device/scheduler.h"
 #include "device/screen.h"
-#include "device/sdl_frame.h"
+#include "window/sdl_frame.h"
 #include "gdi/surface.h"
 #include "kernel/utf.h"
 #include "user/wm.h"

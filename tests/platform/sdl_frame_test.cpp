@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../../platform/device/sdl_frame.h"
+#include "../../platform/window/sdl_frame.h"
 #include "../../platform/gdi/surface.h"
 #include "ce/user.h"
 
