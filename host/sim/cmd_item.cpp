@@ -23,6 +23,7 @@ bool CompileLoad(Args&, Action* action) {
       if (!today::TodayWindow()) {
         today::ScreenOptions screen;
         screen.onItemPaint = [&r](const today::ItemPaint& paint) { PrintPaint(r, paint); };
+        screen.drawLog = true;  // the draw expectations read it
         if (!today::OpenTodayScreen(screen, &error)) return false;
       }
       return today::LoadItem(&error);

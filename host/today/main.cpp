@@ -53,7 +53,8 @@ std::u16string ReadConnectValue() {
 // Prints one paint's text line, flushed, so it can feed a status bar.
 void PrintPaint(const today::ItemPaint& paint) {
   if (!g_windowed) {
-    std::string line = today::TextLine(paint.text);
+    static std::string line;  // reused: a paint's line costs no heap
+    today::TextLineInto(paint.text, &line);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -8,6 +8,7 @@
 #include "gdi/draw_log.h"
 #include "gdi/fonts.h"
 #include "gdi/raster.h"
+#include "gdi/text_watch.h"
 
 using namespace ce::gdi;
 using namespace ce::gdi::detail;
@@ -286,6 +287,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   DcObject* dc = (rect && (text || count == 0)) ? DcAndFace(hdc, &face) : nullptr;
   if (!dc) return 0;
   size_t n = TextLength(text, count);
+  NoteDrawnText(*dc, text, n);
   if (ShouldRecord(*dc)) {
     DrawRecord r;
     r.call = "DrawTextW";
