@@ -53,7 +53,8 @@ bool CompileEnable(Args& args, Action* action) {
                               nullptr);
     if (rc == ERROR_SUCCESS) {
       rc = RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
-      RegCloseKey(key);
+      LONG closed = RegCloseKey(key);  // the value is written here
+      if (rc == ERROR_SUCCESS) rc = closed;
     }
     if (rc != ERROR_SUCCESS) *failure = "cannot write \"Enabled\" (error " + std::to_string(rc) + ")";
     return rc == ERROR_SUCCESS;
