@@ -26,10 +26,11 @@ LRESULT ItemPaintHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = CallWindowProcW(proc, hwnd, msg, wParam, lParam);
   ItemPaint& paint = s.lastPaint;
   paint.hasText = ce::gdi::TakeWatchedText(&paint.text);
-  paint.log.clear();
   if (s.options.drawLog) {
-    paint.log = ce::gdi::DrawLog(hwnd);
+    ce::gdi::CopyDrawLog(hwnd, &paint.log);
     ce::gdi::ClearDrawLog(hwnd);
+  } else {
+    paint.log.clear();
   }
   ++s.paints;
   if (s.options.onItemPaint) s.options.onItemPaint(s.lastPaint);
