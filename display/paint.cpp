@@ -1,9 +1,6 @@
 // Item painting.
 #include "display/paint.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "accounting/limits.h"
 #include "accounting/tick.h"
 #include "ce/gdi.h"
@@ -115,7 +112,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
   if (MeterState.sigline) {
     RECT line;
     line.left = 25 * s;
-    line.top = LONG(std::clamp<int64_t>(int64_t(f) + 10 - 2 * s, INT32_MIN, INT32_MAX));
+    line.top = f + 10 - 2 * s;
     line.right = s * (MeterState.SignalLevel * 225 / 100 + 25);
     line.bottom = client.bottom;
     FillRect(dc, &line, textBrush);

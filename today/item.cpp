@@ -2,8 +2,6 @@
 // into the call of the part of the item that handles it.
 #include "today/item.h"
 
-#include <algorithm>
-
 #include "accounting/tick.h"
 #include "ce/gdi.h"
 #include "ce/user.h"
@@ -15,13 +13,7 @@
 
 const WCHAR kItemClassName[] = u"TodayWindowClassToToNorvane";
 
-int32_t ItemHeight() {
-  // Formed in 64 bits, so any stored font height gives a defined figure;
-  // kept between the item's own margin and the screen, so it stays visible.
-  const int64_t margin = 10 * int64_t(MeterState.Scale);
-  const int64_t screen = std::max<int64_t>(GetSystemMetrics(SM_CYSCREEN), margin);
-  return int32_t(std::clamp<int64_t>(int64_t(MeterState.fstop) + margin, margin, screen));
-}
+int32_t ItemHeight() { return MeterState.fstop + 10 * MeterState.Scale; }
 
 namespace {
 HICON LoadItemIcon(HINSTANCE instance, int id) {

@@ -8,8 +8,7 @@
 
 extern const WCHAR kItemClassName[];  // "TodayWindowClassToToNorvane"
 
-// Pixel height of the item: fstop + 10 x Scale, kept between 10 x Scale
-// and the screen's height whatever fstop holds.
+// Pixel height of the item: fstop + 10 x Scale.
 int32_t ItemHeight();
 // Registers the item window class of `instance`, replacing an earlier one.
 ATOM RegisterItemClass(HINSTANCE instance);

@@ -174,16 +174,14 @@ bool CompileScript(const std::string& path, const std::string& text, std::vector
     return false;
   }
   commands->clear();
-  bool rootSeen = false;
   for (const ScriptLine& line : lines) {
-    // `root DIR` picks the device folder: once, before everything else.
+    // `root DIR` picks the device folder; it comes before everything else.
     if (!line.tokens[0].quoted && line.tokens[0].text == "root") {
-      if (rootSeen || !commands->empty() || line.tokens.size() != 2) {
+      if (!commands->empty() || line.tokens.size() != 2) {
         *error = path + ":" + std::to_string(line.number) + ": root: one folder, before every other command";
         return false;
       }
       *rootOut = line.tokens[1].text;
-      rootSeen = true;
       continue;
     }
     Command c;

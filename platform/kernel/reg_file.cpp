@@ -86,7 +86,6 @@ std::string FormatValue(const RegValue& v) {
 struct Parser {
   std::vector<std::string> lines;
   size_t index = 0;  // current line, 0-based
-  bool lastLineOpen = false;  // the text ends without a line break
   std::string why;
 
   bool Fail(const std::string& message) {
@@ -134,10 +133,6 @@ bool ReadHex(Parser* p, std::string rest, std::vector<BYTE>* data) {
       if (p->index + 1 >= p->lines.size()) return p->Fail("hex data continues past the end of the file");
       t.pop_back();
       rest = t + p->lines[++p->index];
-      // Every value line ends with a line break; a continuation that ends
-      // the file without one was cut, possibly right after a whole byte.
-      if (p->lastLineOpen && p->index + 1 == p->lines.size())
-        return p->Fail("hex data is cut off at the end of the file");
       continue;
     }
     rest = t;
@@ -321,10 +316,7 @@ bool ParseHive(const std::string& input, const std::string& hiveName, Hive* hive
     std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     p.lines.push_back(line);
-    if (nl == std::string::npos) {
-      p.lastLineOpen = !line.empty();
-      break;
-    }
+    if (nl == std::string::npos) break;
     start = nl + 1;
   }
   hive->keys.clear();

@@ -14,9 +14,6 @@ namespace rc {
 namespace {
 
 constexpr int kMaxMenuDepth = 8;
-// Parentheses and unary operators nest by recursion; far beyond any real
-// script, but well inside the stack.
-constexpr int kMaxExprDepth = 100;
 
 // Window style constants with their documented values.
 const std::map<std::string, uint32_t>& Constants() {
@@ -141,18 +138,7 @@ class Parser {
     }
     return v;
   }
-  // Counts one level of expression nesting for the life of the guard.
-  struct NestGuard {
-    explicit NestGuard(Parser& p) : parser(p) {
-      if (++parser.exprDepth_ > kMaxExprDepth) parser.Fail(parser.in_.Peek(), "expression nested too deep");
-    }
-    ~NestGuard() { --parser.exprDepth_; }
-    NestGuard(const NestGuard&) = delete;
-    NestGuard& operator=(const NestGuard&) = delete;
-    Parser& parser;
-  };
   uint32_t Unary() {
-    NestGuard nest(*this);
     if (IsPunct("-")) {
       in_.Next();
       return 0u - Unary();
@@ -227,7 +213,6 @@ class Parser {
   void Custom(Resource* r, const Token& typeToken);
 
   TokenStream& in_;
-  int exprDepth_ = 0;
 };
 
 // A name or id: a number (1 to 65535), a name that no #define gives a

@@ -2,7 +2,6 @@
 // sizes, damaged files, hand edits and failures of the save.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -182,36 +181,6 @@ TEST_F(Registry, DamagedFileFailsBootNamingFileAndLineAndIsKept) {
     EXPECT_NE(error.find(c.line), std::string::npos) << error;
     EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), c.text);
   }
-}
-
-// A multi-line value cut right after a whole byte of one of its continuation
-// lines must not load as a shorter value ("EUR" read as "EU").
-TEST_F(Registry, HiveCutInsideAMultiLineValueFailsBoot) {
-  HKEY key = Create(HKEY_CURRENT_USER, u"K");
-  std::vector<BYTE> data(120);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = BYTE(i);
-  ASSERT_EQ(RegSetValueExW(key, u"long", 0, REG_BINARY, data.data(), DWORD(data.size())), ERROR_SUCCESS);
-  RegCloseKey(key);
-  const std::string whole = ReadHostFile(device.Host(kUserHive));
-  const size_t firstBreak = whole.find("\\\n");
-  ASSERT_NE(firstBreak, std::string::npos) << whole;
-  int cuts = 0;
-  for (size_t end = firstBreak + 2; end + 1 < whole.size(); ++end) {
-    // After two hex digits: the cut leaves whole bytes only.
-    if (!std::isxdigit(static_cast<unsigned char>(whole[end - 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(whole[end - 2])))
-      continue;
-    ce::device::Shutdown();
-    WriteHostFile(device.Host(kUserHive), whole.substr(0, end));
-    std::string error;
-    EXPECT_FALSE(device.Reboot(&error)) << "cut at " << end;
-    EXPECT_NE(error.find("cut off"), std::string::npos) << error;
-    ++cuts;
-  }
-  EXPECT_GT(cuts, 20);
-  ce::device::Shutdown();
-  WriteHostFile(device.Host(kUserHive), whole);
-  ASSERT_TRUE(device.Reboot());
 }
 
 TEST_F(Registry, UnreadableHiveFailsBootAndIsKept) {

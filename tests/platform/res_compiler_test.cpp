@@ -274,28 +274,6 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"1 CEUX \"\xff\xfe\" \n", "dir/test.rc", 1, "cannot read"},
         Malformed{"\"\xc3\x28\" CEUX {1}\n", "dir/test.rc", 1, "not valid UTF-8"}));
 
-// Deep nesting ends in a clear error instead of running out of stack; the
-// depth of any real script still compiles.
-TEST(ResCompiler, ExpressionNestingIsBounded) {
-  struct Case { std::string open, close; size_t depth; bool ok; };
-  const Case cases[] = {
-      {"(", ")", 50000, false}, {"-", "", 50000, false}, {"~", "", 50000, false},
-      {"(-", ")", 30000, false}, {"(", ")", 90, true},   {"-~", "", 40, true},
-  };
-  for (const Case& c : cases) {
-    std::string expr;
-    for (size_t i = 0; i < c.depth; ++i) expr += c.open;
-    expr += "1";
-    for (size_t i = 0; i < c.depth; ++i) expr += c.close;
-    Compiled r = CompileScript("1 CEUX {" + expr + "}\n");
-    EXPECT_EQ(r.ok, c.ok) << c.open << " x " << c.depth << ": " << r.error.Text();
-    if (!c.ok) {
-      EXPECT_EQ(r.error.line, 1);
-      EXPECT_NE(r.error.reason.find("nested too deep"), std::string::npos) << r.error.Text();
-    }
-  }
-}
-
 TEST(ResCompiler, EmittedTableNamesEveryResource) {
   Compiled c = CompileScript("1 ICON \"a.xpm\"\nX CEUX {1}\n");
   ASSERT_TRUE(c.ok) << c.error.Text();

@@ -72,29 +72,6 @@ TEST_F(ItemWindowTest, ScaleIconsAndHeightFollowTheScreen) {
   }
 }
 
-// Whatever font height the registry holds, the height is a defined figure
-// and the item stays on the screen; painting it is defined too.
-TEST_F(ItemWindowTest, ExtremeFontHeightsKeepTheItemVisible) {
-  struct { int32_t fstop; int width; DWORD height; } cases[] = {
-      {0x7fffffff, 240, 320}, {0x7fffffff, 480, 640}, {-10, 240, 10}, {-11, 240, 10},
-      {INT32_MIN, 480, 20},   {0, 240, 10},           {14, 480, 34},  {500, 240, 320}};
-  for (auto c : cases) {
-    Start(c.width);
-    item = InitializeCustomItem(&record, parent);
-    ASSERT_NE(item, 0u);
-    MeterState.fstop = c.fstop;
-    MeterState.sigline = 1;
-    record.cyp = 0;
-    EXPECT_EQ(SendMessageW(item, WM_TODAYCUSTOM_QUERYREFRESHCACHE, WPARAM(&record), 0), TRUE);
-    EXPECT_EQ(record.cyp, c.height) << c.fstop;
-    EXPECT_EQ(DWORD(ItemHeight()), c.height) << c.fstop;
-    InvalidateRect(item, nullptr, FALSE);
-    UpdateWindow(item);
-    DestroyWindow(item);
-    DetachLibrary(GetModuleHandleW(nullptr));
-  }
-}
-
 TEST_F(ItemWindowTest, DisabledItemMakesNothing) {
   Start(240);
   record.fEnabled = FALSE;

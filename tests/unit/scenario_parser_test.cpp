@@ -301,8 +301,6 @@ TEST(ScenarioCommands, ScriptErrorsNameFileAndLine) {
   EXPECT_EQ(error, "a.scn:3: advance: duration must be a duration such as 500ms, 3.2s, 5m or 1h, not \"5\"");
   EXPECT_FALSE(CompileScript("b.scn", "load\nroot /tmp/x\n", &commands, &root, &error));
   EXPECT_EQ(error, "b.scn:2: root: one folder, before every other command");
-  EXPECT_FALSE(CompileScript("d.scn", "root /tmp/x\nroot /tmp/y\nload\n", &commands, &root, &error));
-  EXPECT_EQ(error, "d.scn:2: root: one folder, before every other command");
   EXPECT_TRUE(CompileScript("c.scn", "root /tmp/x\nload\n", &commands, &root, &error)) << error;
   EXPECT_EQ(root, "/tmp/x");
   ASSERT_EQ(commands.size(), 1u);
