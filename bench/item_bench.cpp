@@ -199,6 +199,27 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
+// A boot whose user hive holds one key of 10,000 values (each name once, so
+// every value is looked up by folded name before it is stored).
+void BM_BootWithKeyOf10000Values(benchmark::State& state) {
+  Device device;
+  std::string hive = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Big]\n";
+  for (int i = 0; i < 10000; ++i) hive += "\"Value" + std::to_string(i) + "\"=dword:" + std::to_string(10000000 + i) + "\n";
+  ce::device::Shutdown();
+  WriteText(fs::path(device.root()) / "registry" / "HKEY_CURRENT_USER.reg", hive);
+  ce::device::Options options;
+  options.root = device.root();
+  std::string error;
+  for (auto _ : state) {
+    if (!ce::device::Boot(options, &error)) std::abort();
+    state.PauseTiming();
+    ce::device::Shutdown();
+    state.ResumeTiming();
+  }
+  if (!ce::device::Boot(options, &error)) std::abort();
+}
+BENCHMARK(BM_BootWithKeyOf10000Values)->Apply(Fixed)->Unit(benchmark::kMillisecond);
+
 // A poll (enumerate, status, statistics) of the Linux services over a
 // fixture sysfs with three interfaces.
 void BM_LinuxPoll(benchmark::State& state) {

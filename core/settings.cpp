@@ -219,7 +219,9 @@ void SaveGroup(HKEY root, LPCWSTR path, Write write) {
   }
   GroupWriter writer{key};
   write(writer);
-  RegCloseKey(key);
+  // The platform may keep the group's values until the key is closed and
+  // write them then: a failed close is a failed write.
+  if (RegCloseKey(key) != ERROR_SUCCESS) writer.failed = true;
   if (writer.failed) ShowSaveFailed();
 }
 

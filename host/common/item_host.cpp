@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ce/registry.h"
+#include "ce/text_watch.h"
 #include "ce/user.h"
 #include "host/common/provision.h"
 #include "host/common/today_state.h"
@@ -12,26 +13,26 @@ namespace today {
 namespace detail {
 namespace {
 
-// Sits in front of the item's window procedure: every WM_PAINT starts a
-// fresh draw log for the item window and reports what the paint drew.
+// Sits in front of the item's window procedure: every WM_PAINT reports what
+// the paint drew, its text from the watched window's text and, when the
+// draw log is kept, every call. The paint record is reused, so a paint
+// costs no heap once its longest text has been seen.
 LRESULT ItemPaintHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TodayState& s = State();
   WNDPROC proc = s.itemProc;
   if (msg != WM_PAINT || hwnd != s.item) return CallWindowProcW(proc, hwnd, msg, wParam, lParam);
-  ce::gdi::ClearDrawLog(hwnd);
+  if (s.options.drawLog) ce::gdi::ClearDrawLog(hwnd);
+  ce::gdi::WatchWindowText(hwnd);
   LRESULT result = CallWindowProcW(proc, hwnd, msg, wParam, lParam);
-  ItemPaint paint;
-  paint.log = ce::gdi::DrawLog(hwnd);
-  for (auto it = paint.log.rbegin(); it != paint.log.rend(); ++it) {
-    if (it->call == "DrawTextW") {
-      paint.hasText = true;
-      paint.text = it->text;
-      break;
-    }
+  ItemPaint& paint = s.lastPaint;
+  paint.hasText = ce::gdi::TakeWatchedText(&paint.text);
+  if (s.options.drawLog) {
+    ce::gdi::CopyDrawLog(hwnd, &paint.log);
+    ce::gdi::ClearDrawLog(hwnd);
+  } else {
+    paint.log.clear();
   }
-  ce::gdi::ClearDrawLog(hwnd);
   ++s.paints;
-  s.lastPaint = std::move(paint);
   if (s.options.onItemPaint) s.options.onItemPaint(s.lastPaint);
   return result;
 }
@@ -122,7 +123,7 @@ bool LoadItem(std::string* error) {
   s.lastPaint = ItemPaint{};
   s.selected = false;
   detail::ReadSelectability();
-  ce::gdi::EnableDrawLog(true);
+  ce::gdi::EnableDrawLog(s.options.drawLog);
   s.item = s.library.entry(&s.record, s.window);
   s.record.hwndCustom = s.item;
   if (!s.item) return true;  // a disabled item shows nothing
@@ -137,6 +138,7 @@ void UnloadItem() {
   detail::TodayState& s = State();
   if (!s.loaded) return;
   if (s.item && IsWindow(s.item)) DestroyWindow(s.item);
+  ce::gdi::WatchWindowText(0);
   s.item = 0;
   s.itemProc = nullptr;
   s.selected = false;

@@ -42,7 +42,12 @@ bool WriteItemKey(const ProvisionOptions& options, std::string* error) {
   bool ok = rc == ERROR_SUCCESS;
   if (ok && !HasValue(key, u"Enabled")) ok = SetDword(key, u"Enabled", 1);
   if (ok && !HasValue(key, u"Order")) ok = SetDword(key, u"Order", 0);
-  RegCloseKey(key);
+  // The values are written when the key closes.
+  LONG closed = RegCloseKey(key);
+  if (ok && closed != ERROR_SUCCESS) {
+    ok = false;
+    rc = closed;
+  }
   if (!ok) return Fail(error, "cannot write the Today item key", rc ? rc : LONG(ERROR_CANTWRITE));
   return true;
 }
@@ -62,7 +67,8 @@ bool WriteFirstEntry(const std::u16string& entry, std::string* error) {
     field[2 * i + 1] = BYTE(entry[i] >> 8);
   }
   rc = RegSetValueExW(key, kConnectValueName, 0, REG_BINARY, field.data(), DWORD(field.size()));
-  RegCloseKey(key);
+  LONG closed = RegCloseKey(key);  // the value is written here
+  if (rc == ERROR_SUCCESS) rc = closed;
   if (rc != ERROR_SUCCESS) return Fail(error, "cannot write the watched entry", rc);
   return true;
 }

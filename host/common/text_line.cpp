@@ -16,10 +16,22 @@ std::string Utf8Text(std::u16string_view text) {
 }
 
 std::string TextLine(std::u16string_view text) {
-  std::u16string shown(text);
-  for (char16_t& c : shown)
-    if (c < 0x20 || c == 0x7F) c = u' ';
-  return Utf8Text(shown);
+  std::string line;
+  TextLineInto(text, &line);
+  return line;
+}
+
+void TextLineInto(std::u16string_view text, std::string* line) {
+  line->clear();
+  int length = int(text.size());
+  int bytes = length ? WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr) : 0;
+  if (bytes <= 0) return;
+  line->resize(size_t(bytes));
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, line->data(), bytes, nullptr, nullptr);
+  // Control characters are single bytes in UTF-8, and no other character's
+  // encoding holds such a byte.
+  for (char& c : *line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
 }
 
 }  // namespace today

@@ -13,5 +13,8 @@ std::string Utf8Text(std::u16string_view text);
 // The item's line: Utf8Text with line breaks and other control characters
 // as spaces.
 std::string TextLine(std::u16string_view text);
+// The same into *line, reusing its memory: no heap once it has held a line
+// as long.
+void TextLineInto(std::u16string_view text, std::string* line);
 
 }  // namespace today

@@ -31,7 +31,7 @@ constexpr int kDateHeight = 20;
 struct ItemPaint {
   bool hasText = false;    // a DrawTextW call was made
   std::u16string text;     // the last DrawTextW text of the paint
-  std::vector<ce::gdi::DrawRecord> log;  // every drawing call of the paint
+  std::vector<ce::gdi::DrawRecord> log;  // every drawing call of the paint (with drawLog only)
 };
 
 struct ScreenOptions {
@@ -40,6 +40,10 @@ struct ScreenOptions {
   bool clockTimer = false;
   // Called after every paint of the item window.
   std::function<void(const ItemPaint&)> onItemPaint;
+  // Keep the draw log (every drawing call) while the item is loaded, for
+  // those who read it (the scenario runner's expectations); the paint's
+  // text comes without it.
+  bool drawLog = false;
 };
 
 // Creates the Today window (full screen, focused). False with a reason.

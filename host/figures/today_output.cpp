@@ -67,7 +67,8 @@ void OnTodayPaint(std::u16string_view text) {
     WriteMetrics(f);
   }
   if (!g_output.printLine) return;
-  std::string line = today::TextLine(text);
+  static std::string line;  // reused: a paint's line costs no heap
+  today::TextLineInto(text, &line);
   if (g_output.json) {
     if (!metricsDue) f = CurrentFigures();
     std::string object = WaybarLine(line, f);

@@ -54,7 +54,8 @@ bool CompileRegSet(Args& args, Action* action) {
     if (rc == ERROR_SUCCESS) {
       rc = RegSetValueExW(key, target.name.c_str(), 0, value.type, reinterpret_cast<const BYTE*>(value.bytes.data()),
                           DWORD(value.bytes.size()));
-      RegCloseKey(key);
+      LONG closed = RegCloseKey(key);  // the value is written here
+      if (rc == ERROR_SUCCESS) rc = closed;
     }
     if (rc != ERROR_SUCCESS) *failure = "cannot write the registry value (error " + std::to_string(rc) + ")";
     return rc == ERROR_SUCCESS;

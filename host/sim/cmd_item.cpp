@@ -23,6 +23,7 @@ bool CompileLoad(Args&, Action* action) {
       if (!today::TodayWindow()) {
         today::ScreenOptions screen;
         screen.onItemPaint = [&r](const today::ItemPaint& paint) { PrintPaint(r, paint); };
+        screen.drawLog = true;  // the draw expectations read it
         if (!today::OpenTodayScreen(screen, &error)) return false;
       }
       return today::LoadItem(&error);
@@ -52,7 +53,8 @@ bool CompileEnable(Args& args, Action* action) {
                               nullptr);
     if (rc == ERROR_SUCCESS) {
       rc = RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
-      RegCloseKey(key);
+      LONG closed = RegCloseKey(key);  // the value is written here
+      if (rc == ERROR_SUCCESS) rc = closed;
     }
     if (rc != ERROR_SUCCESS) *failure = "cannot write \"Enabled\" (error " + std::to_string(rc) + ")";
     return rc == ERROR_SUCCESS;

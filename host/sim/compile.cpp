@@ -12,7 +12,10 @@
 
 namespace scenario {
 
-void Runner::Print(const std::string& line) { output += line + "\n"; }
+void Runner::Print(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fputc('\n', out);
+}
 
 const Token* Args::Next(const char* what) {
   if (!error_.empty()) return nullptr;

@@ -131,7 +131,6 @@ int main(int argc, char** argv) {
   // message box) has ended with the run's WM_QUIT, so the library is never
   // unloaded beneath its own code.
   today::CloseTodayScreen();
-  std::fwrite(runner.output.data(), 1, runner.output.size(), stdout);
   std::fflush(stdout);
   if (status) std::fprintf(stderr, "%s:%d: %s\n", options.script.c_str(), failedLine, failure.c_str());
   ce::net::UninstallNetwork();

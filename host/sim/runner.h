@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ce/net_script.h"
@@ -17,7 +19,7 @@ namespace scenario {
 
 struct Runner {
   std::string scriptPath;
-  std::string output;                  // the transcript printed on standard output
+  std::FILE* out = stdout;             // the transcript goes here as it is made, never kept
   std::optional<ce::net::ScriptedNetwork> net;
   std::map<std::string, HRASCONN> connections;  // by the script's entry name, the latest
   std::u16string libraryPath;
@@ -29,7 +31,7 @@ struct Runner {
   LRESULT lastResult = 0;              // the answer of the last `send`
   bool skipped = false;                // a `skip` line ended the run early: not a failure
 
-  void Print(const std::string& line);  // one transcript line
+  void Print(std::string_view line);  // one transcript line
 };
 
 // A command ready to run: false with what was expected and what was found

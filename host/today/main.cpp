@@ -125,6 +125,15 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
     *error += today::WhyNotWritable(ce::device::Root() + "/registry");
     return false;
   }
+  // A provisioned folder may still refuse writes (nothing new to write at
+  // this start): the settings and counter saves would then fail unseen.
+  for (const char* folder : {"/registry", "/windows"}) {
+    std::string why = today::WhyNotWritable(ce::device::Root() + folder);
+    if (!why.empty()) {
+      *error = "cannot write the device folder" + why;
+      return false;
+    }
+  }
   figures::ConfigureTodayOutput({!g_windowed, options.json, options.metricsDir});
   today::ScreenOptions screen;
   screen.clockTimer = !options.simulated;

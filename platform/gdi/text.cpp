@@ -8,6 +8,7 @@
 #include "gdi/draw_log.h"
 #include "gdi/fonts.h"
 #include "gdi/raster.h"
+#include "gdi/text_watch.h"
 
 using namespace ce::gdi;
 using namespace ce::gdi::detail;
@@ -286,8 +287,9 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   DcObject* dc = (rect && (text || count == 0)) ? DcAndFace(hdc, &face) : nullptr;
   if (!dc) return 0;
   size_t n = TextLength(text, count);
+  NoteDrawnText(*dc, text, n);
   if (ShouldRecord(*dc)) {
-    DrawRecord r;
+    DrawRecord& r = ScratchRecord();
     r.call = "DrawTextW";
     r.rect = *rect;
     r.text.assign(text ? text : u"", n);
@@ -296,7 +298,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
     r.bkMode = dc->bkMode;
     r.flags = format;
     SetFontFields(*dc, &r);
-    Record(*dc, hdc, std::move(r));
+    Record(*dc, hdc, r);
   }
   const FontMetrics& m = MetricsOf(face);
   int64_t width = int64_t{rect->right} - rect->left;
@@ -363,7 +365,7 @@ BOOL TextOut(const char* call, HDC hdc, int x, int y, UINT options, const RECT* 
   DcObject* dc = (text || n == 0) ? DcAndFace(hdc, &face) : nullptr;
   if (!dc) return FALSE;
   if (ShouldRecord(*dc)) {
-    DrawRecord r;
+    DrawRecord& r = ScratchRecord();
     r.call = call;
     if (rect) r.rect = *rect;
     r.pos = POINT{x, y};
@@ -373,7 +375,7 @@ BOOL TextOut(const char* call, HDC hdc, int x, int y, UINT options, const RECT* 
     r.bkMode = dc->bkMode;
     r.flags = options;
     SetFontFields(*dc, &r);
-    Record(*dc, hdc, std::move(r));
+    Record(*dc, hdc, r);
   }
   Target t;
   if (!ResolveTarget(*dc, &t)) return TRUE;

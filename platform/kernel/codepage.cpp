@@ -54,38 +54,47 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
     return 0;
   }
   size_t n = cchWideChar >= 0 ? size_t(cchWideChar) : std::char_traits<char16_t>::length(lpWideCharStr) + 1;
-  std::string out;
+  // Counted, then encoded straight into the caller's buffer when it fits
+  // (nothing is written when it does not), so the call costs no heap: hosts
+  // convert the item's text at every paint.
   bool usedDefault = false;
   char fallback = lpDefaultChar ? *lpDefaultChar : '?';
-  if (CodePage == CP_UTF8) {
-    out = ce::kernel::Utf16ToUtf8Lossy(std::u16string(lpWideCharStr, n));
-  } else {
-    for (size_t i = 0; i < n; ++i) {
-      char16_t c = lpWideCharStr[i];
-      bool pair =
-          c >= 0xD800 && c <= 0xDBFF && i + 1 < n && lpWideCharStr[i + 1] >= 0xDC00 && lpWideCharStr[i + 1] <= 0xDFFF;
-      int b = pair ? -1 : ToAnsi(c);
-      if (pair) ++i;
-      if (b < 0) {
-        out.push_back(fallback);
-        usedDefault = true;
+  std::u16string_view text(lpWideCharStr, n);
+  auto encode = [&](char* out) {
+    size_t size = 0;
+    for (size_t i = 0; i < n;) {
+      char bytes[4];
+      size_t count = 1;
+      if (CodePage == CP_UTF8) {
+        char32_t c;
+        ce::kernel::NextCodePoint(text, &i, &c);
+        count = ce::kernel::EncodeUtf8(c, bytes);
       } else {
-        out.push_back(char(b));
+        char16_t c = text[i];
+        bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        int b = pair ? -1 : ToAnsi(c);
+        i += pair ? 2 : 1;
+        if (b < 0) usedDefault = true;
+        bytes[0] = b < 0 ? fallback : char(b);
       }
+      if (out) std::memcpy(out + size, bytes, count);
+      size += count;
     }
-  }
+    return size;
+  };
+  size_t size = encode(nullptr);
   if (lpUsedDefaultChar) *lpUsedDefaultChar = usedDefault;
-  if (out.size() > 0x7FFFFFFF) {
+  if (size > 0x7FFFFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (cbMultiByte == 0) return int(out.size());
-  if (out.size() > size_t(cbMultiByte)) {
+  if (cbMultiByte == 0) return int(size);
+  if (size > size_t(cbMultiByte)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  std::memcpy(lpMultiByteStr, out.data(), out.size());
-  return int(out.size());
+  encode(lpMultiByteStr);
+  return int(size);
 }
 
 int MultiByteToWideChar(UINT CodePage, DWORD, const char* lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,

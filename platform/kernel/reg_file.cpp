@@ -4,6 +4,8 @@
 // as hex(1) so that its bytes survive the round trip.
 #include "kernel/reg_file.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "kernel/utf.h"
@@ -254,10 +256,36 @@ RegKey& AddKey(Hive* hive, const std::u16string& path) {
 }
 
 RegValue* FindValue(RegKey* key, const std::u16string& name) {
-  std::u16string folded = FoldCase(name);
-  for (auto& v : key->values)
-    if (FoldCase(v.name) == folded) return &v;
-  return nullptr;
+  auto it = key->index.find(FoldCase(name));
+  return it == key->index.end() ? nullptr : &key->values[it->second];
+}
+
+namespace {
+
+// Positions from `from` on moved by one: their index entries follow.
+void Reindex(RegKey* key, size_t from) {
+  for (size_t i = from; i < key->values.size(); ++i) key->index[FoldCase(key->values[i].name)] = i;
+}
+
+}  // namespace
+
+RegValue& InsertValue(RegKey* key, RegValue value, size_t position) {
+  position = std::min(position, key->values.size());
+  key->values.insert(key->values.begin() + std::ptrdiff_t(position), std::move(value));
+  Reindex(key, position);
+  return key->values[position];
+}
+
+bool EraseValue(RegKey* key, const std::u16string& name, RegValue* old, size_t* position) {
+  auto it = key->index.find(FoldCase(name));
+  if (it == key->index.end()) return false;
+  size_t at = it->second;
+  key->index.erase(it);
+  *old = std::move(key->values[at]);
+  key->values.erase(key->values.begin() + std::ptrdiff_t(at));
+  Reindex(key, at);
+  *position = at;
+  return true;
 }
 
 bool NameIsStorable(const std::u16string& name) {
@@ -340,7 +368,7 @@ bool ParseHive(const std::string& input, const std::string& hiveName, Hive* hive
         old->type = v.type;
         old->data = std::move(v.data);
       } else {
-        current->values.push_back(std::move(v));
+        InsertValue(current, std::move(v));
       }
       continue;
     }

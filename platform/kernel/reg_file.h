@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ce/registry.h"
@@ -27,9 +28,13 @@ struct RegValue {
   std::vector<BYTE> data;
 };
 
+// A key's values in the order they were first stored (the file's order),
+// found by folded name through `index`. Change them only through the calls
+// below, which keep the index true.
 struct RegKey {
   std::u16string path;  // beneath the hive, "\"-separated, case as created; "" is the hive's root
   std::vector<RegValue> values;
+  std::unordered_map<std::u16string, size_t> index;  // folded name -> position in values
 };
 
 // Keys by folded path; a key's parents are always present.
@@ -41,7 +46,13 @@ struct Hive {
 std::u16string FoldCase(const std::u16string& text);
 // Adds a key and its missing parents (path already normalised).
 RegKey& AddKey(Hive* hive, const std::u16string& path);
+// The value of that name (case folded), in constant time; null when absent.
 RegValue* FindValue(RegKey* key, const std::u16string& name);
+// Stores a new value at `position` (at the end by default); its name must
+// not be present yet.
+RegValue& InsertValue(RegKey* key, RegValue value, size_t position = SIZE_MAX);
+// Takes the value out; false when absent. *position tells where it was.
+bool EraseValue(RegKey* key, const std::u16string& name, RegValue* old, size_t* position);
 
 // Whether a key or value name can be written to a hive file.
 bool NameIsStorable(const std::u16string& name);

@@ -1,7 +1,11 @@
 // The device's registry: three hives in memory, each written through to its
-// ".reg" file under <root>/registry/ on every change, with an atomic
-// replace. A change whose save fails is undone and reported, so memory and
-// file agree. A hand edit of a file is picked up when its signature (inode,
+// ".reg" file under <root>/registry/ with an atomic replace. The changes
+// made while a key handle opened for writing (KEY_SET_VALUE) is open form
+// one save group, written once when the last such handle of the hive is
+// closed; a change through any other handle is written at once. A group
+// (or change) whose save fails is undone step by step from its undo log and
+// reported, so memory and file agree. A change that stores what is already
+// there changes nothing and writes nothing. A hand edit of a file is picked up when its signature (inode,
 // size, modification time) changes; a damaged edit is never overwritten:
 // reads go on from memory and writes are refused with ERROR_BADDB until the
 // file is mended.
@@ -31,19 +35,38 @@ struct Signature {
   bool operator==(const Signature&) const = default;
 };
 
+// One change of a group, enough to take it back.
+struct UndoStep {
+  enum class Kind { Value, Keys } kind = Kind::Value;
+  std::u16string key;                  // folded key path (Value)
+  std::u16string name;                 // the value's name (Value)
+  bool existed = false;                // the value was there before ...
+  RegValue old;                        // ... as this ...
+  size_t position = 0;                 // ... at this place
+  std::vector<std::u16string> added;   // folded paths of keys made (Keys)
+};
+
+// The open save group of a hive: how many writing handles are open, and the
+// changes made since it began (nothing changed while `undo` is empty).
+struct SaveGroup {
+  int writers = 0;
+  std::vector<UndoStep> undo;
+};
+
 struct HiveSlot {
   const char* name;
   HKEY root;
   Hive hive;
   Signature seen;   // of the file as last read or written
   bool damaged = false;
+  SaveGroup group;
 };
 
 std::mutex g_mutex;
 HiveSlot g_hives[] = {
-    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, {}, {}, false},
-    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, {}, {}, false},
-    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, {}, {}, false},
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, {}, {}, false, {}},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, {}, {}, false, {}},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, {}, {}, false, {}},
 };
 bool g_loaded = false;
 
@@ -56,7 +79,8 @@ Fault g_failOpen, g_failCreate;
 struct KeyObject : HandleObject {
   size_t hive;
   std::u16string folded;
-  KeyObject(size_t h, std::u16string f) : hive(h), folded(std::move(f)) {}
+  bool writer;  // opened for writing: a member of the hive's save group
+  KeyObject(size_t h, std::u16string f, bool w) : hive(h), folded(std::move(f)), writer(w) {}
 };
 
 std::string FileOf(const HiveSlot& slot) { return std::string("registry/") + slot.name + ".reg"; }
@@ -112,8 +136,11 @@ void Refresh(HiveSlot& slot) {
   std::string error;
   bool damaged = false;
   if (ReadHiveFile(slot, &fresh, &error, &damaged)) {
+    // The edit replaces the hive, the group's changes so far included, as it
+    // would have replaced a file that already held them.
     slot.hive = std::move(fresh);
     slot.damaged = false;
+    slot.group.undo.clear();
   } else if (damaged) {
     slot.damaged = true;
   } else {
@@ -133,18 +160,62 @@ LONG Persist(HiveSlot& slot, bool* kept) {
   return err ? LONG(fileio::ErrorFromErrno(err, true)) : ERROR_SUCCESS;
 }
 
-// Applies `change` to a hive and saves it; a failed save undoes the change
-// unless the file already holds it.
-template <class Change>
-LONG Modify(HiveSlot& slot, Change change) {
-  if (slot.damaged) return ERROR_BADDB;
-  Hive before = slot.hive;
-  LONG result = change(slot.hive);
-  if (result != ERROR_SUCCESS) return result;
+// Takes the group's changes back, latest first.
+void Undo(HiveSlot& slot) {
+  auto& undo = slot.group.undo;
+  for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
+    if (step->kind == UndoStep::Kind::Keys) {
+      for (const auto& folded : step->added) slot.hive.keys.erase(folded);
+      continue;
+    }
+    RegKey& key = slot.hive.keys[step->key];
+    RegValue dropped;
+    size_t at = 0;
+    EraseValue(&key, step->name, &dropped, &at);
+    if (step->existed) InsertValue(&key, std::move(step->old), step->position);
+  }
+  undo.clear();
+}
+
+// Writes the group's changes, if any; a failed save undoes them unless the
+// file already holds them.
+LONG Commit(HiveSlot& slot) {
+  if (slot.group.undo.empty()) return ERROR_SUCCESS;
+  if (slot.damaged) {
+    Undo(slot);
+    return ERROR_BADDB;
+  }
   bool kept = false;
-  result = Persist(slot, &kept);
-  if (result != ERROR_SUCCESS && !kept) slot.hive = std::move(before);
+  LONG result = Persist(slot, &kept);
+  if (result != ERROR_SUCCESS && !kept) Undo(slot);
+  slot.group.undo.clear();
   return result;
+}
+
+// A change is written with its group, or at once outside one.
+LONG Changed(HiveSlot& slot) { return slot.group.writers > 0 ? ERROR_SUCCESS : Commit(slot); }
+
+// Stores a value, logging how to take it back; an equal value changes nothing.
+void StoreValue(HiveSlot& slot, const std::u16string& folded, const std::u16string& name, DWORD type,
+                const BYTE* data, DWORD size) {
+  RegKey& key = slot.hive.keys[folded];
+  RegValue* v = FindValue(&key, name);
+  if (v && v->type == type && v->data.size() == size && (size == 0 || std::memcmp(v->data.data(), data, size) == 0))
+    return;
+  UndoStep step;
+  step.key = folded;
+  step.name = name;
+  if (v) {
+    step.existed = true;
+    step.old = RegValue{v->name, v->type, std::move(v->data)};
+    step.position = size_t(v - key.values.data());
+    v->data.clear();
+  } else {
+    v = &InsertValue(&key, RegValue{name, 0, {}});
+  }
+  v->type = type;
+  v->data.assign(data, data + size);
+  slot.group.undo.push_back(std::move(step));
 }
 
 std::u16string Normalise(LPCWSTR sub) {
@@ -200,8 +271,11 @@ bool TakeFault(Fault& f, LONG* error) {
   return true;
 }
 
-HKEY NewKeyHandle(size_t hive, const std::u16string& path) {
-  return NewHandle(HandleKind::RegistryKey, std::make_shared<KeyObject>(hive, FoldCase(path)));
+HKEY NewKeyHandle(size_t hive, const std::u16string& path, REGSAM access) {
+  bool writer = (access & KEY_SET_VALUE) != 0;
+  HKEY h = NewHandle(HandleKind::RegistryKey, std::make_shared<KeyObject>(hive, FoldCase(path), writer));
+  if (h && writer) ++g_hives[hive].group.writers;
+  return h;
 }
 
 }  // namespace
@@ -218,6 +292,7 @@ bool LoadRegistry(std::string* error) {
     g_hives[i].hive = std::move(loaded[i]);
     SignatureOf(g_hives[i], &g_hives[i].seen);
     g_hives[i].damaged = false;
+    g_hives[i].group = SaveGroup{};
   }
   g_loaded = true;
   return true;
@@ -226,9 +301,12 @@ bool LoadRegistry(std::string* error) {
 void UnloadRegistry() {
   std::lock_guard<std::mutex> lock(g_mutex);
   for (auto& slot : g_hives) {
+    // A clean stop writes what a handle still open for writing changed.
+    if (g_loaded) Commit(slot);
     slot.hive = Hive{};
     slot.seen = Signature{};
     slot.damaged = false;
+    slot.group = SaveGroup{};
   }
   g_loaded = false;
 }
@@ -243,7 +321,7 @@ void ResetRegistryFaults() {
 
 using namespace ce::kernel;
 
-LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, HKEY* phkResult) {
+LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, HKEY* phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = 0;
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -256,13 +334,13 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, HKEY* phkResult) 
   auto& keys = g_hives[hive].hive.keys;
   auto it = keys.find(FoldCase(path));
   if (it == keys.end()) return ERROR_FILE_NOT_FOUND;
-  HKEY h = NewKeyHandle(hive, it->second.path);
+  HKEY h = NewKeyHandle(hive, it->second.path, samDesired);
   if (!h) return ERROR_NOT_ENOUGH_MEMORY;
   *phkResult = h;
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, void*, HKEY* phkResult,
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired, void*, HKEY* phkResult,
                      DWORD* lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = 0;
@@ -278,16 +356,29 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, 
   auto it = slot.hive.keys.find(FoldCase(path));
   DWORD disposition = REG_OPENED_EXISTING_KEY;
   if (it == slot.hive.keys.end()) {
-    LONG result = Modify(slot, [&](Hive& h) {
-      AddKey(&h, path);
-      return ERROR_SUCCESS;
-    });
-    if (result != ERROR_SUCCESS) return result;
+    // A new key (and its missing parents) is a change like a value's: with
+    // the group of the handle made for it, or written at once.
+    if (slot.damaged) return ERROR_BADDB;
+    UndoStep step;
+    step.kind = UndoStep::Kind::Keys;
+    for (std::u16string p = path; !slot.hive.keys.count(FoldCase(p));) {
+      step.added.push_back(FoldCase(p));
+      if (p.empty()) break;
+      size_t slash = p.rfind(u'\\');
+      p.resize(slash == std::u16string::npos ? 0 : slash);
+    }
+    AddKey(&slot.hive, path);
+    slot.group.undo.push_back(std::move(step));
+    if (!(samDesired & KEY_SET_VALUE))
+      if (LONG result = Changed(slot); result != ERROR_SUCCESS) return result;
     disposition = REG_CREATED_NEW_KEY;
     it = slot.hive.keys.find(FoldCase(path));
   }
-  HKEY h = NewKeyHandle(hive, it->second.path);
-  if (!h) return ERROR_NOT_ENOUGH_MEMORY;
+  HKEY h = NewKeyHandle(hive, it->second.path, samDesired);
+  if (!h) {
+    if (slot.group.writers == 0) Undo(slot);  // the new key goes with the handle
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
   *phkResult = h;
   if (lpdwDisposition) *lpdwDisposition = disposition;
   return ERROR_SUCCESS;
@@ -321,18 +412,10 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
   size_t hive;
   RegKey* key;
   if (LONG r = KeyOf(hKey, &hive, &key); r != ERROR_SUCCESS) return r;
-  std::u16string folded = FoldCase(key->path);
-  return Modify(g_hives[hive], [&](Hive& h) {
-    RegKey& k = h.keys[folded];
-    RegValue* v = FindValue(&k, name);
-    if (!v) {
-      k.values.push_back(RegValue{name, 0, {}});
-      v = &k.values.back();
-    }
-    v->type = dwType;
-    v->data.assign(lpData, lpData + cbData);
-    return ERROR_SUCCESS;
-  });
+  HiveSlot& slot = g_hives[hive];
+  if (slot.damaged) return ERROR_BADDB;
+  StoreValue(slot, FoldCase(key->path), name, dwType, lpData, cbData);
+  return Changed(slot);
 }
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
@@ -342,19 +425,29 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   RegKey* key;
   if (LONG r = KeyOf(hKey, &hive, &key); r != ERROR_SUCCESS) return r;
   if (!FindValue(key, name)) return ERROR_FILE_NOT_FOUND;
-  std::u16string folded = FoldCase(key->path);
-  return Modify(g_hives[hive], [&](Hive& h) {
-    RegKey& k = h.keys[folded];
-    std::u16string n = FoldCase(name);
-    std::erase_if(k.values, [&](const RegValue& v) { return FoldCase(v.name) == n; });
-    return ERROR_SUCCESS;
-  });
+  HiveSlot& slot = g_hives[hive];
+  if (slot.damaged) return ERROR_BADDB;
+  UndoStep step;
+  step.key = FoldCase(key->path);
+  step.name = name;
+  step.existed = EraseValue(key, name, &step.old, &step.position);
+  slot.group.undo.push_back(std::move(step));
+  return Changed(slot);
 }
 
+// Closing the last writing handle of a hive writes its save group; the
+// answer is that write's outcome.
 LONG RegCloseKey(HKEY hKey) {
   for (const auto& slot : g_hives)
     if (slot.root == hKey) return ERROR_SUCCESS;
-  return ReleaseHandle(hKey, HandleKind::RegistryKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto key = LookupHandleAs<KeyObject>(hKey, HandleKind::RegistryKey);
+  if (!key || !ReleaseHandle(hKey, HandleKind::RegistryKey)) return ERROR_INVALID_HANDLE;
+  if (!key->writer || !g_loaded) return ERROR_SUCCESS;
+  HiveSlot& slot = g_hives[key->hive];
+  if (--slot.group.writers > 0) return ERROR_SUCCESS;
+  Refresh(slot);
+  return Commit(slot);
 }
 
 namespace ce::sim {

@@ -2,7 +2,8 @@
 // Text mode ("t", the default) stores each character as one byte of the
 // ANSI code page (Windows-1252, "?" for what it lacks) and "\n" as "\r\n",
 // as the Windows CRT does; binary mode ("b") stores UTF-16LE unchanged.
-// With "c" (commit), fflush and fclose also make the data durable (fsync).
+// With "c" (commit), fflush and fclose also make the data durable (fsync),
+// syncing only what was written since the last sync.
 // Stream records and their buffers come from a small fixed pool, so opening,
 // writing and closing a stream costs no heap (beyond the pool's few streams
 // open at once, or for a text too long for the buffer's room).
@@ -30,6 +31,9 @@ constexpr size_t kOutRoom = 2 * kChunk;
 struct CEFILE {
   HANDLE file = INVALID_HANDLE_VALUE;
   bool text = true, commit = false, reading = false, append = false;
+  // Written (or just opened) since the last sync: a commit stream syncs only
+  // then, so fflush followed by fclose costs one fsync, not two.
+  bool unsynced = true;
   // Bytes not yet written: in `out`, or all in `outLarge` once they outgrew it.
   char out[kOutRoom];
   size_t outSize = 0;
@@ -74,6 +78,7 @@ CEFILE* NewStream() {
         s.pooled = true;
         s.file = INVALID_HANDLE_VALUE;
         s.text = true, s.commit = false, s.reading = false, s.append = false;
+        s.unsynced = true;
         s.DropPending();
         s.inSize = s.inPos = 0;
         s.eof = false;
@@ -103,6 +108,7 @@ bool WritePending(CEFILE* s) {
     return false;
   DWORD written = 0;
   bool ok = WriteFile(s->file, s->PendingData(), DWORD(s->Pending()), &written, nullptr);
+  s->unsynced = true;
   s->DropPending();  // a failed write is not retried: the stream reports it once
   return ok;
 }
@@ -313,7 +319,10 @@ int fflush(CEFILE* stream) {
   if (!stream) return -1;
   if (stream->reading) return 0;
   bool ok = WritePending(stream);
-  if (ok && stream->commit) ok = FlushFileBuffers(stream->file);
+  if (ok && stream->commit && stream->unsynced) {
+    ok = FlushFileBuffers(stream->file);
+    stream->unsynced = !ok;
+  }
   return ok ? 0 : -1;
 }
 

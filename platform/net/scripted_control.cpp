@@ -226,8 +226,7 @@ std::vector<ReleaseRecord> ScriptedNetwork::Releases() const {
 
 size_t ScriptedNetwork::DoubleReleases() const {
   Lock lock(state_->mutex);
-  return static_cast<size_t>(std::count_if(state_->releases.begin(), state_->releases.end(),
-      [](const ReleaseRecord& r) { return r.outcome == ReleaseOutcome::Double; }));
+  return state_->doubleReleases;
 }
 
 // --- Telephony ---------------------------------------------------------------

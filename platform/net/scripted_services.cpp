@@ -171,7 +171,10 @@ class ScriptedServices final : public Services {
       }
       s_->liveRequests.erase(it);
       s_->releasedRequests.insert(hConnection);
+      if (s_->releasedRequests.size() > kMaxLoggedCalls) s_->releasedRequests.erase(s_->releasedRequests.begin());
     }
+    if (rec.outcome == ReleaseOutcome::Double) ++s_->doubleReleases;
+    if (s_->releases.size() >= kMaxLoggedCalls) s_->releases.erase(s_->releases.begin());
     s_->releases.push_back(rec);
     return static_cast<HRESULT>(
         s_->Log("ReleaseConnection", {hConnection, Bits(lCache)}, 0, Bits(rec.result)));

@@ -102,8 +102,12 @@ struct ScriptedNetwork::State {
   bool dropOnRelease = false;
   std::optional<HRESULT> releaseFailure;
   std::map<HANDLE, ScriptedRequest> liveRequests;
+  // The latest kMaxLoggedCalls releases and released handles (handles only
+  // grow, so the set's first is the oldest); double releases are counted
+  // over the whole run.
   std::set<HANDLE> releasedRequests;
   std::vector<ReleaseRecord> releases;
+  size_t doubleReleases = 0;
 
   // Telephony.
   std::vector<ScriptedLine> lines;

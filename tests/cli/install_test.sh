@@ -23,6 +23,9 @@ for page in norvane norvane-today norvane-sim; do
   echo "$out" | grep -q "$page" || fail "man -l $page.1 does not name $page"
 done
 
+# The window library lies beside the platform library, where it is loaded from.
+[ -f "$prefix/lib/norvane/libnorvane_window.so" ] || fail "no window library beside the platform library"
+
 # The installed norvane-today loads the installed item library.
 root="$prefix/device"
 line=$("$prefix/bin/norvane-today" --simulated --headless --once --root "$root") || fail "installed norvane-today"

@@ -96,7 +96,7 @@ void CheckWrite(FuzzInput* in) {
       if (typePick % 3 == 0) length = 4;
       for (uint16_t i = 0; i < length; ++i) value.data.push_back(in->Take<BYTE>());
       if (!ce::kernel::NameIsStorable(value.name) || ce::kernel::FindValue(&key, value.name)) continue;
-      key.values.push_back(std::move(value));
+      ce::kernel::InsertValue(&key, std::move(value));
     }
   }
   CheckWrittenReadsBack(hive);

@@ -120,7 +120,36 @@ TEST_F(GdiDrawLog, LogIsBounded) {
   }
   std::vector<DrawRecord> log = DrawLog(9);
   ASSERT_EQ(log.size(), 10000u);
+  EXPECT_EQ(log.front().color, 5u) << "the oldest go, in order";
   EXPECT_EQ(log.back().color, 10004u) << "the newest are kept";
+  // Cleared after wrapping round, the log starts afresh in order.
+  ClearDrawLog(9);
+  for (int i = 0; i < 3; ++i) SetPixel(owned.dc, 0, 0, static_cast<COLORREF>(100 + i));
+  log = DrawLog(9);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].color, 100u);
+  EXPECT_EQ(log[2].color, 102u);
+}
+
+// Copying into a vector that held longer logs: only the current records,
+// with their own texts (nothing left of the earlier ones).
+TEST_F(GdiDrawLog, CopyReusesTheTargetAndKeepsOnlyTheCurrentRecords) {
+  WindowDc owned(7, 40, 40);
+  RECT r{0, 0, 40, 40};
+  std::vector<DrawRecord> out;
+  DrawTextW(owned.dc, u"a long text that does not fit in place", -1, &r, 0);
+  DrawTextW(owned.dc, u"second", -1, &r, 0);
+  CopyDrawLog(7, &out);
+  ASSERT_EQ(out.size(), 2u);
+  ClearDrawLog(7);
+  DrawTextW(owned.dc, u"x", -1, &r, 0);
+  CopyDrawLog(7, &out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, u"x");
+  EXPECT_EQ(out[0].call, "DrawTextW");
+  ClearDrawLog(8);  // a window that never drew
+  CopyDrawLog(8, &out);
+  EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

@@ -122,7 +122,9 @@ TEST_F(Registry, ValueNamesMatchWithoutCaseAndKeepTheirFirstCase) {
   EXPECT_EQ(RegQueryValueExW(key, u"Online1", nullptr, nullptr, buffer, &size), ERROR_SUCCESS);
   EXPECT_EQ(size, 200u);
   EXPECT_EQ(SetDword(key, u"ONLINE1", 7), ERROR_SUCCESS);  // replaces, name stays "online1"
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   EXPECT_NE(ReadHostFile(device.Host(kUserHive)).find("\"online1\"=dword:00000007"), std::string::npos);
+  key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
   EXPECT_EQ(RegDeleteValueW(key, u"OnLine1"), ERROR_SUCCESS);
   EXPECT_EQ(RegQueryValueExW(key, u"online1", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteValueW(key, u"online1"), ERROR_FILE_NOT_FOUND);
@@ -215,6 +217,7 @@ TEST_F(Registry, HiveCutInsideAMultiLineValueFailsBoot) {
 TEST_F(Registry, UnreadableHiveFailsBootAndIsKept) {
   HKEY key = Create(HKEY_CURRENT_USER, u"K");
   ASSERT_EQ(SetDword(key, u"v", 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   const std::string before = ReadHostFile(device.Host(kUserHive));
   ce::sim::FailFileOp(ce::sim::FileOp::Read, 1, EIO, /*persist=*/true);
   std::string error;
@@ -271,43 +274,99 @@ TEST_F(Registry, InjectedOpenAndCreateFailures) {
   RegCloseKey(key);
 }
 
-// Fails each file operation of one save in turn: the save reports the
-// failure, and both memory and the file keep the previous hive, except when
-// only the final folder sync failed (the file then already holds the new
-// hive, and so does memory).
+// One save group: the key opened for writing, two values set, the key
+// closed; the answer is the close's.
+LONG SaveGroupOf(DWORD a, DWORD b) {
+  HKEY key = 0;
+  LONG r = RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_ALL_ACCESS, &key);
+  if (r != ERROR_SUCCESS) return r;
+  EXPECT_EQ(SetDword(key, u"DayLimit", a), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(key, u"MonthLimit", b), ERROR_SUCCESS);
+  return RegCloseKey(key);
+}
+
+// The two values as memory holds them, read through a reading handle.
+std::pair<DWORD, DWORD> Stored() {
+  HKEY key = 0;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD a = 0, b = 0;
+  GetDword(key, u"DayLimit", &a);
+  GetDword(key, u"MonthLimit", &b);
+  RegCloseKey(key);
+  return {a, b};
+}
+
+// The values set while a key is open for writing are written together when
+// it closes: one hive rewrite with one fsync of the file and one of its
+// folder; a value stored again unchanged writes nothing; changes through a
+// reading handle or a hive root are written at once.
+TEST_F(Registry, ASaveGroupIsOneWriteAtClose) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane"));
+  const std::string empty = ReadHostFile(device.Host(kUserHive));
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  uint64_t renames = ce::sim::FileOpCount(ce::sim::FileOp::Rename);
+  uint64_t syncs = ce::sim::FileOpCount(ce::sim::FileOp::Fsync) + ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir);
+  for (DWORD i = 0; i < 13; ++i) EXPECT_EQ(SetDword(key, (u"v" + std::u16string(1, char16_t(u'a' + i))).c_str(), i), 0);
+  EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), empty) << "written before the group closed";
+  EXPECT_EQ(Stored().first, 0u);  // other handles see the group's values at once
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Rename) - renames, 1u);
+  EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Fsync) + ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir) - syncs, 2u);
+  EXPECT_NE(ReadHostFile(device.Host(kUserHive)).find("\"vm\"=dword:0000000c"), std::string::npos);
+
+  uint64_t ops = ce::sim::FileOpCount();
+  ASSERT_EQ(SaveGroupOf(0, 0), ERROR_SUCCESS);  // first time: a change
+  ops = ce::sim::FileOpCount();
+  ASSERT_EQ(SaveGroupOf(0, 0), ERROR_SUCCESS);  // the same again
+  EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Rename), renames + 2) << "an unchanged group was written";
+  EXPECT_LE(ce::sim::FileOpCount() - ops, 8u);  // only the signature checks
+
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(key, u"DayLimit", 9), ERROR_SUCCESS);
+  EXPECT_NE(ReadHostFile(device.Host(kUserHive)).find("\"DayLimit\"=dword:00000009"), std::string::npos);
+  RegCloseKey(key);
+}
+
+// Fails each file operation of one group's save in turn: the close reports
+// the failure, and both memory and the file keep the previous values of
+// the whole group, except when only the final folder sync failed (the file
+// then already holds the new hive, and so does memory).
 TEST_F(Registry, EveryFailedStepOfASaveKeepsThePreviousHive) {
-  HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
-  ASSERT_EQ(SetDword(key, u"DayLimit", 1), ERROR_SUCCESS);
+  RegCloseKey(Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane"));
+  ASSERT_EQ(SaveGroupOf(1, 10), ERROR_SUCCESS);
   const std::string before = ReadHostFile(device.Host(kUserHive));
+  ASSERT_EQ(SaveGroupOf(2, 20), ERROR_SUCCESS);
   uint64_t start = ce::sim::FileOpCount();
-  ASSERT_EQ(SetDword(key, u"DayLimit", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SaveGroupOf(1, 10), ERROR_SUCCESS);
   uint64_t ops = ce::sim::FileOpCount() - start;
   ASSERT_GE(ops, 6u);
   for (int err : {EIO, ENOSPC, EROFS}) {
     for (uint64_t n = 1; n <= ops; ++n) {
       ce::sim::FailFileOp(ce::sim::FileOp::Any, n, err);
-      LONG r = SetDword(key, u"DayLimit", 2);
+      LONG r = SaveGroupOf(2, 20);
       ce::sim::ClearFileFaults();
-      DWORD value = 0;
-      ASSERT_EQ(GetDword(key, u"DayLimit", &value), ERROR_SUCCESS);
+      auto [a, b] = Stored();
       if (r == ERROR_SUCCESS) {
         // The failing operation was not one the save depends on (a stat).
-        EXPECT_EQ(value, 2u);
+        EXPECT_EQ(a, 2u);
+        EXPECT_EQ(b, 20u);
       } else {
         EXPECT_EQ(r, err == ENOSPC ? ERROR_DISK_FULL : err == EROFS ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
         bool replaced = ReadHostFile(device.Host(kUserHive)) != before;
-        EXPECT_EQ(value, replaced ? 2u : 1u) << "operation " << n;
+        EXPECT_EQ(a, replaced ? 2u : 1u) << "operation " << n;
+        EXPECT_EQ(b, replaced ? 20u : 10u) << "operation " << n;
       }
-      ASSERT_EQ(SetDword(key, u"DayLimit", 1), ERROR_SUCCESS);
+      ASSERT_EQ(SaveGroupOf(1, 10), ERROR_SUCCESS);
       ASSERT_EQ(ReadHostFile(device.Host(kUserHive)), before);
     }
   }
   // A failed fsync is a failed save, and the file is untouched.
   ce::sim::FailFileOp(ce::sim::FileOp::Fsync, 1, EIO);
-  EXPECT_EQ(SetDword(key, u"DayLimit", 3), ERROR_WRITE_FAULT);
+  EXPECT_EQ(SaveGroupOf(3, 30), ERROR_WRITE_FAULT);
   EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), before);
   ce::sim::ClearFileFaults();
-  RegCloseKey(key);
+  EXPECT_EQ(Stored(), std::make_pair(DWORD(1), DWORD(10)));
 }
 
 TEST_F(Registry, ConcurrentWritersAndReaders) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/device/sdl_frame.h"
+#include "../../platform/window/sdl_frame.h"
 #include "../../platform/gdi/surface.h"
 #include "ce/user.h"
 

@@ -120,8 +120,16 @@ TEST_F(Streams, FailedWritesAndSyncsAreReported) {
     uint64_t before = ce::sim::FileOpCount(ce::sim::FileOp::Fsync);
     EXPECT_EQ(fflush(f), 0);
     EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Fsync) - before, commit ? 1u : 0u);
+    // Nothing written since: the close does not sync again.
     EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Fsync) - before, commit ? 1u : 0u);
   }
+  // A commit stream closed without an fflush still syncs once.
+  CEFILE* f = _wfopen(u"\\windows\\x", u"wc");
+  fwprintf(f, u"1");
+  uint64_t before = ce::sim::FileOpCount(ce::sim::FileOp::Fsync);
+  EXPECT_EQ(fclose(f), 0);
+  EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Fsync) - before, 1u);
 }
 
 }  // namespace

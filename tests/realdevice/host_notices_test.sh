@@ -78,7 +78,7 @@ if [ "$(id -u)" != 0 ] || [ ${#as_other[@]} -gt 0 ]; then
   rc=$?
   chmod 0755 "$work/d" "$work/d/registry"
   [ "$rc" = 1 ] || fail "an unwritable folder gave status $rc"
-  grep -q "cannot write the Today item key (error 5), $work/d/registry: Permission denied" "$work/err" ||
+  grep -q "cannot write the .*, $work/d/registry: Permission denied" "$work/err" ||
     fail "the unwritable folder and the reason were not named"
 else
   echo "step 3 skipped: setpriv is missing"

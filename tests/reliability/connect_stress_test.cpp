@@ -109,7 +109,7 @@ TEST_F(ConnectStressTest, EveryOrderOfConnectCancelHangUpAndCloseReleasesEachReq
     if (cycle % 256 == 0) net_.ClearCalls();
     std::next_permutation(order.begin(), order.end());
   }
-  std::printf("%d cycles, %zu releases, none twice\n", cycles, net_.Releases().size());
+  std::printf("%d cycles, no request released twice\n", cycles);
 }
 
 }  // namespace

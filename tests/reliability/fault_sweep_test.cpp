@@ -99,7 +99,9 @@ std::vector<SavePath> Paths() {
        }, {"registry/HKEY_CURRENT_USER.reg"}},
       {"settings", [](int v) {
          MeterState.toch = 1 + v % 30;
-         MeterState.action = v % 4;
+         // Alternating between 0 and not 0, so that every version changes
+         // "Selectability" too and each save writes both hives.
+         MeterState.action = v % 2;
          SetText(MeterState.currency, kCurrencyChars, "E" + std::to_string(v % 100));
          SaveGeneralSettings();
        }, {"registry/HKEY_CURRENT_USER.reg", "registry/HKEY_LOCAL_MACHINE.reg"}},

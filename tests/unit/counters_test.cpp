@@ -205,6 +205,17 @@ TEST_F(Counters, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(File(), "9999 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 }
 
+// The atomic replace needs the file's data and the folder's new name on disk:
+// one sync each, no more.
+TEST_F(Counters, SaveSyncsTheFileAndItsFolderOnce) {
+  SetExampleCounters();
+  uint64_t files = ce::sim::FileOpCount(ce::sim::FileOp::Fsync);
+  uint64_t folders = ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir);
+  SaveCounters();
+  EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Fsync) - files, 1u);
+  EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir) - folders, 1u);
+}
+
 TEST_F(Counters, SaveReplacesALeftoverTemporaryFile) {
   WriteHostFile(device.Host("windows/nv.need.tmp"), "garbage from a crash 1 2 3 4 5 6 7 8 9 10 11 12 13");
   SetExampleCounters();

@@ -350,6 +350,34 @@ TEST_F(Settings, EachGroupWritesItsValuesInOrder) {
   }
 }
 
+// Each save group (a dialog's OK, the limit reset) is one hive rewrite with
+// one fsync of the file and one of its folder; a Settings OK that leaves
+// the action key as it was does not rewrite the other hive.
+TEST_F(Settings, EachGroupIsOneHiveWrite) {
+  struct Case {
+    const char* name;
+    void (*save)();
+    void (*change)();
+  } cases[] = {
+      {"limits", SaveLimitSettings, [] { ++MeterState.DayLimit; }},
+      {"custom view", SaveCustomViewSettings, [] { ++MeterState.custom; }},
+      {"tariff", SaveTariffSettings, [] { ++MeterState.pricein; }},
+      {"settings", SaveGeneralSettings, [] { ++MeterState.toch; }},
+      {"limit reset", SaveLimitReset, [] { ++MeterState.TotalLimit; }},
+  };
+  for (const Case& c : cases) {
+    c.save();  // the first save makes the keys and values
+    c.change();
+    uint64_t renames = ce::sim::FileOpCount(ce::sim::FileOp::Rename);
+    uint64_t syncs = ce::sim::FileOpCount(ce::sim::FileOp::Fsync) + ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir);
+    c.save();
+    EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Rename) - renames, 1u) << c.name;
+    EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Fsync) + ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir) - syncs,
+              2u) << c.name;
+  }
+  EXPECT_TRUE(ce::sim::MessageBoxes().empty());
+}
+
 TEST_F(Settings, ValuesAreWrittenAsTheFieldsStand) {
   MeterState.DayLimit = 1048576;
   MeterState.DayColor = -1;

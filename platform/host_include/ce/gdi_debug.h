@@ -45,6 +45,9 @@ struct DrawRecord {
 void EnableDrawLog(bool on);
 bool DrawLogEnabled();
 std::vector<DrawRecord> DrawLog(HWND window);
+// The same into *out, reusing its records' memory (no heap once it has held
+// as many and as long records).
+void CopyDrawLog(HWND window, std::vector<DrawRecord>* out);
 // Clears one window's log, or every log when `window` is 0.
 void ClearDrawLog(HWND window = 0);
 

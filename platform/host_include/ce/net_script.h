@@ -147,7 +147,7 @@ class ScriptedNetwork {
   // keep them live; nullopt restores success.
   void SetReleaseFailure(std::optional<HRESULT> result);
   std::vector<HANDLE> LiveConnMgrHandles() const;
-  std::vector<ReleaseRecord> Releases() const;
+  std::vector<ReleaseRecord> Releases() const;  // the latest 4096
   size_t DoubleReleases() const;  // releases of a request released before
 
   // Telephony line devices, indexed 0 up in the order added; `level` is the

@@ -22,7 +22,7 @@ struct ScreenOptions {
   int height = 320;
   int zoom = 1;      // 1 to 8: each screen pixel is zoom x zoom window pixels; 0: fit the display
   std::string title = "Norvane";
-  // A replay file of timed window events (see device/sdl_frame.h), for
+  // A replay file of timed window events (see window/sdl_frame.h), for
   // tests: its steps are fed to the window as if the user made them.
   std::string replayPath;
 };

@@ -25,13 +25,11 @@
 #include "ce/device.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
-#include "runtime/device_config.h"
-#include "runtime/scheduler.h"
 #include "user/screen.h"
-#include "device/sdl_frame.h"
+#include "window/sdl_frame.h"
+#include "window/window_calls.h"
 #include "gdi/surface.h"
 #include "kernel/utf.h"
-#include "user/wm.h"
 
 namespace ce::sdl {
 namespace {
@@ -119,7 +117,7 @@ void Present(const ce::gdi::Surface& screen) {
   g_screen->frame = screen;
   if (!g_screen->replayStarted) {
     g_screen->replayStarted = true;
-    g_screen->replayStart = ce::sched::NowMs();
+    g_screen->replayStart = Platform().nowMs();
   }
   Draw();
 }
@@ -267,7 +265,7 @@ uint64_t FeedReplay() {
   Screen& s = *g_screen;
   if (!s.replayStarted) return kNever;
   bool fed = false;
-  uint64_t now = ce::sched::NowMs();
+  uint64_t now = Platform().nowMs();
   while (s.nextStep < s.replay.size()) {
     const ReplayStep& step = s.replay[s.nextStep];
     uint64_t due = s.replayStart + step.atMs;
@@ -378,7 +376,7 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
     *error = "the screen window is already open";
     return false;
   }
-  if (!ce::config::Config().OpensScreenWindow()) {
+  if (!Platform().opensScreenWindow()) {
     *error = "the screen window needs the real device";
     return false;
   }
@@ -431,18 +429,17 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
   Draw();
   ce::sim::SetScreenSize(options.width, options.height);
   ce::sim::SetPresenter(Present);
-  ce::screen::SetInputSource({Wait, Wake});
+  Platform().setInputSource({Wait, Wake});
   return true;
 }
 
 void CloseScreen() {
   if (!g_screen || std::this_thread::get_id() != g_uiThread.load()) return;
-  ce::screen::SetInputSource({});
+  Platform().setInputSource({});
   ce::sim::SetPresenter(nullptr);
   g_wakeEvent = 0;
-  // Every wake-up runs under the window system's lock: once it is taken here,
-  // none is under way and none will start.
-  { std::lock_guard barrier(ce::user::S().mu); }
+  // Once this returns no wake-up is under way and none will start.
+  Platform().syncWithWindowSystem();
   SDL_StopTextInput();
   SDL_DestroyWindow(g_screen->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

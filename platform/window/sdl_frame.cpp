@@ -1,6 +1,6 @@
 // The display-free half of the SDL screen: zoom, coordinates, keys and the
 // replay parser. Nothing here opens a window, so it is tested without one.
-#include "device/sdl_frame.h"
+#include "window/sdl_frame.h"
 
 #include <SDL_keycode.h>
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# A headless norvane-today and norvane-sim never map SDL2: neither program
+# links it, and the headless host does not load the window library. The
+# running host's memory map is read while it ticks.
+# Usage: headless_maps_test.sh PATH_TO_norvane-today PATH_TO_norvane-sim
+set -u
+today="${1:?usage: headless_maps_test.sh TODAY SIM}"
+sim="${2:?usage: headless_maps_test.sh TODAY SIM}"
+fail() { echo "FAIL: $*"; exit 1; }
+
+for program in "$today" "$sim"; do
+  if ldd "$program" | grep -qi 'libSDL2'; then fail "$program links SDL2"; fi
+done
+
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+DISPLAY=:0 "$today" --headless --root "$work" >"$work/out" 2>&1 &
+pid=$!
+for _ in $(seq 50); do [ -s "$work/out" ] && break; sleep 0.1; done
+[ -s "$work/out" ] || fail "the headless host printed no line"
+maps=$(cat "/proc/$pid/maps")
+grep -q 'libnorvane_platform' <<<"$maps" || fail "the host's map shows no platform library (wrong process?)"
+if grep -qi 'libSDL2\|libnorvane_window' <<<"$maps"; then fail "the headless host maps SDL2 or the window library"; fi
+echo "ok: neither program links SDL2; the headless host does not map it"
