@@ -28,6 +28,7 @@
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
 #include "host/today/options.h"
+#include "host/figures/session_writer.h"
 #include "host/figures/today_output.h"
 #include "host/today/window_presenter.h"
 
@@ -240,11 +241,13 @@ int main(int argc, char** argv) {
 
   if (!today::WritePidFile(ce::device::Root(), &error))
     std::fprintf(stderr, "norvane-today: cannot write the pid file: %s\n", error.c_str());
+  figures::StartSessionFile();
   std::thread watcher(WatchSignals, signals);
   int status = options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
+  figures::EndSessionFile();
   today::RemovePidFile(ce::device::Root());
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
