@@ -1,13 +1,22 @@
-// norvane status [--json | --prometheus]: the watched interface, whether a
-// session runs, the period figures and the limits.
+// norvane status [--json | --prometheus] [--date DAY]: the watched
+// interface, whether a session runs (with its figures while norvane-today
+// accounts one), the period figures, the limits, the billing cycle day, the
+// warning share and the forecast.
 #include <cstdio>
 
+#include "accounting/forecast.h"
+#include "ce/time.h"
+#include "core/counters.h"
+#include "core/meter_state.h"
 #include "host/cli/commands.h"
 #include "host/cli/device_folder.h"
+#include "host/cli/forecast_output.h"
+#include "host/cli/log_reader.h"
 #include "host/cli/session_probe.h"
 #include "host/figures/figures.h"
 #include "host/figures/figures_json.h"
 #include "host/figures/prometheus.h"
+#include "host/figures/session_file.h"
 #include "host/figures/waybar.h"
 
 namespace cli {
@@ -16,19 +25,42 @@ namespace {
 struct StatusOptions {
   bool json = false;
   bool prometheus = false;
+  std::string date;  // the forecast's day; empty: today
 };
 
 // What status reports, gathered before any output form is chosen, so that
 // a further section joins all three forms in one place.
 struct StatusReport {
   figures::Figures figures;
+  bool session = false;          // norvane-today's session file was read
+  figures::SessionFile sessionFile;
+  int32_t monthStart = 1, warnAt = 0;
+  std::string date;              // the forecast's day, "YYYY-MM-DD"
+  Forecast forecast;
 };
 
-bool GatherReport(const std::string& root, StatusReport* report, std::string* error) {
+// The running session from norvane-today's file, as the item shows it.
+void AddSession(const std::string& root, StatusReport* r) {
+  r->session = figures::ReadRunningSession(root, &r->sessionFile);
+  if (!r->session) return;
+  const figures::SessionFile& s = r->sessionFile;
+  figures::PeriodFigures& p = r->figures.periods[figures::kSession];
+  p.known = true;
+  p.inKB = KilobytesOf(s.inBytes), p.outKB = KilobytesOf(s.outBytes);
+  p.seconds = s.seconds, p.cents = s.cents;
+  r->figures.running = true;
+}
+
+bool GatherReport(const std::string& root, const SYSTEMTIME& day, StatusReport* report, std::string* error) {
   DeviceFolder device;
   if (!device.OpenCopy(root, error)) return false;
   report->figures = figures::ReadFigures();
+  // ReadFigures leaves the settings and counters loaded in MeterState.
+  report->monthStart = MeterState.monthstart;
+  report->warnAt = MeterState.warnat;
+  report->forecast = ComputeForecast(ForecastInputOf(day));
   report->figures.running = SessionRunning(device.root(), report->figures.interface);
+  AddSession(device.root(), report);
   return true;
 }
 
@@ -36,16 +68,55 @@ void PrintText(const StatusReport& r) {
   const figures::Figures& f = r.figures;
   std::printf("Interface: %s (%s)\n", f.interface.empty() ? "none set" : f.interface.c_str(),
               f.running ? "session running" : "no session");
+  if (r.session)
+    std::printf("Session since %s, figures as of %s\n", r.sessionFile.start.c_str(), r.sessionFile.saved.c_str());
   std::printf("%s\n", figures::FiguresSummary(f).c_str());
   if (f.running) std::printf("(day, month and total include the running session as of its last save)\n");
+  std::printf("%s\n", BillingSettingsText(r.monthStart, r.warnAt).c_str());
+  std::printf("Forecast for %s:\n%s\n", r.date.c_str(), ForecastText(r.forecast, f.currency).c_str());
 }
 
-nlohmann::json ReportJson(const StatusReport& r) { return figures::FiguresJson(r.figures); }
+nlohmann::json ReportJson(const StatusReport& r) {
+  nlohmann::json doc = figures::FiguresJson(r.figures);
+  if (r.session) {
+    nlohmann::json& s = doc["session"];
+    s["in_bytes"] = r.sessionFile.inBytes;
+    s["out_bytes"] = r.sessionFile.outBytes;
+    s["name"] = r.sessionFile.name;
+    s["start"] = r.sessionFile.start;
+    s["saved"] = r.sessionFile.saved;
+  }
+  doc["monthstart"] = r.monthStart;
+  doc["warnat"] = r.warnAt;
+  nlohmann::json forecast = ForecastJson(r.forecast);
+  forecast["date"] = r.date;
+  doc["forecast"] = forecast;
+  return doc;
+}
+
+// The forecast's day: --date, else the local day now.
+bool ForecastDay(const StatusOptions& o, SYSTEMTIME* day, std::string* text) {
+  GetLocalTime(day);
+  if (!o.date.empty()) {
+    int number = 0;
+    CalendarDay d;
+    if (ParseDay(o.date, &number)) d = CalendarDay{number / 10000, number / 100 % 100, number % 100};
+    if (!IsCalendarDay(d) || d.year < 2000) return false;
+    day->wYear = WORD(d.year), day->wMonth = WORD(d.month), day->wDay = WORD(d.day);
+  }
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", day->wYear, day->wMonth, day->wDay);
+  *text = buffer;
+  return true;
+}
 
 int RunStatus(const Globals& g, const StatusOptions& o) {
   StatusReport report;
+  SYSTEMTIME day{};
+  if (!ForecastDay(o, &day, &report.date))
+    return UsageError("--date needs a day from 2000-01-01 as YYYY-MM-DD, not \"" + o.date + "\"");
   std::string error;
-  if (!GatherReport(g.root, &report, &error)) return Fail(error);
+  if (!GatherReport(g.root, day, &report, &error)) return Fail(error);
   if (o.json) {
     std::printf("%s\n", ReportJson(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else if (o.prometheus) {
@@ -60,9 +131,11 @@ int RunStatus(const Globals& g, const StatusOptions& o) {
 
 void AddStatusCommand(CLI::App& app, const Globals& globals, Action* run) {
   auto options = std::make_shared<StatusOptions>();
-  CLI::App* cmd = app.add_subcommand("status", "the figures: session, day, month, total and the limits");
+  CLI::App* cmd = app.add_subcommand("status", "the figures: session, day, month, total, the limits and the forecast");
   auto* json = cmd->add_flag("--json", options->json, "as a JSON document");
   cmd->add_flag("--prometheus", options->prometheus, "in the Prometheus text format")->excludes(json);
+  cmd->add_option("--date", options->date, "the day the forecast is worked out for (default today)")
+      ->type_name("YYYY-MM-DD");
   cmd->callback([=, &globals] { *run = [=, &globals] { return RunStatus(globals, *options); }; });
 }
 

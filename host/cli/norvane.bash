@@ -13,11 +13,11 @@ _norvane() {
   case "$prev" in
     --root) _filedir -d; return ;;
     --out) _filedir '@(png|svg)'; return ;;
-    --since|--end|--days) return ;;
+    --since|--end|--days|--date) return ;;
   esac
   case "$sub" in
     "") COMPREPLY=($(compgen -W "status config log chart --root --help" -- "$cur")) ;;
-    status) COMPREPLY=($(compgen -W "--json --prometheus --help" -- "$cur")) ;;
+    status) COMPREPLY=($(compgen -W "--json --prometheus --date --help" -- "$cur")) ;;
     log) COMPREPLY=($(compgen -W "--daily --monthly --json --csv --since --help" -- "$cur")) ;;
     chart) COMPREPLY=($(compgen -W "--out --days --end --help" -- "$cur")) ;;
     config)

@@ -10,6 +10,7 @@
 #include "host/figures/figures.h"
 #include "host/figures/live_session.h"
 #include "host/figures/prometheus.h"
+#include "host/figures/session_writer.h"
 #include "host/common/text_line.h"
 #include "host/figures/waybar.h"
 
@@ -60,6 +61,7 @@ void ConfigureTodayOutput(const TodayOutput& output) {
 }
 
 void OnTodayPaint(std::u16string_view text) {
+  UpdateSessionFile();
   bool metricsDue = !g_output.metricsDir.empty() && (CountersChanged() || !g_metricsWritten);
   Figures f;
   if (metricsDue) {

@@ -19,8 +19,9 @@ void ConfigureTodayOutput(const TodayOutput& output);
 // After a paint whose text is `text`. Prints the line as configured,
 // flushed; writes the metrics file when the counter file has changed since
 // the last write (and at the first paint). A failed metrics write is said
-// once on standard error until one succeeds again. Without a line to print
-// or a metrics folder it does nothing (no work per paint in the window).
+// once on standard error until one succeeds again. It keeps the session
+// file up to date (session_writer.h: one stat of the counter file per
+// paint); without a line to print or a metrics folder it does nothing more.
 void OnTodayPaint(std::u16string_view text);
 
 }  // namespace figures

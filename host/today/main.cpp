@@ -29,6 +29,7 @@
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
 #include "host/today/options.h"
+#include "host/figures/session_writer.h"
 #include "host/figures/today_output.h"
 #include "host/today/window_presenter.h"
 
@@ -277,10 +278,12 @@ int main(int argc, char** argv) {
     StartLinuxNetwork(device.root);
   }
 
+  figures::StartSessionFile();
   int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
+  figures::EndSessionFile();
   ce::device::WatchReplacement(kCounterFile, nullptr);
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();

@@ -3,7 +3,7 @@
 line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
-CASE: config | log | chart | json_lines. Exit 0 on success, 1 on a failure
+CASE: config | log | chart | json_lines | reload | today_options | forecast | session. Exit 0 on success, 1 on a failure
 (named on standard error)."""
 import hashlib
 import json
@@ -276,6 +276,137 @@ def case_today_options(root):
                          capture_output=True, text=True, timeout=30, cwd=root)
     if sim.returncode != 2 or "--root needs a value" not in sim.stderr:
         fail("norvane-sim --root --library: exit %d, %r" % (sim.returncode, sim.stderr))
+
+
+def allowance(set_, money, exceeded, limit, used, left, days, per_day):
+    return {"set": set_, "money": money, "exceeded": exceeded, "limit": limit, "used": used, "left": left,
+            "days": days, "per_day": per_day}
+
+
+def case_forecast(root):
+    """status --date D: the estimate at the billing month's end and the daily allowances, worked by hand."""
+    seed(root)
+    with open(os.path.join(root, "windows", "nv.need"), "w") as f:  # the counters are of 2026-03-20
+        f.write(COUNTERS.rsplit(" ", 1)[0] + " 26170")
+    for name, value in [("monthstart", "14"), ("warnat", "80"), ("DayLimit", "0.50"), ("MonthLimit", "10MB"),
+                        ("TotalLimit", "1.00")]:
+        norvane(root, "config", "set", name, value)
+    off = allowance(False, False, False, 0, 0, 0, 0, 0)
+    ten_mb, month_used = 10 * 1048576, 1280 * 1024  # the month: 1024 kB in + 256 kB out, 75 cents
+    total = allowance(True, True, True, 100, 150, 0, None, 0)  # 1.50 spent of 1.00: reached
+    cases = [
+        # Day 7 of 14 March..13 April (31 days): 1280 kB x 31 / 7 = 5668 kB, 75 x 31 / 7 = 332 cents; the
+        # day limit leaves 40 cents for today, the month 9175040 bytes over 25 days = 367001 a day.
+        ("2026-03-20", ("2026-03-14", "2026-04-13", 31, 7, 24), (1280, 75), (5668, 332),
+         allowance(True, True, False, 50, 10, 40, 1, 40),
+         allowance(True, False, False, ten_mb, month_used, ten_mb - month_used, 25, 367001), 25),
+        # The period's last day: the day has rolled over (nothing spent), the month has not.
+        ("2026-04-13", ("2026-03-14", "2026-04-13", 31, 31, 0), (1280, 75), (1280, 75),
+         allowance(True, True, False, 50, 0, 50, 1, 50),
+         allowance(True, False, False, ten_mb, month_used, ten_mb - month_used, 1, ten_mb - month_used), 1),
+        # The next billing month's first day (30 days to 13 May): all of it rolled over.
+        ("2026-04-14", ("2026-04-14", "2026-05-13", 30, 1, 29), (0, 0), (0, 0),
+         allowance(True, True, False, 50, 0, 50, 1, 50),
+         allowance(True, False, False, ten_mb, 0, ten_mb, 30, 349525), 30),
+    ]
+    for date, period, so_far, estimate, day, month, total_days in cases:
+        doc = json.loads(norvane(root, "status", "--json", "--date", date).stdout)
+        if (doc["monthstart"], doc["warnat"]) != (14, 80):
+            fail("monthstart/warnat %r %r" % (doc["monthstart"], doc["warnat"]))
+        fc = doc["forecast"]
+        p = fc["period"]
+        got = {
+            "date": fc["date"], "period": (p["first"], p["last"], p["days"], p["day"], p["days_left"]),
+            "so_far": (fc["so_far"]["kilobytes"], fc["so_far"]["cents"]),
+            "estimate": (fc["estimate"]["kilobytes"], fc["estimate"]["cents"]),
+            "day": fc["limit"]["day"], "month": fc["limit"]["month"], "total": fc["limit"]["total"],
+        }
+        want = {"date": date, "period": period, "so_far": so_far, "estimate": estimate, "day": day, "month": month,
+                "total": dict(total, days=total_days)}
+        for key in want:
+            if got[key] != want[key]:
+                fail("forecast on %s, %s: %r, wanted %r" % (date, key, got[key], want[key]))
+    text = norvane(root, "status", "--date", "2026-03-20").stdout
+    for line in ["Billing cycle day (monthstart): 14; warning at (warnat): 80% of a limit",
+                 "Billing month: 2026-03-14 to 2026-04-13, day 7 of 31",
+                 "Month estimate at 2026-04-13: 5.54 MB, 3.32 ",
+                 "Day allowance: 0.40 ", "Month allowance: 0.35 MB a day for 25 days",
+                 "Total allowance: none, the limit of 1.00 "]:
+        if line not in text:
+            fail("status text lacks %r:\n%s" % (line, text))
+    # Without limits every allowance is off; without the settings the month is the calendar's.
+    for name in ["DayLimit", "MonthLimit", "TotalLimit", "monthstart", "warnat"]:
+        norvane(root, "config", "unset", name)
+    doc = json.loads(norvane(root, "status", "--json", "--date", "2026-03-20").stdout)
+    if (doc["monthstart"], doc["warnat"]) != (1, 0) or doc["forecast"]["period"]["first"] != "2026-03-01":
+        fail("defaults: %r %r %r" % (doc["monthstart"], doc["warnat"], doc["forecast"]["period"]))
+    if any(doc["forecast"]["limit"][p] != off for p in ("day", "month", "total")):
+        fail("allowances without limits: %r" % doc["forecast"]["limit"])
+    if "warning at (warnat): off" not in norvane(root, "status").stdout:
+        fail("warnat 0 not shown as off")
+    for bad in ["2026-02-30", "20.3.2026", "1999-12-31"]:
+        norvane(root, "status", "--date", bad, expect=2)
+
+
+def case_session(root):
+    """status shows the session of norvane-today's file only while the meter that wrote it runs."""
+    import signal
+    import select
+    seed(root)
+    norvane(root, "config", "set", "toch", "1")  # the slowest ticks: no counter save during the test
+    session_file = os.path.join(root, "norvane-session.json")
+
+    def session(pid, **changes):
+        s = {"format": 1, "pid": pid, "name": "wwan0", "start": "2026-03-20 09:30:05",
+             "saved": "2026-03-20 10:32:10", "in_bytes": 5 * 1048576 + 1000, "out_bytes": 2047,
+             "seconds": 3725, "cents": 1234}
+        s.update(changes)
+        return s
+
+    def write(doc):
+        with open(session_file, "w") as f:
+            f.write(doc if isinstance(doc, str) else json.dumps(doc))
+
+    write(session(999999))  # left by an earlier meter: the next start removes it
+    meter = subprocess.Popen([TODAY, "--simulated", "--headless", "--root", root], stdout=subprocess.PIPE, text=True)
+    try:
+        ready, _, _ = select.select([meter.stdout], [], [], 20)
+        if not ready or not meter.stdout.readline():
+            fail("no first line from norvane-today")
+        if os.path.exists(session_file):
+            fail("norvane-today kept an earlier meter's session file")
+        write(session(meter.pid))
+        doc = json.loads(norvane(root, "status", "--json").stdout)
+        want = {"in_kb": 5120, "out_kb": 1, "seconds": 3725, "cents": 1234, "cost": "12.34",
+                "in_bytes": 5 * 1048576 + 1000, "out_bytes": 2047, "name": "wwan0",
+                "start": "2026-03-20 09:30:05", "saved": "2026-03-20 10:32:10"}
+        if doc["session"] != want or not doc["running"]:
+            fail("status of a running session: %r, running %r" % (doc["session"], doc["running"]))
+        text = norvane(root, "status").stdout
+        if "Session: 5.00 MB in, 0.00 MB out, 1:02:05, 12.34" not in text or "session running" not in text:
+            fail("status text of a running session:\n" + text)
+        # A file that another process wrote, or that is not whole, is no session.
+        for doc in [session(os.getpid()), session(meter.pid, format=2), json.dumps(session(meter.pid))[:40],
+                    session(meter.pid, in_bytes="5")]:
+            write(doc)
+            got = json.loads(norvane(root, "status", "--json").stdout)
+            if got["session"] is not None or got["running"]:
+                fail("session shown from %r: %r" % (doc, got["session"]))
+        write(session(meter.pid))
+        meter.send_signal(signal.SIGTERM)
+        meter.wait(timeout=20)
+        if os.path.exists(session_file):
+            fail("the session file outlived its meter's clean stop")
+    finally:
+        if meter.poll() is None:
+            meter.kill()
+            meter.wait()
+    # A meter that died: its lock file and session file stay, and name nobody.
+    with open(os.path.join(root, ".norvane.lock"), "w") as f:
+        f.write("%d\n" % meter.pid)
+    write(session(meter.pid))
+    if json.loads(norvane(root, "status", "--json").stdout)["session"] is not None:
+        fail("a dead meter's session shown")
 
 
 def main():

@@ -1,0 +1,26 @@
+// The forecast in `norvane status`: the billing month's estimate at its end
+// and each limit's daily allowance, as text and as JSON, with the billing
+// cycle day and the warning share it goes with.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "accounting/forecast.h"
+
+namespace cli {
+
+// The figures of ForEachForecastFigure as nested objects by their names
+// ("limit.day.per_day" is ["limit"]["day"]["per_day"]): the period's first
+// and last days as "YYYY-MM-DD", the flags as booleans, the rest as numbers.
+nlohmann::json ForecastJson(const Forecast& f);
+
+// Lines for the terminal: the billing month, the estimate, an allowance per
+// set limit. Money with `currency`, traffic in MB.
+std::string ForecastText(const Forecast& f, const std::string& currency);
+
+// "Billing month from the 14th" / "Warning at 80% of a limit" (or "off").
+std::string BillingSettingsText(int32_t monthStart, int32_t warnAt);
+
+}  // namespace cli

@@ -1,0 +1,113 @@
+// The loaded item's session in the device folder, brought up to date after
+// the paints that follow a counter save.
+#include "host/figures/session_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ce/device.h"
+#include "ce/time.h"
+#include "core/counters.h"
+#include "core/text.h"
+#include "host/common/text_line.h"
+#include "host/common/today_screen.h"
+
+namespace figures {
+namespace {
+
+struct WriterState {
+  bool written = false;    // a file of this process is in the folder
+  bool failing = false;    // the last write failed (said once)
+  struct stat counters {};
+};
+WriterState g_writer;
+
+std::string TimeText(const SYSTEMTIME& t) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond);
+  return text;
+}
+
+// True when the counter file is another one than at the last call (every
+// save replaces it: a new inode, or a new time and size).
+bool CountersSaved() {
+  std::string path;
+  struct stat st{};
+  if (!ce::device::MapPath(kCounterFile, &path) || stat(path.c_str(), &st) != 0) st = {};
+  const struct stat& was = g_writer.counters;
+  bool changed = st.st_ino != was.st_ino || st.st_size != was.st_size || st.st_mtim.tv_sec != was.st_mtim.tv_sec ||
+                 st.st_mtim.tv_nsec != was.st_mtim.tv_nsec;
+  g_writer.counters = st;
+  return changed;
+}
+
+void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
+  to->Connected = from.Connected;
+  to->SessionIn = from.SessionIn, to->SessionOut = from.SessionOut;
+  to->InSurplus = from.InSurplus, to->RoundSurplus = from.RoundSurplus;
+  to->SessionIn64 = from.SessionIn64, to->SessionOut64 = from.SessionOut64;
+  to->InSurplus64 = from.InSurplus64, to->RoundSurplus64 = from.RoundSurplus64;
+}
+
+void Write(const MeterStateRecord& item) {
+  SessionFile s = SessionOfRecord(item);
+  std::string error;
+  if (WriteSessionFile(ce::device::Root(), s, &error)) {
+    g_writer.written = true;
+    g_writer.failing = false;
+  } else if (!g_writer.failing) {
+    g_writer.failing = true;
+    std::fprintf(stderr, "norvane-today: cannot write the session file: %s\n", error.c_str());
+  }
+}
+
+}  // namespace
+
+SessionFile SessionOfRecord(const MeterStateRecord& item) {
+  MeterStateRecord& own = MeterState;  // this program's record, which never meters
+  CopySession(item, &own);
+  own.Connected = 1;  // the sums of a running session: counts plus surplus so far
+  SessionFile s;
+  s.pid = getpid();
+  s.name = today::Utf8Text(std::u16string_view(item.SessionName, TextLength(item.SessionName, kSessionNameChars)));
+  s.start = TimeText(item.SessionStart);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  s.saved = TimeText(now);
+  s.inBytes = SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
+  s.outBytes = SessionSum(kTermOut | kTermHalfRoundSurplus);
+  s.seconds = item.SessionDur;
+  s.cents = item.SessionCost;
+  CopySession(MeterStateRecord{}, &own);  // a later settings load reads the counters again
+  return s;
+}
+
+void UpdateSessionFile() {
+  const void* record = today::FindExport(today::LoadedLibrary(), u"MeterState");
+  bool saved = CountersSaved();
+  if (!record) return;
+  const auto& item = *static_cast<const MeterStateRecord*>(record);
+  if (item.Connected == 1) {
+    if (saved || !g_writer.written) Write(item);
+  } else if (g_writer.written) {
+    RemoveSessionFile(ce::device::Root());
+    g_writer.written = false;
+  }
+}
+
+void StartSessionFile() {
+  // The folder has one meter: a file still there is a dead one's.
+  ::unlink((ce::device::Root() + "/" + kSessionFileName).c_str());
+  g_writer = WriterState{};
+}
+
+void EndSessionFile() {
+  RemoveSessionFile(ce::device::Root());
+  g_writer = WriterState{};
+}
+
+}  // namespace figures

@@ -1,0 +1,27 @@
+// norvane-today's side of the session file: the loaded item's running
+// session, taken from its exported state record by the item's own rules and
+// kept in the device folder while it runs (host/figures/session_file.h).
+#pragma once
+
+#include "core/meter_state.h"
+#include "host/figures/session_file.h"
+
+namespace figures {
+
+// The session figures the item shows for the record `item`: bytes in and
+// out with the rounding surplus so far, SessionDur, SessionCost. Worked out
+// on this program's own state record, which is left with no session after.
+SessionFile SessionOfRecord(const MeterStateRecord& item);
+
+// After a paint of the item: while the loaded item accounts a session,
+// writes the file at the session's first paint and whenever the counter
+// file has been saved since (the counter file and the session file then
+// tell the same moment, give or take the poll between save and paint);
+// once the session has ended, removes it.
+void UpdateSessionFile();
+// At start (after the pid file is written): removes a file left by an
+// earlier meter. At a clean stop: removes this process's file.
+void StartSessionFile();
+void EndSessionFile();
+
+}  // namespace figures

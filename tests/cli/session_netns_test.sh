@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A real session in a network namespace of its own (a veth pair whose peer
+# is in a second one): while norvane-today accounts it, `norvane status`
+# shows its figures from the session file; once the link goes down the
+# session ends and the file goes; a clean stop leaves no file. Exit 77
+# (skipped) where namespaces cannot be made.
+# Usage: session_netns_test.sh PATH_TO_norvane PATH_TO_norvane-today
+set -u
+norvane="${1:?usage: session_netns_test.sh NORVANE NORVANE_TODAY}"
+today="${2:?usage: session_netns_test.sh NORVANE NORVANE_TODAY}"
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; cat "$work/today.log" 2>/dev/null; exit 1; }
+
+[ "$(id -u)" = 0 ] || skip "making network namespaces needs root"
+ip_tool=""
+for dir in /usr/sbin /sbin /usr/bin /bin; do
+  [ -x "$dir/ip" ] && { ip_tool="$dir/ip"; break; }
+done
+[ -n "$ip_tool" ] || skip "iproute2 (ip) is not installed"
+
+work="$(mktemp -d)"
+ns_a="norvane-sess-a-$$"
+ns_b="norvane-sess-b-$$"
+meter=""
+cleanup() {
+  [ -n "$meter" ] && kill "$meter" 2>/dev/null && wait "$meter" 2>/dev/null
+  "$ip_tool" netns del "$ns_a" 2>/dev/null
+  "$ip_tool" netns del "$ns_b" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+"$ip_tool" netns add "$ns_a" 2>/dev/null || skip "cannot make a network namespace here"
+"$ip_tool" netns add "$ns_b" 2>/dev/null || skip "cannot make a second network namespace"
+"$ip_tool" -n "$ns_a" link add nv0 type veth peer name nv1 netns "$ns_b" 2>/dev/null ||
+  skip "cannot make a veth pair (no veth support?)"
+set -e
+"$ip_tool" -n "$ns_a" addr add 169.254.79.1/24 dev nv0
+"$ip_tool" -n "$ns_b" addr add 169.254.79.2/24 dev nv1
+"$ip_tool" -n "$ns_a" link set nv0 up
+"$ip_tool" -n "$ns_b" link set nv1 up
+set +e
+
+in_a() { "$ip_tool" netns exec "$ns_a" "$@"; }
+root="$work/device"
+file="$root/norvane-session.json"
+in_a "$norvane" --root "$root" config set connect nv0 || fail "config set connect"
+in_a "$norvane" --root "$root" config set toch 31 || fail "config set toch"
+env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
+  "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >"$work/today.log" 2>&1 &
+meter=$!
+
+# status --json, field by field: "running session.name session.seconds".
+status_of() {
+  in_a "$norvane" --root "$root" status --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+s = d["session"]
+print(d["running"], "none" if s is None else "%s %d %d" % (s["name"], s["seconds"], s["in_kb"] == s["in_bytes"] // 1024))'
+}
+
+for _ in $(seq 100); do
+  [ -f "$file" ] && break
+  sleep 0.1
+done
+[ -f "$file" ] || fail "no session file while the link is up"
+# The seconds grow from 0 at the counter saves of a second or more later.
+running_with_time() { [[ "$1" =~ ^True\ nv0\ [1-9][0-9]*\ 1$ ]]; }
+for _ in $(seq 50); do
+  got="$(status_of)"
+  running_with_time "$got" && break
+  sleep 0.2
+done
+running_with_time "$got" || fail "status of the running session: \"$got\", wanted \"True nv0 SECONDS 1\""
+
+"$ip_tool" -n "$ns_a" link set nv0 down
+for _ in $(seq 100); do
+  [ -f "$file" ] || break
+  sleep 0.1
+done
+[ -f "$file" ] && fail "the session file outlived the session"
+[ "$(status_of)" = "False none" ] || fail "status after the session: $(status_of)"
+
+"$ip_tool" -n "$ns_a" link set nv0 up
+for _ in $(seq 100); do
+  [ -f "$file" ] && break
+  sleep 0.1
+done
+[ -f "$file" ] || fail "no session file for the second session"
+kill -TERM "$meter"
+wait "$meter"
+meter=""
+[ -f "$file" ] && fail "the session file outlived a clean stop"
+echo "PASS"

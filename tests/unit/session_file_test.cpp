@@ -1,0 +1,108 @@
+// The session file: norvane-today's figures of the loaded item's running
+// session, its text form and its write and removal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/meter_state.h"
+#include "host/figures/session_file.h"
+#include "host/figures/session_writer.h"
+#include "support/device_fixture.h"
+
+namespace figures {
+namespace {
+
+// A running session of the item: the 32-bit fields as the phone keeps them,
+// the 64-bit ones as the poller keeps them beside.
+void Session(MeterStateRecord* r, int64_t in, int64_t out, int64_t inSurplus, int64_t roundSurplus) {
+  r->Connected = 1;
+  r->SessionIn64 = in, r->SessionOut64 = out, r->InSurplus64 = inSurplus, r->RoundSurplus64 = roundSurplus;
+  r->SessionIn = int32_t(uint32_t(in)), r->SessionOut = int32_t(uint32_t(out));
+  r->InSurplus = int32_t(uint32_t(inSurplus)), r->RoundSurplus = int32_t(uint32_t(roundSurplus));
+  r->SessionDur = 3725;
+  r->SessionCost = 1234;
+  r->SessionStart = SYSTEMTIME{2026, 3, 5, 20, 9, 30, 5, 0};
+  const char16_t name[] = u"wwan0";
+  std::copy(std::begin(name), std::end(name), r->SessionName);
+}
+
+TEST(SessionOfRecord, TakesTheFiguresTheItemShows) {
+  SimDevice device;
+  struct Case {
+    int64_t in, out, inSurplus, roundSurplus;
+    bool breakTracking;  // a 32-bit field written elsewhere: the phone's wrapped sums
+    int64_t wantIn, wantOut;
+  } cases[] = {
+      {1000, 500, 24, 0, false, 1024, 500},                 // the incoming surplus counts in
+      {1000, 500, 0, 301, false, 1150, 650},                // half the rounding surplus each way, truncated
+      {5LL << 30, 1LL << 20, 0, 0, false, 5LL << 30, 1LL << 20},  // past 4 GiB while tracked
+      {5LL << 30, 7, 0, 0, true, 1LL << 30, 7},             // untracked: the 32-bit sum
+  };
+  for (const Case& c : cases) {
+    MeterStateRecord item;
+    Session(&item, c.in, c.out, c.inSurplus, c.roundSurplus);
+    if (c.breakTracking) item.SessionIn64 += 1;  // no longer equal to SessionIn modulo 2^32
+    SessionFile s = SessionOfRecord(item);
+    EXPECT_EQ(s.inBytes, c.wantIn) << c.in;
+    EXPECT_EQ(s.outBytes, c.wantOut) << c.in;
+    EXPECT_EQ(s.seconds, 3725);
+    EXPECT_EQ(s.cents, 1234);
+    EXPECT_EQ(s.name, "wwan0");
+    EXPECT_EQ(s.start, "2026-03-20 09:30:05");
+    EXPECT_EQ(s.pid, getpid());
+    // This program's own record is left without a session, so that its
+    // next settings load reads the counter file again.
+    EXPECT_EQ(MeterState.Connected, 0);
+    EXPECT_EQ(MeterState.SessionIn64, 0);
+  }
+}
+
+TEST(SessionFileText, RoundTripsAndRefusesWhatIsNotWhole) {
+  SessionFile s{4242, "Caf\xc3\xa9", "2026-03-20 09:30:05", "2026-03-20 10:32:10", 5LL << 30, 650, 3725, 1234};
+  std::string text = SessionFileText(s);
+  SessionFile back;
+  ASSERT_TRUE(ParseSessionFile(text, &back)) << text;
+  EXPECT_EQ(back.pid, 4242);
+  EXPECT_EQ(back.name, "Caf\xc3\xa9");
+  EXPECT_EQ(back.inBytes, 5LL << 30);
+  EXPECT_EQ(back.cents, 1234);
+  const std::string bad[] = {
+      text.substr(0, text.size() / 2),                                  // torn
+      "",
+      "not json",
+      "[1, 2]",
+      R"({"format":2,"pid":1,"name":"","start":"","saved":"","in_bytes":0,"out_bytes":0,"seconds":0,"cents":0})",
+      R"({"format":1,"pid":0,"name":"","start":"","saved":"","in_bytes":0,"out_bytes":0,"seconds":0,"cents":0})",
+      R"({"format":1,"pid":1,"name":"","start":"","saved":"","in_bytes":"0","out_bytes":0,"seconds":0,"cents":0})",
+      R"({"format":"1","pid":1,"name":"","start":"","saved":"","in_bytes":0,"out_bytes":0,"seconds":0,"cents":0})",
+      R"({"format":1,"pid":1,"name":"","start":"","in_bytes":0,"out_bytes":0,"seconds":0,"cents":0})",
+      R"({"format":1,"pid":99999999999,"name":"","start":"","saved":"","in_bytes":0,"out_bytes":0,"seconds":0,"cents":0})",
+  };
+  for (const std::string& t : bad) EXPECT_FALSE(ParseSessionFile(t, &back)) << t;
+}
+
+TEST(SessionFile, IsReplacedWholeAndRemovedOnlyByItsWriter) {
+  SimDevice device;
+  std::string path = device.Host(kSessionFileName), error;
+  SessionFile s{getpid(), "wwan0", "a", "b", 1, 2, 3, 4};
+  ASSERT_TRUE(WriteSessionFile(device.root(), s, &error)) << error;
+  EXPECT_EQ(ReadHostFile(path), SessionFileText(s));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  s.pid = getpid() + 1;  // another meter's file stays
+  ASSERT_TRUE(WriteSessionFile(device.root(), s, &error)) << error;
+  RemoveSessionFile(device.root());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  WriteHostFile(path, "{\"torn");  // an unreadable one goes
+  RemoveSessionFile(device.root());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  s.pid = getpid();
+  ASSERT_TRUE(WriteSessionFile(device.root(), s, &error)) << error;
+  RemoveSessionFile(device.root());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(WriteSessionFile(device.root() + "/missing", s, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace figures
