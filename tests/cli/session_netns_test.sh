@@ -9,41 +9,26 @@ set -u
 norvane="${1:?usage: session_netns_test.sh NORVANE NORVANE_TODAY}"
 today="${2:?usage: session_netns_test.sh NORVANE NORVANE_TODAY}"
 
-skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/../realdevice/netns_lib.sh"
 fail() { echo "FAIL: $*"; cat "$work/today.log" 2>/dev/null; exit 1; }
 
-[ "$(id -u)" = 0 ] || skip "making network namespaces needs root"
-ip_tool=""
-for dir in /usr/sbin /sbin /usr/bin /bin; do
-  [ -x "$dir/ip" ] && { ip_tool="$dir/ip"; break; }
-done
-[ -n "$ip_tool" ] || skip "iproute2 (ip) is not installed"
+netns_need_ip
 
 work="$(mktemp -d)"
-ns_a="norvane-sess-a-$$"
-ns_b="norvane-sess-b-$$"
 meter=""
 cleanup() {
   [ -n "$meter" ] && kill "$meter" 2>/dev/null && wait "$meter" 2>/dev/null
-  "$ip_tool" netns del "$ns_a" 2>/dev/null
-  "$ip_tool" netns del "$ns_b" 2>/dev/null
   rm -rf "$work"
 }
-trap cleanup EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-"$ip_tool" netns add "$ns_a" 2>/dev/null || skip "cannot make a network namespace here"
-"$ip_tool" netns add "$ns_b" 2>/dev/null || skip "cannot make a second network namespace"
-"$ip_tool" -n "$ns_a" link add nv0 type veth peer name nv1 netns "$ns_b" 2>/dev/null ||
-  skip "cannot make a veth pair (no veth support?)"
+netns_make_pair sess
 set -e
-"$ip_tool" -n "$ns_a" addr add 169.254.79.1/24 dev nv0
-"$ip_tool" -n "$ns_b" addr add 169.254.79.2/24 dev nv1
+netns_address 79
 "$ip_tool" -n "$ns_a" link set nv0 up
 "$ip_tool" -n "$ns_b" link set nv1 up
 set +e
 
-in_a() { "$ip_tool" netns exec "$ns_a" "$@"; }
 root="$work/device"
 file="$root/norvane-session.json"
 in_a "$norvane" --root "$root" config set connect nv0 || fail "config set connect"

@@ -9,52 +9,32 @@
 set -u
 today="${1:?usage: netns_linkup_test.sh PATH_TO_norvane-today}"
 
-skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/netns_lib.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
-[ "$(id -u)" = 0 ] || skip "making network namespaces needs root"
-ip_tool=""
-for dir in /usr/sbin /sbin /usr/bin /bin; do
-  [ -x "$dir/ip" ] && { ip_tool="$dir/ip"; break; }
-done
-[ -n "$ip_tool" ] || skip "iproute2 (ip) is not installed"
+netns_need_ip
 command -v python3 >/dev/null || skip "python3 (the traffic source) is not installed"
 
-ns_a="norvane-linkup-a-$$"
-ns_b="norvane-linkup-b-$$"
 work=$(mktemp -d)
 meter=""
 cleanup() {
   [ -n "$meter" ] && kill -KILL "$meter" 2>/dev/null
   wait 2>/dev/null
-  "$ip_tool" netns del "$ns_a" 2>/dev/null
-  "$ip_tool" netns del "$ns_b" 2>/dev/null
   rm -rf "$work"
 }
-trap cleanup EXIT
-
-"$ip_tool" netns add "$ns_a" 2>/dev/null || skip "cannot make a network namespace here"
-"$ip_tool" netns add "$ns_b" 2>/dev/null || skip "cannot make a second network namespace"
-"$ip_tool" -n "$ns_a" link add nv0 type veth peer name nv1 netns "$ns_b" 2>/dev/null ||
-  skip "cannot make a veth pair (no veth support?)"
+netns_make_pair linkup
 
 set -e
-for ns in "$ns_a" "$ns_b"; do
-  "$ip_tool" netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-done
-"$ip_tool" -n "$ns_a" addr add 169.254.80.1/24 dev nv0
-"$ip_tool" -n "$ns_b" addr add 169.254.80.2/24 dev nv1
+netns_no_ipv6
+netns_address 80
 "$ip_tool" -n "$ns_b" link set nv1 up
 set +e
 
 # Watch nv0; checking frequency 29: a look every 4 s offline, 400 ms in a session.
 root="$work/device"
-mkdir -p "$root/registry"
-connect=$(python3 -c 'import sys; b = sys.argv[1].encode("utf-16-le").ljust(60, b"\0"); print("\"connect\"=hex:" + ",".join("%02x" % c for c in b))' nv0)
-printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"toch"=dword:0000001d\n%s\n' \
-  "$connect" >"$root/registry/HKEY_CURRENT_USER.reg"
+netns_device_folder "$root" 0000001d
 
-counter() { "$ip_tool" netns exec "$ns_a" cat "/sys/class/net/nv0/statistics/$1"; }
+counter() { in_a cat "/sys/class/net/nv0/statistics/$1"; }
 send() {  # namespace, destination, bytes
   "$ip_tool" netns exec "$1" python3 -c '
 import socket, sys

@@ -12,19 +12,12 @@ set -u
 today="${1:?usage: netns_restart_test.sh PATH_TO_norvane-today}"
 kills="${NORVANE_RESTARTS:-12}"
 
-skip() { echo "SKIP: $*"; exit 77; }
+. "$(dirname "${BASH_SOURCE[0]}")/netns_lib.sh"
 fail() { echo "FAIL: $*"; exit 1; }
 
-[ "$(id -u)" = 0 ] || skip "making network namespaces needs root"
-ip_tool=""
-for dir in /usr/sbin /sbin /usr/bin /bin; do
-  [ -x "$dir/ip" ] && { ip_tool="$dir/ip"; break; }
-done
-[ -n "$ip_tool" ] || skip "iproute2 (ip) is not installed"
+netns_need_ip
 command -v python3 >/dev/null || skip "python3 (the traffic source) is not installed"
 
-ns_a="norvane-restart-a-$$"
-ns_b="norvane-restart-b-$$"
 work=$(mktemp -d)
 sender=""
 meter=""
@@ -32,25 +25,13 @@ cleanup() {
   [ -n "$meter" ] && kill -KILL "$meter" 2>/dev/null
   [ -n "$sender" ] && kill $sender 2>/dev/null
   wait 2>/dev/null
-  "$ip_tool" netns del "$ns_a" 2>/dev/null
-  "$ip_tool" netns del "$ns_b" 2>/dev/null
   rm -rf "$work"
 }
-trap cleanup EXIT
-
-"$ip_tool" netns add "$ns_a" 2>/dev/null || skip "cannot make a network namespace here"
-"$ip_tool" netns add "$ns_b" 2>/dev/null || skip "cannot make a second network namespace"
-"$ip_tool" -n "$ns_a" link add nv0 type veth peer name nv1 netns "$ns_b" 2>/dev/null ||
-  skip "cannot make a veth pair (no veth support?)"
-in_a() { "$ip_tool" netns exec "$ns_a" "$@"; }
-in_b() { "$ip_tool" netns exec "$ns_b" "$@"; }
+netns_make_pair restart
 
 set -e
-# No traffic of the kernel's own (IPv6 autoconfiguration) on the pair.
-in_a sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-in_b sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-"$ip_tool" -n "$ns_a" addr add 169.254.78.1/24 dev nv0
-"$ip_tool" -n "$ns_b" addr add 169.254.78.2/24 dev nv1
+netns_no_ipv6
+netns_address 78
 "$ip_tool" -n "$ns_a" link set nv0 up
 "$ip_tool" -n "$ns_b" link set nv1 up
 set +e
@@ -58,10 +39,7 @@ set +e
 # The device folder: watch nv0, check at the fastest pace (a tick every
 # 100 ms, a counter save every 500 ms).
 root="$work/device"
-mkdir -p "$root/registry"
-connect=$(python3 -c 'import sys; b = sys.argv[1].encode("utf-16-le").ljust(60, b"\0"); print("\"connect\"=hex:" + ",".join("%02x" % c for c in b))' nv0)
-printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"toch"=dword:0000001f\n%s\n' \
-  "$connect" >"$root/registry/HKEY_CURRENT_USER.reg"
+netns_device_folder "$root" 0000001f
 
 counter() { in_a cat "/sys/class/net/nv0/statistics/$1"; }
 rx0=$(counter rx_bytes)
