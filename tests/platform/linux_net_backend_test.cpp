@@ -19,22 +19,13 @@
 #include "ce/ras.h"
 #include "ce/tapi.h"
 #include "platform/net/services.h"
+#include "support/device_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr DWORD kRejected = static_cast<DWORD>(E_INVALIDARG);
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct Link {
   std::string name;
@@ -69,28 +60,28 @@ class LinuxNet : public ::testing::Test {
 
   fs::path Net(const std::string& name) { return root_ / "sys/class/net" / name; }
   void AddLink(const Link& l) {
-    WriteFile(Net(l.name) / "ifindex", std::to_string(l.ifindex) + "\n");
-    WriteFile(Net(l.name) / "flags", l.flags + "\n");
-    WriteFile(Net(l.name) / "operstate", l.operstate + "\n");
-    WriteFile(Net(l.name) / "carrier", l.carrier + "\n");
-    WriteFile(Net(l.name) / "speed", l.speed + "\n");
+    WriteHostTree(Net(l.name) / "ifindex", std::to_string(l.ifindex) + "\n");
+    WriteHostTree(Net(l.name) / "flags", l.flags + "\n");
+    WriteHostTree(Net(l.name) / "operstate", l.operstate + "\n");
+    WriteHostTree(Net(l.name) / "carrier", l.carrier + "\n");
+    WriteHostTree(Net(l.name) / "speed", l.speed + "\n");
     SetCounters(l.name, l.rx, l.tx);
   }
   void SetCounters(const std::string& name, uint64_t rx, uint64_t tx) {
-    WriteFile(Net(name) / "statistics/rx_bytes", std::to_string(rx) + "\n");
-    WriteFile(Net(name) / "statistics/tx_bytes", std::to_string(tx) + "\n");
+    WriteHostTree(Net(name) / "statistics/rx_bytes", std::to_string(rx) + "\n");
+    WriteHostTree(Net(name) / "statistics/tx_bytes", std::to_string(tx) + "\n");
   }
   void Set(const std::string& name, const std::string& attribute, const std::string& text) {
-    WriteFile(Net(name) / attribute, text);
+    WriteHostTree(Net(name) / attribute, text);
   }
   // A fake tool: a script that logs its arguments and runs `body`.
   void AddTool(const std::string& name, const std::string& body) {
     fs::path path = root_ / "tools" / name;
-    WriteFile(path, "#!/bin/sh\necho \"" + name + " $*\" >> '" + (root_ / "calls").string() +
+    WriteHostTree(path, "#!/bin/sh\necho \"" + name + " $*\" >> '" + (root_ / "calls").string() +
                         "'\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);
   }
-  std::string Calls() { return ReadFile(root_ / "calls"); }
+  std::string Calls() { return ReadHostFile(root_ / "calls"); }
 
   void Start() {
     backend_ = ce::net::CreateLinuxServices(options_);
@@ -675,7 +666,7 @@ TEST_F(LinuxNet, ConnectBringsTheWatchedEntryUp) {
 
 TEST_F(LinuxNet, WithoutAWatchedEntryTheDefaultRouteIsTheDestination) {
   AddLink({"eth0", 2});
-  WriteFile(root_ / "proc/net/route",
+  WriteHostTree(root_ / "proc/net/route",
             "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
             "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
   Start();
@@ -708,7 +699,7 @@ TEST_F(LinuxNet, AWatchedEntryThatDoesNotExistBringsUpNothingElse) {
   // would bring it up.
   AddLink({"eth0", 2, "0x1002", "down", "0"});
   AddTool("ip", "exit 0");
-  WriteFile(root_ / "proc/net/route",
+  WriteHostTree(root_ / "proc/net/route",
             "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
             "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
   options_.useNetworkManager = false;

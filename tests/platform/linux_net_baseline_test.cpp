@@ -14,21 +14,12 @@
 #include "ce/ras.h"
 #include "platform/net/linux_baseline.h"
 #include "platform/net/services.h"
+#include "support/device_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace ce::linuxnet;
 
 namespace {
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class LinuxNetBaseline : public ::testing::Test {
  public:
@@ -43,7 +34,7 @@ class LinuxNetBaseline : public ::testing::Test {
     options_.baselineFile = (root_ / "baseline").string();
     options_.bootIdPath = (root_ / "boot_id").string();
     options_.savedUnitBytes = 1024;
-    WriteFile(root_ / "boot_id", "boot-one\n");
+    WriteHostTree(root_ / "boot_id", "boot-one\n");
     Link("eth0", 2, 10'000, 20'000);
   }
   void TearDown() override {
@@ -52,11 +43,11 @@ class LinuxNetBaseline : public ::testing::Test {
   }
   void Link(const std::string& name, uint32_t ifindex, uint64_t rx, uint64_t tx) {
     fs::path dir = root_ / "sys/class/net" / name;
-    WriteFile(dir / "ifindex", std::to_string(ifindex) + "\n");
-    WriteFile(dir / "flags", "0x1003\n");
-    WriteFile(dir / "operstate", "up\n");
-    WriteFile(dir / "statistics/rx_bytes", std::to_string(rx) + "\n");
-    WriteFile(dir / "statistics/tx_bytes", std::to_string(tx) + "\n");
+    WriteHostTree(dir / "ifindex", std::to_string(ifindex) + "\n");
+    WriteHostTree(dir / "flags", "0x1003\n");
+    WriteHostTree(dir / "operstate", "up\n");
+    WriteHostTree(dir / "statistics/rx_bytes", std::to_string(rx) + "\n");
+    WriteHostTree(dir / "statistics/tx_bytes", std::to_string(tx) + "\n");
   }
   // A new backend (a start of the host), taking up the save `tag` names.
   bool Start(const std::string& tag) {
@@ -128,13 +119,13 @@ TEST_F(LinuxNetBaseline, AnotherBootAnotherInstanceOrFallenCountersAreNotTakenUp
     bool restored;
   } cases[] = {
       {"same boot, same instance", [](LinuxNetBaseline*) {}, true},
-      {"another boot", [](LinuxNetBaseline* t) { WriteFile(t->root_ / "boot_id", "boot-two\n"); }, false},
+      {"another boot", [](LinuxNetBaseline* t) { WriteHostTree(t->root_ / "boot_id", "boot-two\n"); }, false},
       {"re-created interface", [](LinuxNetBaseline* t) { t->Link("eth0", 7, 30'000, 30'000); }, false},
       {"counters fell", [](LinuxNetBaseline* t) { t->Link("eth0", 2, 100, 30'000); }, false},
       {"no boot identity", [](LinuxNetBaseline* t) { fs::remove(t->root_ / "boot_id"); }, false},
   };
   for (const Case& c : cases) {
-    WriteFile(root_ / "boot_id", "boot-one\n");
+    WriteHostTree(root_ / "boot_id", "boot-one\n");
     Link("eth0", 2, 10'000, 20'000);
     Start("");
     HRASCONN h = Handle();
@@ -194,8 +185,8 @@ TEST_F(LinuxNetBaseline, AnUnwritableFileIsAFailedSaveAndADamagedOneRestoresNoth
   auto lost = ce::net::CreateLinuxServices(options_);
   EXPECT_FALSE(ce::net::SaveLinuxBaseline(lost, "s"));
   ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "s"));
-  std::string text = ReadFile(root_ / "baseline");
+  std::string text = ReadHostFile(root_ / "baseline");
   options_.baselineFile = (root_ / "baseline").string();
-  WriteFile(root_ / "baseline", text.substr(0, text.size() / 2));
+  WriteHostTree(root_ / "baseline", text.substr(0, text.size() / 2));
   EXPECT_FALSE(Start("s"));
 }

@@ -12,10 +12,6 @@
 //   heap allocation.
 //
 // Usage: netns_links_probe PEER_NETNS_PATH LOCAL_ADDRESS PEER_ADDRESS
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +27,7 @@
 
 #include "ce/net_linux.h"
 #include "ce/ras.h"
+#include "netns_sockets.h"
 
 // Every allocation of the program through operator new is counted.
 static std::atomic<uint64_t> g_allocations{0};
@@ -73,40 +70,12 @@ HRASCONN FindLink(DWORD* listed) {
   return 0;
 }
 
-// A UDP socket bound to address (port 0: any) in the network namespace
-// `nsPath` (empty: this one); the caller's namespace is restored after.
-int BoundSocket(const std::string& nsPath, const char* address, uint16_t port) {
-  int self = -1, other = -1;
-  if (!nsPath.empty()) {
-    self = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    other = open(nsPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (self < 0 || other < 0 || setns(other, CLONE_NEWNET) != 0) return -1;
-  }
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(port);
-  if (fd >= 0 && (inet_pton(AF_INET, address, &sa.sin_addr) != 1 ||
-                  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)) {
-    close(fd);
-    fd = -1;
-  }
-  if (!nsPath.empty()) {
-    if (setns(self, CLONE_NEWNET) != 0) _exit(1);
-    close(self);
-    close(other);
-  }
-  return fd;
-}
-
 // Sends `bytes` in datagrams of `size` from `from` to address:kPort.
 bool Send(int from, const char* address, uint64_t bytes, size_t size) {
   static char payload[65000];
   std::memset(payload, 'n', sizeof payload);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(kPort);
-  inet_pton(AF_INET, address, &sa.sin_addr);
+  sockaddr_in sa;
+  Ipv4(address, kPort, &sa);
   for (uint64_t sent = 0; sent < bytes; sent += size) {
     if (sendto(from, payload, size, 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 && errno != ENOBUFS &&
         errno != ECONNREFUSED)

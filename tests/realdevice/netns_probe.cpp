@@ -5,10 +5,6 @@
 // statistics, hangs the link up and sees the connection gone.
 //
 // Usage: netns_probe PEER_NETNS_PATH LOCAL_ADDRESS PEER_ADDRESS
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +16,7 @@
 
 #include "ce/net_linux.h"
 #include "ce/ras.h"
+#include "netns_sockets.h"
 
 namespace {
 
@@ -52,41 +49,10 @@ HRASCONN FindLink(DWORD* state) {
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
-// A UDP socket bound to address:kPort in the network namespace `nsPath`
-// (empty: this one); the caller's namespace is restored before returning.
-int BoundSocket(const std::string& nsPath, const char* address) {
-  int self = -1, other = -1;
-  if (!nsPath.empty()) {
-    self = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    other = open(nsPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (self < 0 || other < 0 || setns(other, CLONE_NEWNET) != 0) return -1;
-  }
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(kPort);
-  if (fd >= 0 && (inet_pton(AF_INET, address, &sa.sin_addr) != 1 ||
-                  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)) {
-    close(fd);
-    fd = -1;
-  }
-  if (!nsPath.empty()) {
-    if (setns(self, CLONE_NEWNET) != 0) {
-      std::fprintf(stderr, "netns_probe: cannot return to own namespace\n");
-      _exit(1);
-    }
-    close(self);
-    close(other);
-  }
-  return fd;
-}
-
 // Sends kDatagrams from `from` to `to` (at toAddress) and reads them there.
 bool Exchange(int from, int to, const char* toAddress) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_port = htons(kPort);
-  inet_pton(AF_INET, toAddress, &sa.sin_addr);
+  sockaddr_in sa;
+  Ipv4(toAddress, kPort, &sa);
   char payload[kPayload];
   std::memset(payload, 'n', sizeof payload);
   timeval tv{2, 0};
@@ -123,8 +89,8 @@ int main(int argc, char** argv) {
   before.dwSize = sizeof before;
   if (RasGetLinkStatistics(h, 0, &before) != 0) return Fail("statistics of nv0");
 
-  int local = BoundSocket("", argv[2]);
-  int peer = BoundSocket(argv[1], argv[3]);
+  int local = BoundSocket("", argv[2], kPort);
+  int peer = BoundSocket(argv[1], argv[3], kPort);
   if (local < 0 || peer < 0) return Fail("sockets on the veth addresses");
   if (!Exchange(local, peer, argv[3]) || !Exchange(peer, local, argv[2]))
     return Fail("datagrams between the veth ends");

@@ -43,3 +43,5 @@ class SimDeviceTest : public ::testing::Test {
 // Whole-file helpers on host paths, for setting up and checking files.
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
+// WriteHostFile, making the missing folders on the way first.
+void WriteHostTree(const std::string& path, const std::string& bytes);
