@@ -3,15 +3,14 @@
 // keeps exactly the records for tests that it should: the simulated device
 // every message box and debug text, the real device none, however many.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "ce/debug.h"
 #include "ce/device.h"
 #include "ce/msgbox.h"
 #include "ce/time.h"
+#include "support/device_fixture.h"
 
 namespace {
 
@@ -34,19 +33,10 @@ struct RecordCase {
 class DeviceRecords : public ::testing::TestWithParam<RecordCase> {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "/norvane-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ce::device::Options options;
-    options.kind = GetParam().kind;
-    options.root = root_;
-    std::string error;
-    ASSERT_TRUE(ce::device::Boot(options, &error)) << error;
+    BootOnFreshFolder(GetParam().kind, "config", &root_);
   }
   void TearDown() override {
-    ce::device::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    ShutDownAndRemove(root_);
   }
   std::string root_;
 };

@@ -3,11 +3,9 @@
 // change made by another thread wakes it. No test depends on how long
 // anything takes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "ce/device.h"
 #include "ce/files.h"
 #include "ce/thread.h"
+#include "support/device_fixture.h"
 #include "support/msg_trace.h"
 
 namespace {
@@ -51,23 +50,14 @@ void FakeWake() {
 class InputSource : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "/norvane-source-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ce::device::Options options;
-    options.kind = ce::device::Kind::Real;
-    options.root = root_;
-    std::string error;
-    ASSERT_TRUE(ce::device::Boot(options, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(BootOnFreshFolder(ce::device::Kind::Real, "source", &root_));
     g_fake = &fake_;
     ce::screen::SetInputSource({FakeWait, FakeWake});
   }
   void TearDown() override {
     ce::screen::SetInputSource({});
     g_fake = nullptr;
-    ce::device::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    ShutDownAndRemove(root_);
   }
   size_t Waits() {
     std::lock_guard lk(fake_.mu);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,20 +82,11 @@ TEST_F(ShellBubble, KeepsTheNewestThousand) {
 class RealDeviceBubbles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/norvane-bubble-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    root_ = pattern;
-    ce::device::Options options;
-    options.kind = ce::device::Kind::Real;
-    options.root = root_;
-    std::string error;
-    ASSERT_TRUE(ce::device::Boot(options, &error)) << error;
+    BootOnFreshFolder(ce::device::Kind::Real, "bubble", &root_, "/tmp");
   }
   void TearDown() override {
-    ce::device::Shutdown();
+    ShutDownAndRemove(root_);
     ce::device::SetNoticeSender(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   std::string root_;
 };

@@ -2,14 +2,13 @@
 // blocks until a message is posted or a timer falls due, and messages sent
 // to the UI thread from a worker. No test depends on how long anything takes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
-#include <filesystem>
 
 #include "ce/device.h"
 #include "ce/files.h"
 #include "ce/thread.h"
+#include "support/device_fixture.h"
 #include "support/msg_trace.h"
 
 namespace {
@@ -19,19 +18,10 @@ constexpr RECT kScreen{0, 0, 240, 320};
 class RealDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "/norvane-real-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ce::device::Options options;
-    options.kind = ce::device::Kind::Real;
-    options.root = root_;
-    std::string error;
-    ASSERT_TRUE(ce::device::Boot(options, &error)) << error;
+    BootOnFreshFolder(ce::device::Kind::Real, "real", &root_);
   }
   void TearDown() override {
-    ce::device::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    ShutDownAndRemove(root_);
   }
   std::string root_;
 };

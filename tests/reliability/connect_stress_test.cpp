@@ -12,7 +12,6 @@
 #include <chrono>
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "ce/device.h"
 #include "ce/net_script.h"
 #include "core/meter_state.h"
+#include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
 #include "connection/control.h"
 
@@ -37,14 +37,7 @@ class ConnectStressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/norvane-stress-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ce::device::Options options;
-    options.kind = ce::device::Kind::Real;
-    options.root = root_;
-    std::string error;
-    ASSERT_TRUE(ce::device::Boot(options, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(BootOnFreshFolder(ce::device::Kind::Real, "stress", &root_, base));
     ResetMeterState();
     const char16_t entry[] = u"GPRS";
     std::copy(std::begin(entry), std::end(entry), MeterState.connect);
@@ -54,9 +47,7 @@ class ConnectStressTest : public ::testing::Test {
   }
   void TearDown() override {
     ce::net::UninstallNetwork();
-    ce::device::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    ShutDownAndRemove(root_);
   }
   // Taps "disconnect" until no worker runs, as the user would: a cancel
   // that came before the worker stored its request leaves it waiting, and

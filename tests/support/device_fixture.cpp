@@ -1,5 +1,6 @@
 // The SimDevice fixture: a fresh folder under the temporary directory per
-// device, booted as the simulated device and removed afterwards.
+// device, booted as the simulated device and removed afterwards; the same
+// for a device of either kind in a fixture of its own.
 #include "support/device_fixture.h"
 
 #include <stdlib.h>
@@ -37,6 +38,24 @@ bool SimDevice::Reboot(std::string* error) {
   options.root = root_;
   std::string scratch;
   return ce::device::Boot(options, error ? error : &scratch);
+}
+
+void BootOnFreshFolder(ce::device::Kind kind, const std::string& tag, std::string* root,
+                       const std::string& base) {
+  std::string pattern = base + "/norvane-" + tag + "-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a temporary folder under " << base;
+  *root = pattern;
+  ce::device::Options options;
+  options.kind = kind;
+  options.root = *root;
+  std::string error;
+  ASSERT_TRUE(ce::device::Boot(options, &error)) << error;
+}
+
+void ShutDownAndRemove(const std::string& root) {
+  ce::device::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
 }
 
 std::string ReadHostFile(const std::string& path) {

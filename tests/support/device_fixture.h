@@ -40,6 +40,15 @@ class SimDeviceTest : public ::testing::Test {
   SimDevice device;
 };
 
+// A device of `kind` booted on a fresh folder <base>/norvane-<tag>-XXXXXX,
+// for fixtures of their own; *root is the folder. Fails the test fatally
+// when the folder or the boot fails (wrap it in ASSERT_NO_FATAL_FAILURE
+// where more set-up follows).
+void BootOnFreshFolder(ce::device::Kind kind, const std::string& tag, std::string* root,
+                       const std::string& base = testing::TempDir());
+// Shuts the device down and removes its folder.
+void ShutDownAndRemove(const std::string& root);
+
 // Whole-file helpers on host paths, for setting up and checking files.
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
