@@ -4,6 +4,7 @@
 // does SPACE; every click sends BN_CLICKED. BS_MULTILINE breaks the text.
 #include <algorithm>
 
+#include "user/control_routes.h"
 #include "user/dialog_internal.h"
 
 namespace ce::user {
@@ -17,7 +18,7 @@ struct ButtonState {
   bool focus = false;
 };
 
-ButtonState* StateOf(HWND hwnd) { return reinterpret_cast<ButtonState*>(GetWindowLongPtrW(hwnd, 0)); }
+ButtonState* StateOf(HWND hwnd) { return ControlStateOf<ButtonState>(hwnd); }
 DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongW(hwnd, GWL_STYLE)); }
 UINT Kind(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
 bool IsCheckKind(UINT k) {
@@ -142,12 +143,6 @@ namespace {
 LRESULT OnNcCreate(HWND hwnd, ButtonState*, UINT msg, WPARAM wParam, LPARAM lParam) {
   SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonState));
   return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-LRESULT OnNcDestroy(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
-  delete st;
-  SetWindowLongPtrW(hwnd, 0, 0);
-  return 0;
 }
 
 LRESULT OnSetFont(HWND hwnd, ButtonState* st, UINT, WPARAM wParam, LPARAM lParam) {
@@ -285,16 +280,11 @@ LRESULT OnBmSetStyle(HWND hwnd, ButtonState*, UINT, WPARAM wParam, LPARAM lParam
   return 0;
 }
 
-using Handler = LRESULT (*)(HWND, ButtonState*, UINT, WPARAM, LPARAM);
-struct Route {
-  UINT msg;
-  Handler handler;
-};
 // The messages the control handles, one handler each; the rest go to
 // DefWindowProcW.
-constexpr Route kRoutes[] = {
+constexpr ControlRoute<ButtonState> kRoutes[] = {
     {WM_NCCREATE, OnNcCreate},
-    {WM_NCDESTROY, OnNcDestroy},
+    {WM_NCDESTROY, FreeControlState<ButtonState>},
     {WM_SETFONT, OnSetFont},
     {WM_GETFONT, OnGetFont},
     {WM_SETTEXT, OnSetText},
@@ -320,11 +310,7 @@ constexpr Route kRoutes[] = {
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ButtonState* st = StateOf(hwnd);
-  if (!st && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  for (const auto& route : kRoutes)
-    if (route.msg == msg) return route.handler(hwnd, st, msg, wParam, lParam);
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return RouteControlMessage(kRoutes, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ce/ui_host.h"
+#include "user/control_routes.h"
 #include "user/dialog_internal.h"
 
 namespace ce::user {
@@ -36,7 +37,7 @@ struct ComboState {
   int scrollDrag = 0;    // list: 1 while the stylus went down on the scroll bar
 };
 
-ComboState* StateOf(HWND hwnd) { return reinterpret_cast<ComboState*>(GetWindowLongPtrW(hwnd, 0)); }
+ComboState* StateOf(HWND hwnd) { return ControlStateOf<ComboState>(hwnd); }
 DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongW(hwnd, GWL_STYLE)); }
 bool IsDropDown(HWND hwnd) { return (StyleOf(hwnd) & 3) == CBS_DROPDOWN || (StyleOf(hwnd) & 3) == CBS_SIMPLE; }
 
@@ -381,12 +382,6 @@ LRESULT OnCreate(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT OnNcDestroy(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
-  delete st;
-  SetWindowLongPtrW(hwnd, 0, 0);
-  return 0;
-}
-
 LRESULT OnDestroy(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
   CloseList(hwnd, st, false);
   return 0;
@@ -662,17 +657,12 @@ LRESULT OnCbSetTopIndex(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) 
   return 0;
 }
 
-using Handler = LRESULT (*)(HWND, ComboState*, UINT, WPARAM, LPARAM);
-struct Route {
-  UINT msg;
-  Handler handler;
-};
 // The messages the control handles, one handler each; the rest go to
 // DefWindowProcW.
-constexpr Route kRoutes[] = {
+constexpr ControlRoute<ComboState> kRoutes[] = {
     {WM_NCCREATE, OnNcCreate},
     {WM_CREATE, OnCreate},
-    {WM_NCDESTROY, OnNcDestroy},
+    {WM_NCDESTROY, FreeControlState<ComboState>},
     {WM_DESTROY, OnDestroy},
     {WM_SETFONT, OnSetFont},
     {WM_GETFONT, OnGetFont},
@@ -715,11 +705,7 @@ constexpr Route kRoutes[] = {
 }  // namespace
 
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ComboState* st = StateOf(hwnd);
-  if (!st && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  for (const auto& route : kRoutes)
-    if (route.msg == msg) return route.handler(hwnd, st, msg, wParam, lParam);
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return RouteControlMessage(kRoutes, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // sends EN_CHANGE. Inside a combo box the field hands the list keys to it.
 #include <algorithm>
 
+#include "user/control_routes.h"
 #include "user/dialog_internal.h"
 
 namespace ce::user {
@@ -27,7 +28,6 @@ struct EditState {
   HFONT font = 0;
 };
 
-EditState* StateOf(HWND hwnd) { return reinterpret_cast<EditState*>(GetWindowLongPtrW(hwnd, 0)); }
 DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongW(hwnd, GWL_STYLE)); }
 
 int Pad() { return 2 * look::Scale(); }
@@ -259,12 +259,6 @@ LRESULT OnNcCreate(HWND hwnd, EditState*, UINT, WPARAM, LPARAM lParam) {
   return TRUE;
 }
 
-LRESULT OnNcDestroy(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
-  delete st;
-  SetWindowLongPtrW(hwnd, 0, 0);
-  return 0;
-}
-
 LRESULT OnSetFont(HWND hwnd, EditState* st, UINT, WPARAM wParam, LPARAM lParam) {
   st->font = HFONT(wParam);
   ScrollToCaret(hwnd, st);
@@ -410,16 +404,11 @@ LRESULT OnEmScrollCaret(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
   return TRUE;
 }
 
-using Handler = LRESULT (*)(HWND, EditState*, UINT, WPARAM, LPARAM);
-struct Route {
-  UINT msg;
-  Handler handler;
-};
 // The messages the control handles, one handler each; the rest go to
 // DefWindowProcW.
-constexpr Route kRoutes[] = {
+constexpr ControlRoute<EditState> kRoutes[] = {
     {WM_NCCREATE, OnNcCreate},
-    {WM_NCDESTROY, OnNcDestroy},
+    {WM_NCDESTROY, FreeControlState<EditState>},
     {WM_SETFONT, OnSetFont},
     {WM_GETFONT, OnGetFont},
     {WM_SETTEXT, OnSetText},
@@ -447,11 +436,7 @@ constexpr Route kRoutes[] = {
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  EditState* st = StateOf(hwnd);
-  if (!st && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  for (const auto& route : kRoutes)
-    if (route.msg == msg) return route.handler(hwnd, st, msg, wParam, lParam);
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return RouteControlMessage(kRoutes, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
