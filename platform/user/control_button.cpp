@@ -151,23 +151,10 @@ LRESULT OnSetFont(HWND hwnd, ButtonState* st, UINT, WPARAM wParam, LPARAM lParam
   return 0;
 }
 
-LRESULT OnGetFont(HWND, ButtonState* st, UINT, WPARAM, LPARAM) {
-  return LRESULT(st->font);
-}
-
 LRESULT OnSetText(HWND hwnd, ButtonState*, UINT msg, WPARAM wParam, LPARAM lParam) {
   LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
   InvalidateRect(hwnd, nullptr, TRUE);
   return r;
-}
-
-LRESULT OnEnable(HWND hwnd, ButtonState*, UINT, WPARAM, LPARAM) {
-  InvalidateRect(hwnd, nullptr, TRUE);
-  return 0;
-}
-
-LRESULT OnEraseBackground(HWND, ButtonState*, UINT, WPARAM, LPARAM) {
-  return 1;
 }
 
 LRESULT OnPaint(HWND hwnd, ButtonState* st, UINT, WPARAM, LPARAM) {
@@ -286,10 +273,10 @@ constexpr ControlRoute<ButtonState> kRoutes[] = {
     {WM_NCCREATE, OnNcCreate},
     {WM_NCDESTROY, FreeControlState<ButtonState>},
     {WM_SETFONT, OnSetFont},
-    {WM_GETFONT, OnGetFont},
+    {WM_GETFONT, FontOfControl<ButtonState>},
     {WM_SETTEXT, OnSetText},
-    {WM_ENABLE, OnEnable},
-    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_ENABLE, RepaintOnEnable<ButtonState>},
+    {WM_ERASEBKGND, EraseNothing<ButtonState>},
     {WM_PAINT, OnPaint},
     {WM_SETFOCUS, OnSetFocus},
     {WM_KILLFOCUS, OnKillFocus},

@@ -395,19 +395,11 @@ LRESULT OnSetFont(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM lParam)
   return 0;
 }
 
-LRESULT OnGetFont(HWND, ComboState* st, UINT, WPARAM, LPARAM) {
-  return LRESULT(st->font);
-}
-
 LRESULT OnEnable(HWND hwnd, ComboState* st, UINT, WPARAM wParam, LPARAM) {
   if (st->edit) EnableWindow(st->edit, wParam ? TRUE : FALSE);
   if (!wParam) CloseList(hwnd, st, true);
   InvalidateRect(hwnd, nullptr, TRUE);
   return 0;
-}
-
-LRESULT OnEraseBackground(HWND, ComboState*, UINT, WPARAM, LPARAM) {
-  return 1;
 }
 
 LRESULT OnPaint(HWND hwnd, ComboState* st, UINT, WPARAM, LPARAM) {
@@ -665,9 +657,9 @@ constexpr ControlRoute<ComboState> kRoutes[] = {
     {WM_NCDESTROY, FreeControlState<ComboState>},
     {WM_DESTROY, OnDestroy},
     {WM_SETFONT, OnSetFont},
-    {WM_GETFONT, OnGetFont},
+    {WM_GETFONT, FontOfControl<ComboState>},
     {WM_ENABLE, OnEnable},
-    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_ERASEBKGND, EraseNothing<ComboState>},
     {WM_PAINT, OnPaint},
     {WM_SETFOCUS, OnSetFocus},
     {WM_KILLFOCUS, OnKillFocus},

@@ -266,10 +266,6 @@ LRESULT OnSetFont(HWND hwnd, EditState* st, UINT, WPARAM wParam, LPARAM lParam) 
   return 0;
 }
 
-LRESULT OnGetFont(HWND, EditState* st, UINT, WPARAM, LPARAM) {
-  return LRESULT(st->font);
-}
-
 LRESULT OnSetText(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM lParam) {
   auto* text = reinterpret_cast<LPCWSTR>(lParam);
   st->text = text ? text : u"";
@@ -292,15 +288,6 @@ LRESULT OnGetText(HWND, EditState* st, UINT, WPARAM wParam, LPARAM lParam) {
 
 LRESULT OnGetTextLength(HWND, EditState* st, UINT, WPARAM, LPARAM) {
   return LRESULT(st->text.size());
-}
-
-LRESULT OnEnable(HWND hwnd, EditState*, UINT, WPARAM, LPARAM) {
-  InvalidateRect(hwnd, nullptr, TRUE);
-  return 0;
-}
-
-LRESULT OnEraseBackground(HWND, EditState*, UINT, WPARAM, LPARAM) {
-  return 1;
 }
 
 LRESULT OnPaint(HWND hwnd, EditState* st, UINT, WPARAM, LPARAM) {
@@ -410,12 +397,12 @@ constexpr ControlRoute<EditState> kRoutes[] = {
     {WM_NCCREATE, OnNcCreate},
     {WM_NCDESTROY, FreeControlState<EditState>},
     {WM_SETFONT, OnSetFont},
-    {WM_GETFONT, OnGetFont},
+    {WM_GETFONT, FontOfControl<EditState>},
     {WM_SETTEXT, OnSetText},
     {WM_GETTEXT, OnGetText},
     {WM_GETTEXTLENGTH, OnGetTextLength},
-    {WM_ENABLE, OnEnable},
-    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_ENABLE, RepaintOnEnable<EditState>},
+    {WM_ERASEBKGND, EraseNothing<EditState>},
     {WM_PAINT, OnPaint},
     {WM_SETFOCUS, OnSetFocus},
     {WM_KILLFOCUS, OnKillFocus},

@@ -1,6 +1,6 @@
 // Message routing of the controls that keep their state object in window
 // word 0: a table of (message, handler) pairs and the window procedure's
-// look-up in it, plus the WM_NCDESTROY handler that frees the state.
+// look-up in it, plus the handlers that are the same for all of them.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,25 @@ template <typename State>
 LRESULT FreeControlState(HWND hwnd, State* st, UINT, WPARAM, LPARAM) {
   delete st;
   SetWindowLongPtrW(hwnd, 0, 0);
+  return 0;
+}
+
+// WM_GETFONT: the font the control draws with (State::font).
+template <typename State>
+LRESULT FontOfControl(HWND, State* st, UINT, WPARAM, LPARAM) {
+  return LRESULT(st->font);
+}
+
+// WM_ERASEBKGND: nothing to erase, WM_PAINT draws the whole face.
+template <typename State>
+LRESULT EraseNothing(HWND, State*, UINT, WPARAM, LPARAM) {
+  return 1;
+}
+
+// WM_ENABLE for a control that only looks different when disabled.
+template <typename State>
+LRESULT RepaintOnEnable(HWND hwnd, State*, UINT, WPARAM, LPARAM) {
+  InvalidateRect(hwnd, nullptr, TRUE);
   return 0;
 }
 
