@@ -22,13 +22,7 @@ BOOL CancelProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG:
       if (g_barId) {
-        SHMENUBARINFO mb{};
-        mb.cbSize = sizeof(mb);
-        mb.hwndParent = dlg;
-        mb.dwFlags = SHCMBF_HMENU;
-        mb.nToolBarId = g_barId;
-        mb.hInstRes = dlg_test::ItemModule();
-        EXPECT_TRUE(SHCreateMenuBar(&mb));
+        EXPECT_TRUE(dlg_test::MakeMenuBar(dlg, g_barId) != 0);
       }
       return FALSE;
     case WM_COMMAND:

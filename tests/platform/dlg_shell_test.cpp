@@ -115,14 +115,8 @@ UINT g_barId = IDR_DIALOGBAR;
 BOOL FrameProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG: {
-      SHMENUBARINFO mb{};
-      mb.cbSize = sizeof(mb);
-      mb.hwndParent = dlg;
-      mb.dwFlags = SHCMBF_HMENU;
-      mb.nToolBarId = g_barId;
-      mb.hInstRes = dlg_test::ItemModule();
-      g_barMade = SHCreateMenuBar(&mb);
-      g_menuBar = mb.hwndMB;
+      g_menuBar = dlg_test::MakeMenuBar(dlg, g_barId);
+      g_barMade = g_menuBar != 0;
       SHINITDLGINFO init{SHIDIM_FLAGS, dlg, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
       EXPECT_TRUE(SHInitDialog(&init));
       return FALSE;

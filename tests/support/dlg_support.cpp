@@ -27,14 +27,18 @@ UiTest::~UiTest() {
 
 HINSTANCE ItemModule() { return GetModuleHandleW(nullptr); }
 
-HWND MakeItemDialogFrame(HWND dlg) {
+HWND MakeMenuBar(HWND parent, UINT barId) {
   SHMENUBARINFO mb{};
   mb.cbSize = sizeof(mb);
-  mb.hwndParent = dlg;
+  mb.hwndParent = parent;
   mb.dwFlags = SHCMBF_HMENU;
-  mb.nToolBarId = IDR_DIALOGBAR;
+  mb.nToolBarId = barId;
   mb.hInstRes = ItemModule();
-  HWND bar = SHCreateMenuBar(&mb) ? mb.hwndMB : 0;
+  return SHCreateMenuBar(&mb) ? mb.hwndMB : 0;
+}
+
+HWND MakeItemDialogFrame(HWND dlg) {
+  HWND bar = MakeMenuBar(dlg, IDR_DIALOGBAR);
   SHINITDLGINFO init{SHIDIM_FLAGS, dlg, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
   SHInitDialog(&init);
   return bar;

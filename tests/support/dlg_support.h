@@ -32,6 +32,10 @@ class UiTest : public ::testing::Test {
 const DLGTEMPLATE* ItemTemplate(int id);
 HINSTANCE ItemModule();
 
+// The soft-key bar of the item's menu `barId` on `parent`, or 0 when it
+// could not be made.
+HWND MakeMenuBar(HWND parent, UINT barId);
+
 // Gives a dialog the frame the item's dialogs have, from WM_INITDIALOG: the
 // soft-key bar of the dialog bar menu and a full-screen dialog with the
 // done button. The bar, or 0 when it could not be made.
