@@ -1,7 +1,14 @@
 // Setting MeterState up for tests (see meter_setup.h).
 #include "support/meter_setup.h"
 
+#include "ce/user.h"
 #include "core/meter_state.h"
+
+namespace {
+
+LRESULT PlainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
+
+}  // namespace
 
 void PutText(WCHAR* field, int chars, const std::u16string& text) {
   for (int i = 0; i < chars; ++i) field[i] = 0;
@@ -16,4 +23,12 @@ void SetWorkedExampleTariff() {
   m.minsize = 102400;
   PutText(m.currency, kCurrencyChars, u"USD");
   PutText(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+}
+
+HWND MakeItemStandIn() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PlainWindowProc;
+  wc.lpszClassName = u"ItemStandInWindow";
+  RegisterClassW(&wc);  // already there from an earlier test: fine
+  return CreateWindowW(u"ItemStandInWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 24, 0, 0, 0, nullptr);
 }

@@ -34,8 +34,6 @@ namespace {
 
 using ce::net::LinkStats;
 
-LRESULT PlainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
-
 class Poller : public SimDeviceTest {
  protected:
   void SetUp() override {
@@ -43,11 +41,7 @@ class Poller : public SimDeviceTest {
     net = ce::net::InstallScripted();
     CreateDirectoryW(u"\\My Documents", nullptr);
     CreateDirectoryW(u"\\windows", nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainWindowProc;
-    wc.lpszClassName = u"PollerTestWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowW(u"PollerTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 24, 0, 0, 0, nullptr);
+    window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
     ValidateRect(window, nullptr);
     PutText(MeterState.connect, kConnectChars, u"GPRS");

@@ -66,8 +66,6 @@ class WideService : public ce::net::Services {
   std::shared_ptr<ce::net::Services> inner_;
 };
 
-LRESULT PlainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
-
 class PollerWide : public SimDeviceTest {
  protected:
   void SetUp() override {
@@ -75,11 +73,7 @@ class PollerWide : public SimDeviceTest {
     net = ce::net::InstallScripted();
     wide = std::make_shared<WideService>(ce::net::Installed());
     ce::net::Install(wide);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainWindowProc;
-    wc.lpszClassName = u"PollerWideWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowW(u"PollerWideWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 24, 0, 0, 0, nullptr);
+    window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
     PutText(MeterState.connect, kConnectChars, u"veth0");
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0});

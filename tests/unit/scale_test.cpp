@@ -24,6 +24,7 @@
 #include "display/templates.h"
 #include "display/views.h"
 #include "support/device_fixture.h"
+#include "support/meter_setup.h"
 #include "support/meter_state_reset.h"
 #include "today/taps.h"
 
@@ -32,13 +33,6 @@ namespace {
 using ce::net::LinkStats;
 
 constexpr uint64_t k4GiB = uint64_t(1) << 32;
-
-void Put(WCHAR* field, int chars, const std::u16string& text) {
-  for (int i = 0; i < chars; ++i) field[i] = 0;
-  text.copy(field, chars - 1);
-}
-
-LRESULT PlainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
 
 // The phone's 32-bit field for a count: its low 32 bits, signed.
 int32_t PhoneField(uint64_t count) { return int32_t(uint32_t(count)); }
@@ -50,16 +44,12 @@ class Scale : public SimDeviceTest {
     net = ce::net::InstallScripted();
     CreateDirectoryW(u"\\My Documents", nullptr);
     CreateDirectoryW(u"\\windows", nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainWindowProc;
-    wc.lpszClassName = u"ScaleTestWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowW(u"ScaleTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 24, 0, 0, 0, nullptr);
+    window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
     MeterStateRecord& m = MeterState;
-    Put(m.connect, kConnectChars, u"GPRS");
-    Put(m.currency, kCurrencyChars, u"USD");
-    Put(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+    PutText(m.connect, kConnectChars, u"GPRS");
+    PutText(m.currency, kCurrencyChars, u"USD");
+    PutText(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
     m.blocksize = 1048576;
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0});
   }
@@ -95,7 +85,7 @@ class Scale : public SimDeviceTest {
   }
   std::u16string Expand(const std::u16string& templ) {
     WCHAR text[kItemTextChars];
-    Put(text, kItemTextChars, templ);
+    PutText(text, kItemTextChars, templ);
     ExpandTemplate(text);
     return text;
   }
@@ -263,8 +253,8 @@ TEST_F(Scale, LimitsSeeTheTrueSessionTraffic) {
 TEST_F(Scale, FieldsSetElsewhereStandAloneUntilTheNextPoll) {
   MeterStateRecord& m = MeterState;
   m.custom = 1;
-  Put(m.Online2, kTemplateChars, u"%CI %CA %DI");
-  Put(m.Offline2, kTemplateChars, u"%CI %CO");
+  PutText(m.Online2, kTemplateChars, u"%CI %CA %DI");
+  PutText(m.Offline2, kTemplateChars, u"%CI %CO");
   StartSession();
   const uint64_t in = 6 * (uint64_t(1) << 30) + 6144;
   for (uint64_t part = 1; part <= 6; ++part) PollAt(in / 6 * part, 2048, part * 1000);

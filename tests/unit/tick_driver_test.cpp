@@ -23,8 +23,6 @@ namespace {
 
 using ce::net::LinkStats;
 
-LRESULT PlainWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, msg, wp, lp); }
-
 // The counters of the counter file's worked example, and a session of 60 s,
 // 10240 bytes in, 2048 out and a live cost of 3 cents.
 constexpr const char* kWithSession = "3660 2058 514 153 0 1860 1034 258 78 0 660 110 22 13 0 8051";
@@ -34,11 +32,7 @@ class TickDriver : public SimDeviceTest {
   void SetUp() override {
     ResetMeterState();
     CreateDirectoryW(u"\\windows", nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainWindowProc;
-    wc.lpszClassName = u"TickDriverTestWindow";
-    RegisterClassW(&wc);
-    window = CreateWindowW(u"TickDriverTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 24, 0, 0, 0, nullptr);
+    window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
     PutText(MeterState.connect, kConnectChars, u"GPRS");
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 1, 2, 1, 12, 0, 0, 0});  // code 8051
