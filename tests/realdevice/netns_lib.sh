@@ -8,6 +8,7 @@
 #   netns_no_ipv6        no traffic of the kernel's own (IPv6 autoconfiguration)
 #   netns_address NET    169.254.NET.1/24 on nv0, 169.254.NET.2/24 on nv1
 #   in_a / in_b CMD...   runs CMD in the first / second namespace
+#   nv0_counter NAME     the kernel's statistics counter NAME of nv0 (rx_bytes)
 #   netns_device_folder DIR TOCH  a device folder watching nv0
 # Every skip exits 77 with the reason on standard output.
 
@@ -41,6 +42,7 @@ netns_make_pair() {
 
 in_a() { "$ip_tool" netns exec "$ns_a" "$@"; }
 in_b() { "$ip_tool" netns exec "$ns_b" "$@"; }
+nv0_counter() { in_a cat "/sys/class/net/nv0/statistics/$1"; }
 
 netns_no_ipv6() {
   in_a sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 &&

@@ -34,7 +34,6 @@ set +e
 root="$work/device"
 netns_device_folder "$root" 0000001d
 
-counter() { in_a cat "/sys/class/net/nv0/statistics/$1"; }
 send() {  # namespace, destination, bytes
   "$ip_tool" netns exec "$1" python3 -c '
 import socket, sys
@@ -47,8 +46,8 @@ for _ in range(int(sys.argv[2]) // 1000):
 HOME="$work" "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >/dev/null 2>"$work/stderr" &
 meter=$!
 sleep 1.5  # its first look has seen nv0 down
-rx0=$(counter rx_bytes)
-tx0=$(counter tx_bytes)
+rx0=$(nv0_counter rx_bytes)
+tx0=$(nv0_counter tx_bytes)
 "$ip_tool" -n "$ns_a" link set nv0 up
 sleep 0.1
 send "$ns_b" 169.254.80.1 5242880
@@ -60,8 +59,8 @@ status=$?
 meter=""
 [ "$status" = 0 ] || fail "norvane-today ended with status $status"
 
-want_in=$((($(counter rx_bytes) - rx0) / 1024))
-want_out=$((($(counter tx_bytes) - tx0) / 1024))
+want_in=$((($(nv0_counter rx_bytes) - rx0) / 1024))
+want_out=$((($(nv0_counter tx_bytes) - tx0) / 1024))
 [ -s "$root/windows/nv.need" ] || fail "no counter file"
 read -r -a file <"$root/windows/nv.need"  # one line without a newline
 echo "counters: in ${file[1]} kB (kernel $want_in kB), out ${file[2]} kB (kernel $want_out kB)"

@@ -41,9 +41,8 @@ set +e
 root="$work/device"
 netns_device_folder "$root" 0000001f
 
-counter() { in_a cat "/sys/class/net/nv0/statistics/$1"; }
-rx0=$(counter rx_bytes)
-tx0=$(counter tx_bytes)
+rx0=$(nv0_counter rx_bytes)
+tx0=$(nv0_counter tx_bytes)
 
 start_meter() {
   # ip execs the program itself: $! is the meter, not a wrapper.
@@ -89,8 +88,8 @@ status=$?
 meter=""
 [ "$status" = 0 ] || fail "the last run ended with status $status"
 
-rx1=$(counter rx_bytes)
-tx1=$(counter tx_bytes)
+rx1=$(nv0_counter rx_bytes)
+tx1=$(nv0_counter tx_bytes)
 [ -s "$root/windows/nv.need" ] || fail "no counter file"
 read -r -a file <"$root/windows/nv.need"  # one line without a newline
 total_in=${file[1]}
