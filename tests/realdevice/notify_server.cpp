@@ -70,9 +70,9 @@ DBusMessage* Answer(DBusMessage* msg, dbus_uint32_t* nextId) {
     const char** p = caps;
     dbus_message_append_args(reply, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING, &p, 1, DBUS_TYPE_INVALID);
   } else if (dbus_message_is_method_call(msg, kInterface, "GetServerInformation")) {
-    const char *name = "test-server", *vendor = "norvane-tests", *version = "1", *spec = "1.2";
+    const char *name = "test-server", *vendor = "norvane-tests", *version = "1", *protocol = "1.2";
     dbus_message_append_args(reply, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &vendor, DBUS_TYPE_STRING, &version,
-                             DBUS_TYPE_STRING, &spec, DBUS_TYPE_INVALID);
+                             DBUS_TYPE_STRING, &protocol, DBUS_TYPE_INVALID);
   } else if (!dbus_message_is_method_call(msg, kInterface, "CloseNotification")) {
     dbus_message_unref(reply);
     return dbus_message_new_error(msg, DBUS_ERROR_UNKNOWN_METHOD, "not served here");
