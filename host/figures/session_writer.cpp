@@ -2,9 +2,9 @@
 // the paints that follow a counter save.
 #include "host/figures/session_writer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -21,28 +21,17 @@ namespace {
 struct WriterState {
   bool written = false;    // a file of this process is in the folder
   bool failing = false;    // the last write failed (said once)
-  struct stat counters {};
 };
 WriterState g_writer;
+// Set when a new counter file is put in place (CountersReplaced), taken by
+// the next paint: no look at the file itself per paint.
+std::atomic<bool> g_countersReplaced{false};
 
 std::string TimeText(const SYSTEMTIME& t) {
   char text[48];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
   return text;
-}
-
-// True when the counter file is another one than at the last call (every
-// save replaces it: a new inode, or a new time and size).
-bool CountersSaved() {
-  std::string path;
-  struct stat st{};
-  if (!ce::device::MapPath(kCounterFile, &path) || stat(path.c_str(), &st) != 0) st = {};
-  const struct stat& was = g_writer.counters;
-  bool changed = st.st_ino != was.st_ino || st.st_size != was.st_size || st.st_mtim.tv_sec != was.st_mtim.tv_sec ||
-                 st.st_mtim.tv_nsec != was.st_mtim.tv_nsec;
-  g_writer.counters = st;
-  return changed;
 }
 
 void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
@@ -88,7 +77,7 @@ SessionFile SessionOfRecord(const MeterStateRecord& item) {
 
 void UpdateSessionFile() {
   const void* record = today::FindExport(today::LoadedLibrary(), u"MeterState");
-  bool saved = CountersSaved();
+  bool saved = g_countersReplaced.exchange(false);
   if (!record) return;
   const auto& item = *static_cast<const MeterStateRecord*>(record);
   if (item.Connected == 1) {
@@ -99,10 +88,13 @@ void UpdateSessionFile() {
   }
 }
 
+void SessionCountersReplaced() { g_countersReplaced = true; }
+
 void StartSessionFile() {
   // The folder has one meter: a file still there is a dead one's.
   ::unlink((ce::device::Root() + "/" + kSessionFileName).c_str());
   g_writer = WriterState{};
+  g_countersReplaced = false;
 }
 
 void EndSessionFile() {

@@ -19,6 +19,9 @@ SessionFile SessionOfRecord(const MeterStateRecord& item);
 // tell the same moment, give or take the poll between save and paint);
 // once the session has ended, removes it.
 void UpdateSessionFile();
+// Called as a new version of the counter file is put in place (the
+// device's replacement watch): the next UpdateSessionFile writes the file.
+void SessionCountersReplaced();
 // At start (after the pid file is written): removes a file left by an
 // earlier meter. At a clean stop: removes this process's file.
 void StartSessionFile();

@@ -107,6 +107,7 @@ void StartLinuxNetwork(const std::string& root) {
   ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
   ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
     ce::net::SaveLinuxBaseline(backend, stamp);
+    figures::OnCountersReplaced();
   });
 }
 
@@ -274,6 +275,8 @@ int main(int argc, char** argv) {
   }
   if (options.simulated) {
     ce::net::InstallScripted();
+    // The metrics and session file follow each new counter file.
+    ce::device::WatchReplacement(kCounterFile, [](const std::string&) { figures::OnCountersReplaced(); });
   } else {
     StartLinuxNetwork(device.root);
   }
