@@ -27,11 +27,11 @@ WriterState g_writer;
 // the next paint: no look at the file itself per paint.
 std::atomic<bool> g_countersReplaced{false};
 
-std::string TimeText(const SYSTEMTIME& t) {
+void TimeText(const SYSTEMTIME& t, std::string* out) {
   char text[48];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                t.wSecond);
-  return text;
+  int n = std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                        t.wMinute, t.wSecond);
+  out->assign(text, n > 0 ? size_t(n) : 0);
 }
 
 void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
@@ -43,7 +43,8 @@ void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
 }
 
 void Write(const MeterStateRecord& item) {
-  SessionFile s = SessionOfRecord(item);
+  static SessionFile s;  // reused: a write costs no heap
+  SessionOfRecordInto(item, &s);
   std::string error;
   if (WriteSessionFile(ce::device::Root(), s, &error)) {
     g_writer.written = true;
@@ -57,22 +58,28 @@ void Write(const MeterStateRecord& item) {
 }  // namespace
 
 SessionFile SessionOfRecord(const MeterStateRecord& item) {
+  SessionFile s;
+  SessionOfRecordInto(item, &s);
+  return s;
+}
+
+void SessionOfRecordInto(const MeterStateRecord& item, SessionFile* s) {
+  static const pid_t pid = getpid();
   MeterStateRecord& own = MeterState;  // this program's record, which never meters
   CopySession(item, &own);
   own.Connected = 1;  // the sums of a running session: counts plus surplus so far
-  SessionFile s;
-  s.pid = getpid();
-  s.name = today::Utf8Text(std::u16string_view(item.SessionName, TextLength(item.SessionName, kSessionNameChars)));
-  s.start = TimeText(item.SessionStart);
+  s->pid = pid;
+  today::Utf8TextInto(std::u16string_view(item.SessionName, TextLength(item.SessionName, kSessionNameChars)),
+                      &s->name);
+  TimeText(item.SessionStart, &s->start);
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  s.saved = TimeText(now);
-  s.inBytes = SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
-  s.outBytes = SessionSum(kTermOut | kTermHalfRoundSurplus);
-  s.seconds = item.SessionDur;
-  s.cents = item.SessionCost;
+  TimeText(now, &s->saved);
+  s->inBytes = SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
+  s->outBytes = SessionSum(kTermOut | kTermHalfRoundSurplus);
+  s->seconds = item.SessionDur;
+  s->cents = item.SessionCost;
   CopySession(MeterStateRecord{}, &own);  // a later settings load reads the counters again
-  return s;
 }
 
 void UpdateSessionFile() {

@@ -12,6 +12,8 @@ namespace figures {
 // out with the rounding surplus so far, SessionDur, SessionCost. Worked out
 // on this program's own state record, which is left with no session after.
 SessionFile SessionOfRecord(const MeterStateRecord& item);
+// The same into *s, reusing its strings' memory.
+void SessionOfRecordInto(const MeterStateRecord& item, SessionFile* s);
 
 // After a paint of the item: while the loaded item accounts a session,
 // writes the file at the session's first paint and whenever the counter
