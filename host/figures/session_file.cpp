@@ -159,6 +159,7 @@ bool ParseSessionFile(const std::string& text, SessionFile* s) {
 
 bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error) {
   static std::string path, temp, text;  // reused: a write costs no heap
+  if (text.capacity() < 512) path.reserve(256), temp.reserve(256), text.reserve(512);
   path.assign(root).append("/").append(kSessionFileName);
   temp.assign(path).append(".tmp");
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

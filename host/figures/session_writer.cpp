@@ -44,6 +44,7 @@ void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
 
 void Write(const MeterStateRecord& item) {
   static SessionFile s;  // reused: a write costs no heap
+  if (s.name.capacity() < 128) s.name.reserve(128), s.start.reserve(32), s.saved.reserve(32);
   SessionOfRecordInto(item, &s);
   std::string error;
   if (WriteSessionFile(ce::device::Root(), s, &error)) {
