@@ -6,13 +6,18 @@
 namespace today {
 
 std::string Utf8Text(std::u16string_view text) {
-  if (text.empty()) return std::string();
-  int length = int(text.size());
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return std::string();
-  std::string out(size_t(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), bytes, nullptr, nullptr);
+  std::string out;
+  Utf8TextInto(text, &out);
   return out;
+}
+
+void Utf8TextInto(std::u16string_view text, std::string* out) {
+  out->clear();
+  int length = int(text.size());
+  int bytes = length ? WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr) : 0;
+  if (bytes <= 0) return;
+  out->resize(size_t(bytes));
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out->data(), bytes, nullptr, nullptr);
 }
 
 std::string TextLine(std::u16string_view text) {
@@ -22,12 +27,7 @@ std::string TextLine(std::u16string_view text) {
 }
 
 void TextLineInto(std::u16string_view text, std::string* line) {
-  line->clear();
-  int length = int(text.size());
-  int bytes = length ? WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr) : 0;
-  if (bytes <= 0) return;
-  line->resize(size_t(bytes));
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, line->data(), bytes, nullptr, nullptr);
+  Utf8TextInto(text, line);
   // Control characters are single bytes in UTF-8, and no other character's
   // encoding holds such a byte.
   for (char& c : *line)

@@ -10,6 +10,8 @@ namespace today {
 
 // The text as UTF-8, through the platform's own code-page call.
 std::string Utf8Text(std::u16string_view text);
+// The same into *out, reusing its memory.
+void Utf8TextInto(std::u16string_view text, std::string* out);
 // The item's line: Utf8Text with line breaks and other control characters
 // as spaces.
 std::string TextLine(std::u16string_view text);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -41,7 +42,90 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// A string's UTF-8 encoding is valid and shortest, without surrogates or
+// code points past U+10FFFF: then the JSON escape below is the library's.
+bool ValidUtf8(const std::string& text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    unsigned c = *p++;
+    if (c < 0x80) continue;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+    if (more < 0 || c > 0xF4 || end - p < more) return false;
+    unsigned lo = 0x80, hi = 0xBF;  // the first continuation byte's range
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+    if (*p < lo || *p > hi) return false;
+    for (int i = 1; i < more; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += more;
+  }
+  return true;
+}
+
+// Appends `text` as a JSON string the way the JSON library dumps it
+// (control characters as \b \f \n \r \t or \u00xx, nothing else escaped).
+void AppendJsonString(const std::string& text, std::string* out) {
+  if (!ValidUtf8(text)) {
+    out->append(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return;
+  }
+  out->push_back('"');
+  for (char c : text) {
+    switch (c) {
+      case '"': out->append("\\\""); break;
+      case '\\': out->append("\\\\"); break;
+      case '\b': out->append("\\b"); break;
+      case '\f': out->append("\\f"); break;
+      case '\n': out->append("\\n"); break;
+      case '\r': out->append("\\r"); break;
+      case '\t': out->append("\\t"); break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
+          out->append(hex);
+        } else {
+          out->push_back(c);
+        }
+    }
+  }
+  out->push_back('"');
+}
+
+void AppendField(const char* key, int64_t value, std::string* out) {
+  char text[48];
+  int n = std::snprintf(text, sizeof text, "\"%s\":%lld,", key, static_cast<long long>(value));
+  out->append(text, size_t(n));
+}
+
+void AppendField(const char* key, const std::string& value, std::string* out) {
+  out->push_back('"');
+  out->append(key);
+  out->append("\":");
+  AppendJsonString(value, out);
+  out->push_back(',');
+}
+
 }  // namespace
+
+void SessionFileTextInto(const SessionFile& s, std::string* out) {
+  // The library's object order: keys sorted.
+  out->assign("{");
+  AppendField("cents", s.cents, out);
+  AppendField("format", kFormat, out);
+  AppendField("in_bytes", s.inBytes, out);
+  AppendField("name", s.name, out);
+  AppendField("out_bytes", s.outBytes, out);
+  AppendField("pid", s.pid, out);
+  AppendField("saved", s.saved, out);
+  AppendField("seconds", s.seconds, out);
+  AppendField("start", s.start, out);
+  out->back() = '}';
+  out->push_back('\n');
+}
 
 std::string SessionFileText(const SessionFile& s) {
   nlohmann::json doc = {{"format", kFormat},      {"pid", s.pid},         {"name", s.name},
@@ -74,13 +158,17 @@ bool ParseSessionFile(const std::string& text, SessionFile* s) {
 }
 
 bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error) {
-  std::string path = PathOf(root), temp = path + ".tmp";
+  static std::string path, temp, text;  // reused: a write costs no heap
+  if (text.capacity() < 512) path.reserve(256), temp.reserve(256), text.reserve(512);
+  path.assign(root).append("/").append(kSessionFileName);
+  temp.assign(path).append(".tmp");
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     *error = temp + ": " + std::strerror(errno);
     return false;
   }
-  int saved = WriteAll(fd, SessionFileText(s)) ? 0 : errno ? errno : EIO;
+  SessionFileTextInto(s, &text);
+  int saved = WriteAll(fd, text) ? 0 : errno ? errno : EIO;
   if (::close(fd) != 0 && !saved) saved = errno;
   if (!saved && ::rename(temp.c_str(), path.c_str()) != 0) saved = errno;
   if (saved) {

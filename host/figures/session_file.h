@@ -29,12 +29,17 @@ struct SessionFile {
 
 // The file's text: one JSON object with a format number.
 std::string SessionFileText(const SessionFile& s);
+// The same text into *out, reusing its memory: no heap once it has held a
+// text as long, for strings of valid UTF-8.
+void SessionFileTextInto(const SessionFile& s, std::string* out);
 // False for a text that is not a whole file of this format (torn, foreign,
 // a field missing or of the wrong type).
 bool ParseSessionFile(const std::string& text, SessionFile* s);
 
 // Writes <root>/norvane-session.json through a temporary and a rename, so a
-// reader sees the old file or the new one. False with a reason.
+// reader sees the old file or the new one. False with a reason. It reuses
+// its buffers (one caller thread at a time): no heap for a write that
+// succeeds once one as long has been made.
 bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error);
 // Removes the file when it names this process (or cannot be read).
 void RemoveSessionFile(const std::string& root);

@@ -2,9 +2,9 @@
 // the paints that follow a counter save.
 #include "host/figures/session_writer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -21,28 +21,17 @@ namespace {
 struct WriterState {
   bool written = false;    // a file of this process is in the folder
   bool failing = false;    // the last write failed (said once)
-  struct stat counters {};
 };
 WriterState g_writer;
+// Set when a new counter file is put in place (CountersReplaced), taken by
+// the next paint: no look at the file itself per paint.
+std::atomic<bool> g_countersReplaced{false};
 
-std::string TimeText(const SYSTEMTIME& t) {
+void TimeText(const SYSTEMTIME& t, std::string* out) {
   char text[48];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                t.wSecond);
-  return text;
-}
-
-// True when the counter file is another one than at the last call (every
-// save replaces it: a new inode, or a new time and size).
-bool CountersSaved() {
-  std::string path;
-  struct stat st{};
-  if (!ce::device::MapPath(kCounterFile, &path) || stat(path.c_str(), &st) != 0) st = {};
-  const struct stat& was = g_writer.counters;
-  bool changed = st.st_ino != was.st_ino || st.st_size != was.st_size || st.st_mtim.tv_sec != was.st_mtim.tv_sec ||
-                 st.st_mtim.tv_nsec != was.st_mtim.tv_nsec;
-  g_writer.counters = st;
-  return changed;
+  int n = std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                        t.wMinute, t.wSecond);
+  out->assign(text, n > 0 ? size_t(n) : 0);
 }
 
 void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
@@ -54,7 +43,9 @@ void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
 }
 
 void Write(const MeterStateRecord& item) {
-  SessionFile s = SessionOfRecord(item);
+  static SessionFile s;  // reused: a write costs no heap
+  if (s.name.capacity() < 128) s.name.reserve(128), s.start.reserve(32), s.saved.reserve(32);
+  SessionOfRecordInto(item, &s);
   std::string error;
   if (WriteSessionFile(ce::device::Root(), s, &error)) {
     g_writer.written = true;
@@ -68,27 +59,33 @@ void Write(const MeterStateRecord& item) {
 }  // namespace
 
 SessionFile SessionOfRecord(const MeterStateRecord& item) {
+  SessionFile s;
+  SessionOfRecordInto(item, &s);
+  return s;
+}
+
+void SessionOfRecordInto(const MeterStateRecord& item, SessionFile* s) {
+  static const pid_t pid = getpid();
   MeterStateRecord& own = MeterState;  // this program's record, which never meters
   CopySession(item, &own);
   own.Connected = 1;  // the sums of a running session: counts plus surplus so far
-  SessionFile s;
-  s.pid = getpid();
-  s.name = today::Utf8Text(std::u16string_view(item.SessionName, TextLength(item.SessionName, kSessionNameChars)));
-  s.start = TimeText(item.SessionStart);
+  s->pid = pid;
+  today::Utf8TextInto(std::u16string_view(item.SessionName, TextLength(item.SessionName, kSessionNameChars)),
+                      &s->name);
+  TimeText(item.SessionStart, &s->start);
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  s.saved = TimeText(now);
-  s.inBytes = SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
-  s.outBytes = SessionSum(kTermOut | kTermHalfRoundSurplus);
-  s.seconds = item.SessionDur;
-  s.cents = item.SessionCost;
+  TimeText(now, &s->saved);
+  s->inBytes = SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
+  s->outBytes = SessionSum(kTermOut | kTermHalfRoundSurplus);
+  s->seconds = item.SessionDur;
+  s->cents = item.SessionCost;
   CopySession(MeterStateRecord{}, &own);  // a later settings load reads the counters again
-  return s;
 }
 
 void UpdateSessionFile() {
   const void* record = today::FindExport(today::LoadedLibrary(), u"MeterState");
-  bool saved = CountersSaved();
+  bool saved = g_countersReplaced.exchange(false);
   if (!record) return;
   const auto& item = *static_cast<const MeterStateRecord*>(record);
   if (item.Connected == 1) {
@@ -99,10 +96,13 @@ void UpdateSessionFile() {
   }
 }
 
+void SessionCountersReplaced() { g_countersReplaced = true; }
+
 void StartSessionFile() {
   // The folder has one meter: a file still there is a dead one's.
   ::unlink((ce::device::Root() + "/" + kSessionFileName).c_str());
   g_writer = WriterState{};
+  g_countersReplaced = false;
 }
 
 void EndSessionFile() {

@@ -12,6 +12,8 @@ namespace figures {
 // out with the rounding surplus so far, SessionDur, SessionCost. Worked out
 // on this program's own state record, which is left with no session after.
 SessionFile SessionOfRecord(const MeterStateRecord& item);
+// The same into *s, reusing its strings' memory.
+void SessionOfRecordInto(const MeterStateRecord& item, SessionFile* s);
 
 // After a paint of the item: while the loaded item accounts a session,
 // writes the file at the session's first paint and whenever the counter
@@ -19,6 +21,9 @@ SessionFile SessionOfRecord(const MeterStateRecord& item);
 // tell the same moment, give or take the poll between save and paint);
 // once the session has ended, removes it.
 void UpdateSessionFile();
+// Called as a new version of the counter file is put in place (the
+// device's replacement watch): the next UpdateSessionFile writes the file.
+void SessionCountersReplaced();
 // At start (after the pid file is written): removes a file left by an
 // earlier meter. At a clean stop: removes this process's file.
 void StartSessionFile();

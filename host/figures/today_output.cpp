@@ -1,11 +1,9 @@
 // norvane-today's line and metrics file.
 #include "host/figures/today_output.h"
 
-#include <sys/stat.h>
-
+#include <atomic>
 #include <cstdio>
 
-#include "ce/device.h"
 #include "core/counters.h"
 #include "host/figures/figures.h"
 #include "host/figures/live_session.h"
@@ -18,22 +16,10 @@ namespace figures {
 namespace {
 
 TodayOutput g_output;
-struct stat g_lastCounters {};
+// Set as a new counter file is put in place, taken by the next paint.
+std::atomic<bool> g_countersReplaced{false};
 bool g_metricsWritten = false;
 bool g_metricsFailing = false;
-
-// True when the counter file is another one than at the last call: every
-// save replaces it (a new inode), or changes its time and size.
-bool CountersChanged() {
-  std::string path;
-  struct stat st{};
-  if (!ce::device::MapPath(kCounterFile, &path) || stat(path.c_str(), &st) != 0) st = {};
-  bool changed = st.st_ino != g_lastCounters.st_ino || st.st_size != g_lastCounters.st_size ||
-                 st.st_mtim.tv_sec != g_lastCounters.st_mtim.tv_sec ||
-                 st.st_mtim.tv_nsec != g_lastCounters.st_mtim.tv_nsec;
-  g_lastCounters = st;
-  return changed;
-}
 
 Figures CurrentFigures() {
   Figures f = ReadFigures();
@@ -56,13 +42,18 @@ void WriteMetrics(const Figures& f) {
 
 void ConfigureTodayOutput(const TodayOutput& output) {
   g_output = output;
-  g_lastCounters = {};
+  g_countersReplaced = false;
   g_metricsWritten = g_metricsFailing = false;
+}
+
+void OnCountersReplaced() {
+  g_countersReplaced = true;
+  SessionCountersReplaced();
 }
 
 void OnTodayPaint(std::u16string_view text) {
   UpdateSessionFile();
-  bool metricsDue = !g_output.metricsDir.empty() && (CountersChanged() || !g_metricsWritten);
+  bool metricsDue = !g_output.metricsDir.empty() && (g_countersReplaced.exchange(false) || !g_metricsWritten);
   Figures f;
   if (metricsDue) {
     f = CurrentFigures();

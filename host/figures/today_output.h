@@ -16,12 +16,17 @@ struct TodayOutput {
 
 void ConfigureTodayOutput(const TodayOutput& output);
 
+// To be called as each new version of the counter file is put in place
+// (the device's replacement watch, before the rename): the metrics and the
+// session file are brought up to date at the next paint.
+void OnCountersReplaced();
+
 // After a paint whose text is `text`. Prints the line as configured,
-// flushed; writes the metrics file when the counter file has changed since
-// the last write (and at the first paint). A failed metrics write is said
-// once on standard error until one succeeds again. It keeps the session
-// file up to date (session_writer.h: one stat of the counter file per
-// paint); without a line to print or a metrics folder it does nothing more.
+// flushed; writes the metrics file when a new counter file has been put in
+// place since the last write (OnCountersReplaced) and at the first paint.
+// A failed metrics write is said once on standard error until one succeeds
+// again. It keeps the session file up to date (session_writer.h); without
+// a line to print or a metrics folder it does nothing more.
 void OnTodayPaint(std::u16string_view text);
 
 }  // namespace figures

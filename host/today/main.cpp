@@ -3,6 +3,7 @@
 // message loop until SIGINT or SIGTERM (SIGHUP asks the item to reload its
 // settings). Headless, it prints the item's line of text (or a status-bar
 // JSON object) at every paint; with a metrics folder it keeps a metrics file.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "ce/debug.h"
 #include "ce/device.h"
+#include "ce/gdi_debug.h"
 #include "ce/net_linux.h"
 #include "ce/net_script.h"
 #include "ce/registry.h"
@@ -61,6 +63,12 @@ std::u16string ReadConnectValue() {
 // Prints one paint's text line, flushed, so it can feed a status bar.
 void PrintPaint(const today::ItemPaint& paint) {
   figures::OnTodayPaint(paint.text);
+  if (!g_windowed && today::ItemPaintCount() == 1) {
+    // Headless, the item's first paint has found its fonts: what found them
+    // and the heap it leaves free go back, for a smaller resident set.
+    ce::gdi::ReleaseFontMatcher();
+    malloc_trim(0);
+  }
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit) today::RequestStop();
 }
 
@@ -107,6 +115,7 @@ void StartLinuxNetwork(const std::string& root) {
   ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
   ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
     ce::net::SaveLinuxBaseline(backend, stamp);
+    figures::OnCountersReplaced();
   });
 }
 
@@ -274,6 +283,8 @@ int main(int argc, char** argv) {
   }
   if (options.simulated) {
     ce::net::InstallScripted();
+    // The metrics and session file follow each new counter file.
+    ce::device::WatchReplacement(kCounterFile, [](const std::string&) { figures::OnCountersReplaced(); });
   } else {
     StartLinuxNetwork(device.root);
   }

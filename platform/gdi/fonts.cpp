@@ -325,3 +325,14 @@ const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
 }
 
 }  // namespace ce::gdi::detail
+
+namespace ce::gdi {
+
+void ReleaseFontMatcher() {
+  detail::Cache& c = detail::TheCache();
+  if (!c.fontconfigReady) return;
+  FcFini();
+  c.fontconfigReady = false;  // a family not matched yet brings it back
+}
+
+}  // namespace ce::gdi

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string_view>
 
 #include "ce/files.h"
 #include "kernel/device_folder.h"
@@ -45,8 +46,10 @@ using ce::device::internal::HostPath;
 // Resolves a phone path to its relative host path and opens its folder;
 // *name points at the last component inside `rel`. Answers ERROR_SUCCESS
 // or the error to report. Costs no heap for a path of fewer than PATH_MAX
-// bytes.
-DWORD OpenParent(LPCWSTR path, HostPath* rel, const char** name, int* dirfd) {
+// bytes. With `openDir`, the open folder `openFolder`: a path in that same
+// folder gets it as *dirfd, with no second open.
+DWORD OpenParent(LPCWSTR path, HostPath* rel, const char** name, int* dirfd, std::string_view openFolder = {},
+                 int openDir = -1) {
   if (!path) return ERROR_INVALID_PARAMETER;
   int root = ce::device::internal::RootFd();
   if (root < 0 || !ce::device::internal::ResolvePhonePath(path, rel)) return ERROR_PATH_NOT_FOUND;
@@ -54,7 +57,9 @@ DWORD OpenParent(LPCWSTR path, HostPath* rel, const char** name, int* dirfd) {
   size_t folder = ce::device::internal::FolderOf(rel->view()).size();
   bool nested = folder < rel->size() && rel->c_str()[folder] == '/';
   *name = rel->c_str() + (nested ? folder + 1 : 0);
-  if (!nested) {
+  if (openDir >= 0 && ce::device::internal::FolderOf(rel->view()) == openFolder) {
+    *dirfd = openDir;
+  } else if (!nested) {
     *dirfd = fio::OpenBeneath(root, "", O_RDONLY | O_DIRECTORY);
   } else {
     // The folder is the path cut at its last "/" for the open.
@@ -89,6 +94,15 @@ bool IsRegistryFile(int root, const struct stat& st) {
   return false;
 }
 
+// True when a file just created under `name` (its last path component)
+// could be one of the registry's files: a new file is a new inode, reached
+// by no other name, so only these names need the identity check.
+bool RegistryFileName(const char* name) {
+  std::string_view n(name);
+  if (n.ends_with(".tmp")) n.remove_suffix(4);
+  return n == "HKEY_CLASSES_ROOT.reg" || n == "HKEY_CURRENT_USER.reg" || n == "HKEY_LOCAL_MACHINE.reg";
+}
+
 std::shared_ptr<FileObject> FileOf(HANDLE h) { return LookupHandleAs<FileObject>(h, HandleKind::File); }
 
 }  // namespace
@@ -121,6 +135,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   // O_NONBLOCK: opening a FIFO must not wait for its other end.
   int base = flags | O_NONBLOCK;
   bool existed = false;
+  bool created = false;  // a new file: empty, and no other name leads to it
   int fd;
   // Truncation waits for the checks below, which must see the file whole.
   const bool truncate = create & O_TRUNC;
@@ -132,8 +147,10 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
       existed = true;
       fd = fio::OpenBeneath(root, rel.c_str(), base);
     }
+    created = fd >= 0 && !existed;
   } else {
     fd = fio::OpenBeneath(root, rel.c_str(), base | create, 0644);
+    created = fd >= 0 && (create & O_EXCL);
   }
   if (fd < 0) {
     int err = errno;
@@ -146,11 +163,11 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
     fio::Close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  if (write && (st.st_nlink > 1 || IsRegistryFile(root, st))) {
+  if (write && (st.st_nlink > 1 || ((!created || RegistryFileName(name)) && IsRegistryFile(root, st)))) {
     fio::Close(fd);
     return Fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
   }
-  if (truncate && fio::Truncate(fd, 0) != 0) {
+  if (truncate && !created && fio::Truncate(fd, 0) != 0) {
     int err = errno;
     fio::Close(fd);
     return Fail(fio::ErrorFromErrno(err, true)), INVALID_HANDLE_VALUE;
@@ -260,10 +277,12 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   const char *oldName = nullptr, *newName = nullptr;
   int oldDir = -1, newDir = -1;
   if (DWORD e = OpenParent(lpExistingFileName, &oldRel, &oldName, &oldDir); e != ERROR_SUCCESS) return Fail(e);
-  if (DWORD e = OpenParent(lpNewFileName, &newRel, &newName, &newDir); e != ERROR_SUCCESS) {
+  std::string_view oldFolder = ce::device::internal::FolderOf(oldRel.view());
+  if (DWORD e = OpenParent(lpNewFileName, &newRel, &newName, &newDir, oldFolder, oldDir); e != ERROR_SUCCESS) {
     fio::Close(oldDir);
     return Fail(e);
   }
+  const bool sameFolder = newDir == oldDir;
   bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
   DWORD error = ERROR_SUCCESS;
   if (replace) ce::kernel::BeforeReplacement(newRel.view(), oldDir, oldName);
@@ -281,13 +300,11 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   }
   if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH)) {
     // Both folders change; one sync when they are the same.
-    bool sameFolder =
-        ce::device::internal::FolderOf(oldRel.view()) == ce::device::internal::FolderOf(newRel.view());
     if (fio::FsyncDir(newDir) != 0 || (!sameFolder && fio::FsyncDir(oldDir) != 0))
       error = fio::ErrorFromErrno(errno, true);
   }
   fio::Close(oldDir);
-  fio::Close(newDir);
+  if (!sameFolder) fio::Close(newDir);
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 

@@ -82,6 +82,25 @@ TEST(SessionFileText, RoundTripsAndRefusesWhatIsNotWhole) {
   for (const std::string& t : bad) EXPECT_FALSE(ParseSessionFile(t, &back)) << t;
 }
 
+// The writer's own escaping gives the JSON library's text, byte for byte,
+// also for strings the library must escape or mend.
+TEST(SessionFileText, TheReusingFormIsTheLibrarysText) {
+  const std::string names[] = {
+      "",
+      "wwan0",
+      "a \"quoted\" \\ name",
+      std::string("\b\f\n\r\t\x01\x1f\x7f", 8) + std::string(1, '\0'),
+      "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb6",   // two-, three- and four-byte characters
+      "bad \xc3 \xed\xa0\x80 \xf4\x90\x80\x80 \xc0\xaf",  // torn, surrogate, past U+10FFFF, overlong
+  };
+  std::string reused;
+  for (const std::string& name : names) {
+    SessionFile s{4242, name, "2026-03-20 09:30:05", "2026-03-20 10:32:10", -1, 1LL << 40, 0, 1234};
+    SessionFileTextInto(s, &reused);
+    EXPECT_EQ(reused, SessionFileText(s)) << name;
+  }
+}
+
 TEST(SessionFile, IsReplacedWholeAndRemovedOnlyByItsWriter) {
   SimDevice device;
   std::string path = device.Host(kSessionFileName), error;

@@ -15,6 +15,12 @@ namespace ce::gdi {
 // count.
 size_t LiveObjectCount();
 
+// Gives back the font matcher's tables (its configuration and caches, the
+// bulk of the font code's memory): for a host that has drawn what it will
+// draw. The faces found so far stay open; a font not seen yet loads the
+// matcher again.
+void ReleaseFontMatcher();
+
 // One drawing call as made on a DC whose owner is `window`. Positions and
 // the clip are in the DC's logical coordinates; fields that do not apply to
 // the call are left at their zero values.
