@@ -1,12 +1,10 @@
 // The Prometheus text format of the figures, and its atomic file.
 #include "host/figures/prometheus.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "host/figures/whole_file.h"
 
 namespace figures {
 namespace {
@@ -99,28 +97,7 @@ std::string PrometheusText(const Figures& f) {
 }
 
 bool WritePrometheusFile(const std::string& dir, const std::string& text, std::string* error) {
-  std::string path = dir + "/norvane.prom", temp = dir + "/.norvane.prom.tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = temp + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  int saved = done == text.size() ? 0 : errno ? errno : EIO;
-  if (::close(fd) != 0 && !saved) saved = errno;
-  if (!saved && ::rename(temp.c_str(), path.c_str()) != 0) saved = errno;
-  if (saved) {
-    ::unlink(temp.c_str());
-    *error = path + ": " + std::strerror(saved);
-    return false;
-  }
-  return true;
+  return ReplaceWhole(dir + "/.norvane.prom.tmp", dir + "/norvane.prom", text, error);
 }
 
 }  // namespace figures

@@ -1,10 +1,8 @@
 // The session file: its JSON form, its atomic write and its checked read.
 #include "host/figures/session_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/common/pid_file.h"
+#include "host/figures/whole_file.h"
 
 namespace figures {
 namespace {
@@ -28,17 +27,6 @@ bool ReadText(const std::string& path, std::string* text) {
   std::ostringstream all;
   all << in.rdbuf();
   *text = all.str();
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
   return true;
 }
 
@@ -162,21 +150,8 @@ bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string
   if (text.capacity() < 512) path.reserve(256), temp.reserve(256), text.reserve(512);
   path.assign(root).append("/").append(kSessionFileName);
   temp.assign(path).append(".tmp");
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = temp + ": " + std::strerror(errno);
-    return false;
-  }
   SessionFileTextInto(s, &text);
-  int saved = WriteAll(fd, text) ? 0 : errno ? errno : EIO;
-  if (::close(fd) != 0 && !saved) saved = errno;
-  if (!saved && ::rename(temp.c_str(), path.c_str()) != 0) saved = errno;
-  if (saved) {
-    ::unlink(temp.c_str());
-    *error = path + ": " + std::strerror(saved);
-    return false;
-  }
-  return true;
+  return ReplaceWhole(temp, path, text, error);
 }
 
 void RemoveSessionFile(const std::string& root) {
