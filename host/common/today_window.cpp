@@ -31,29 +31,33 @@ HFONT MakeFont(int height, int weight) {
   return CreateFontIndirectW(&lf);
 }
 
-void DrawLine(HDC dc, const std::u16string& text, RECT rc, UINT flags, COLORREF color, HFONT font) {
+void DrawLine(HDC dc, const WCHAR* text, RECT rc, UINT flags, COLORREF color, HFONT font) {
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, color);
-  DrawTextW(dc, text.c_str(), -1, &rc, flags | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawTextW(dc, text, -1, &rc, flags | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, old);
 }
 
-std::u16string Widen(const char* text) {
-  std::u16string out;
-  for (const char* p = text; *p; ++p) out.push_back(char16_t(static_cast<unsigned char>(*p)));
-  return out;
+// A short ASCII text as UTF-16, in a buffer of the caller's: a paint costs
+// no heap.
+template <size_t N>
+void Widen(const char* text, WCHAR (&out)[N]) {
+  size_t i = 0;
+  for (; text[i] && i + 1 < N; ++i) out[i] = char16_t(static_cast<unsigned char>(text[i]));
+  out[i] = 0;
 }
 
 // "Sunday, 3 February 2008".
-std::u16string DateText(const SYSTEMTIME& now) {
+template <size_t N>
+void DateText(const SYSTEMTIME& now, WCHAR (&out)[N]) {
   static const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
   static const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
   char text[64];
   std::snprintf(text, sizeof text, "%s, %u %s %u", kDays[now.wDayOfWeek % 7], unsigned(now.wDay),
                 kMonths[(now.wMonth + 11) % 12], unsigned(now.wYear));
-  return Widen(text);
+  Widen(text, out);
 }
 
 void PaintToday(HWND hwnd) {
@@ -72,11 +76,15 @@ void PaintToday(HWND hwnd) {
   HFONT titleFont = MakeFont(16 * scale, FW_BOLD);
   RECT titleText{6 * scale, 0, client.right - 6 * scale, title.bottom};
   DrawLine(dc, u"Today", titleText, DT_LEFT, kHighlightTextColor, titleFont);
-  DrawLine(dc, Widen(clock), titleText, DT_RIGHT, kHighlightTextColor, titleFont);
+  WCHAR clockText[8];
+  Widen(clock, clockText);
+  DrawLine(dc, clockText, titleText, DT_RIGHT, kHighlightTextColor, titleFont);
   DeleteObject(titleFont);
   HFONT dateFont = MakeFont(14 * scale, FW_BOLD);
   RECT date{6 * scale, title.bottom, client.right - 6 * scale, title.bottom + kDateHeight * scale};
-  DrawLine(dc, DateText(now), date, DT_LEFT, kTextColor, dateFont);
+  WCHAR dateText[64];
+  DateText(now, dateText);
+  DrawLine(dc, dateText, date, DT_LEFT, kTextColor, dateFont);
   DeleteObject(dateFont);
   EndPaint(hwnd, &ps);
 }

@@ -1,7 +1,10 @@
 // The session file: its JSON form, its atomic write and its checked read.
 #include "host/figures/session_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -145,16 +148,60 @@ bool ParseSessionFile(const std::string& text, SessionFile* s) {
   return true;
 }
 
+namespace {
+
+// The buffers of this process's writes, reused so that a write costs no heap,
+// and the text it wrote last, by which a removal knows its own file without
+// parsing it.
+struct Written {
+  std::string path, temp, text;
+  bool ok = false;  // `text` is what the file at `path` was given
+  int64_t pid = 0;  // the meter `text` names
+};
+
+Written& Last() {
+  static Written w;
+  if (w.text.capacity() < 512) w.path.reserve(256), w.temp.reserve(256), w.text.reserve(512);
+  return w;
+}
+
+// True when the file at `path` holds exactly `text`.
+bool Holds(const std::string& path, const std::string& text) {
+  char room[1024];
+  if (text.size() >= sizeof room) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t got = 0;
+  while (got < sizeof room) {
+    ssize_t n = ::read(fd, room + got, sizeof room - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  return got == text.size() && std::memcmp(room, text.data(), got) == 0;
+}
+
+}  // namespace
+
 bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error) {
-  static std::string path, temp, text;  // reused: a write costs no heap
-  if (text.capacity() < 512) path.reserve(256), temp.reserve(256), text.reserve(512);
-  path.assign(root).append("/").append(kSessionFileName);
-  temp.assign(path).append(".tmp");
-  SessionFileTextInto(s, &text);
-  return ReplaceWhole(temp, path, text, error);
+  Written& w = Last();
+  w.path.assign(root).append("/").append(kSessionFileName);
+  w.temp.assign(w.path).append(".tmp");
+  SessionFileTextInto(s, &w.text);
+  w.pid = s.pid;
+  w.ok = ReplaceWhole(w.temp, w.path, w.text, error);
+  return w.ok;
 }
 
 void RemoveSessionFile(const std::string& root) {
+  Written& w = Last();
+  if (w.ok && w.pid == getpid() && w.path.size() == root.size() + 1 + std::strlen(kSessionFileName) &&
+      w.path.compare(0, root.size(), root) == 0 && Holds(w.path, w.text)) {
+    ::unlink(w.path.c_str());  // this meter's own file, as it wrote it last
+    w.ok = false;
+    return;
+  }
   std::string text;
   SessionFile s;
   if (!ReadText(PathOf(root), &text)) return;

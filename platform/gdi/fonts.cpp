@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace ce::gdi::detail {
 
@@ -40,6 +41,9 @@ constexpr size_t kMaxGlyphsPerSize = 1024;
 constexpr size_t kMaxMatches = 64;
 constexpr LONG kDefaultCellHeight = 16;
 constexpr LONG kMaxHeight = 512;
+// Sizes up to this height render printable ASCII when they are made.
+constexpr LONG kWarmHeight = 64;
+constexpr char32_t kWarmGlyphs = 0x7F - 0x20;
 const char kDefaultFamily[] = "DejaVu Sans";
 
 struct MatchKey {
@@ -290,6 +294,12 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   FT_Activate_Size(face->size);
   // The average width is that of the lower-case x, as text layout expects.
   face->metrics.aveCharWidth = std::max(1, GlyphOf(face, U'x').advance);
+  // Text is mostly printable ASCII: rendering it while the face is new means
+  // a character drawn for the first time later (a new digit) costs no heap.
+  if (std::abs(height) <= kWarmHeight) {
+    face->glyphs.reserve(2 * kWarmGlyphs);
+    for (char32_t ch = 0x20; ch < 0x20 + kWarmGlyphs; ++ch) GlyphOf(face, ch);
+  }
   return face;
 }
 
@@ -331,6 +341,16 @@ namespace ce::gdi {
 void ReleaseFontMatcher() {
   detail::Cache& c = detail::TheCache();
   if (!c.fontconfigReady) return;
+  // Every weight and slant of a family in use is matched first, so a bold
+  // or italic text later does not bring the matcher back.
+  std::vector<std::string> families;
+  for (const auto& entry : c.matches) families.push_back(entry.first.family);
+  for (const std::string& family : families) {
+    for (int variant = 0; variant < 4; ++variant) {
+      detail::FileKey file;
+      detail::MatchFile(detail::MatchKey{family, (variant & 1) != 0, (variant & 2) != 0}, &file);
+    }
+  }
   FcFini();
   c.fontconfigReady = false;  // a family not matched yet brings it back
 }

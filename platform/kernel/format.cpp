@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ce/codepage.h"
 
@@ -21,7 +22,7 @@ struct Sink {
     for (; times && total + 1 < cap; --times) buffer[total++] = c;
     total += times;  // what does not fit is only counted
   }
-  void Put(const std::u16string& s) {
+  void Put(std::u16string_view s) {
     for (WCHAR c : s) Put(c);
   }
 };
@@ -32,65 +33,90 @@ struct Directive {
   int64_t precision = -1;  // -1: none
 };
 
-void Pad(Sink* out, const Directive& directive, const std::u16string& prefix, const std::u16string& body) {
-  uint64_t len = prefix.size() + body.size();
+// A conversion's text: a sign or base prefix, leading zeros (counted, so a
+// huge precision costs no memory) and the digits or text.
+struct Field {
+  std::u16string_view prefix;
+  uint64_t zeros = 0;
+  std::u16string_view body;
+};
+
+void Pad(Sink* out, const Directive& directive, const Field& field) {
+  uint64_t len = field.prefix.size() + field.zeros + field.body.size();
   uint64_t fill = uint64_t(directive.width) > len ? uint64_t(directive.width) - len : 0;
   if (!directive.left && !directive.zero) out->Put(u' ', fill);
-  out->Put(prefix);
+  out->Put(field.prefix);
   if (!directive.left && directive.zero) out->Put(u'0', fill);
-  out->Put(body);
+  out->Put(u'0', field.zeros);
+  out->Put(field.body);
   if (directive.left) out->Put(u' ', fill);
 }
 
 void FormatInteger(Sink* out, Directive directive, uint64_t magnitude, bool negative, bool isSigned, WCHAR conv) {
   unsigned base = conv == u'o' ? 8 : (conv == u'x' || conv == u'X') ? 16 : 10;
   const char* digits = conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::u16string body;
-  for (uint64_t v = magnitude; v; v /= base) body.insert(body.begin(), WCHAR(digits[v % base]));
+  WCHAR text[24];  // 22 octal digits of 64 bits, and a leading 0
+  size_t at = sizeof text / sizeof text[0];
+  for (uint64_t v = magnitude; v; v /= base) text[--at] = WCHAR(digits[v % base]);
+  size_t count = sizeof text / sizeof text[0] - at;
+  Field field;
   if (directive.precision >= 0) {
     directive.zero = false;
-    if (uint64_t(directive.precision) > body.size()) body.insert(0, size_t(directive.precision) - body.size(), u'0');
-  } else if (body.empty()) {
-    body = u"0";
+    if (uint64_t(directive.precision) > count) field.zeros = uint64_t(directive.precision) - count;
+  } else if (count == 0) {
+    text[--at] = u'0', count = 1;
   }
-  std::u16string prefix;
-  if (isSigned) prefix = negative ? u"-" : directive.plus ? u"+" : directive.space ? u" " : u"";
-  if (directive.alt && base == 16 && magnitude) prefix = conv == u'X' ? u"0X" : u"0x";
-  if (directive.alt && base == 8 && (body.empty() || body[0] != u'0')) body.insert(body.begin(), u'0');
-  Pad(out, directive, prefix, body);
+  if (isSigned) field.prefix = negative ? u"-" : directive.plus ? u"+" : directive.space ? u" " : u"";
+  if (directive.alt && base == 16 && magnitude) field.prefix = conv == u'X' ? u"0X" : u"0x";
+  if (directive.alt && base == 8 && field.zeros == 0 && (count == 0 || text[at] != u'0')) text[--at] = u'0', ++count;
+  field.body = std::u16string_view(text + at, count);
+  Pad(out, directive, field);
 }
 
-void FormatText(Sink* out, Directive directive, const std::u16string& text) {
-  std::u16string body = text;
-  if (directive.precision >= 0 && uint64_t(directive.precision) < body.size()) body.resize(size_t(directive.precision));
+void FormatText(Sink* out, Directive directive, std::u16string_view text) {
+  if (directive.precision >= 0 && uint64_t(directive.precision) < text.size()) text = text.substr(0, size_t(directive.precision));
   directive.zero = false;
-  Pad(out, directive, u"", body);
+  Field field;
+  field.body = text;
+  Pad(out, directive, field);
 }
 
-std::u16string FromNarrow(const char* s, int64_t limit) {
+// A narrow text as UTF-16: into `room` when it fits, else into `spill`.
+template <size_t N>
+std::u16string_view FromNarrow(const char* s, int64_t limit, WCHAR (&room)[N], std::u16string* spill) {
   size_t n = 0;
   while ((limit < 0 || int64_t(n) < limit) && s[n]) ++n;  // never reads past the limit
-  std::u16string out(n, 0);
-  if (n) MultiByteToWideChar(CP_ACP, 0, s, int(n), out.data(), int(n));
-  return out;
+  WCHAR* to = room;
+  if (n > N) {
+    spill->assign(n, 0);
+    to = spill->data();
+  }
+  if (n) MultiByteToWideChar(CP_ACP, 0, s, int(n), to, int(n));
+  return std::u16string_view(to, n);
 }
 
 bool FormatFloat(Sink* out, const Directive& directive, char conv, double value) {
-  std::string f = "%";
-  if (directive.left) f += '-';
-  if (directive.plus) f += '+';
-  if (directive.space) f += ' ';
-  if (directive.zero) f += '0';
-  if (directive.alt) f += '#';
+  char f[16] = "%";
+  size_t at = 1;
+  if (directive.left) f[at++] = '-';
+  if (directive.plus) f[at++] = '+';
+  if (directive.space) f[at++] = ' ';
+  if (directive.zero) f[at++] = '0';
+  if (directive.alt) f[at++] = '#';
   // Bounded so one conversion stays a reasonable size.
   int width = int(directive.width > 4096 ? 4096 : directive.width);
   int precision = int(directive.precision > 4096 ? 4096 : directive.precision);
-  f += "*.*";
-  f += conv;
-  int n = std::snprintf(nullptr, 0, f.c_str(), width, precision, value);
+  f[at++] = '*', f[at++] = '.', f[at++] = '*', f[at++] = conv, f[at] = 0;
+  char room[128];
+  int n = std::snprintf(room, sizeof room, f, width, precision, value);
   if (n < 0) return false;
-  std::string text(size_t(n) + 1, '\0');
-  std::snprintf(text.data(), text.size(), f.c_str(), width, precision, value);
+  std::string spill;
+  const char* text = room;
+  if (size_t(n) >= sizeof room) {
+    spill.assign(size_t(n) + 1, '\0');
+    std::snprintf(spill.data(), spill.size(), f, width, precision, value);
+    text = spill.data();
+  }
   for (int i = 0; i < n; ++i) out->Put(WCHAR(static_cast<unsigned char>(text[size_t(i)])));
   return true;
 }
@@ -165,8 +191,11 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
         int c = va_arg(ap, int);
         bool asNarrow = conv == u'c' ? narrow : !wide;
         char b = char(c);
-        std::u16string text = asNarrow ? FromNarrow(&b, 1) : std::u16string(1, WCHAR(c));
-        if (asNarrow && b == 0) text = std::u16string(1, u'\0');
+        WCHAR one[1] = {WCHAR(c)};
+        std::u16string spill;
+        std::u16string_view text(one, 1);
+        if (asNarrow && b != 0) text = FromNarrow(&b, 1, one, &spill);
+        else if (asNarrow) one[0] = u'\0';
         directive.precision = -1;
         FormatText(&out, directive, text);
         break;
@@ -175,14 +204,15 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
         bool asNarrow = conv == u's' ? narrow : !wide;
         if (asNarrow) {
           const char* s = va_arg(ap, const char*);
-          FormatText(&out, directive, s ? FromNarrow(s, directive.precision) : u"(null)");
+          WCHAR room[256];
+          std::u16string spill;
+          FormatText(&out, directive, s ? FromNarrow(s, directive.precision, room, &spill) : u"(null)");
         } else {
           const WCHAR* s = va_arg(ap, const WCHAR*);
-          std::u16string text;
-          if (!s) text = u"(null)";
-          else
-            for (int64_t i = 0; s[i] && (directive.precision < 0 || i < directive.precision); ++i) text.push_back(s[i]);
-          FormatText(&out, directive, text);
+          size_t n = 0;
+          if (s)
+            while (s[n] && (directive.precision < 0 || int64_t(n) < directive.precision)) ++n;
+          FormatText(&out, directive, s ? std::u16string_view(s, n) : u"(null)");
         }
         break;
       }

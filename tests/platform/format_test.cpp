@@ -33,6 +33,7 @@ TEST(Format, Table) {
       {F(u"%ld", INT32_MIN), "-2147483648"},
       {F(u"%u %x %X %o", 4294967295u, 255u, 255u, 8u), "4294967295 ff FF 10"},
       {F(u"%#x %#o %#x", 255u, 8u, 0u), "0xff 010 0"},
+      {F(u"%#.3o|%#.0o|%#5.4x", 8u, 0u, 10u), "010|0|0x000a"},
       {F(u"%+d % d %+d", 5, 5, -5), "+5  5 -5"},
       {F(u"%.3d|%6.3d|%.0d", 7, 7, 0), "007|   007|"},
       {F(u"%lld %I64d %I64u", -9000000000LL, INT64_MIN, UINT64_MAX),
@@ -72,6 +73,19 @@ TEST(Format, CutOutputIsTerminatedAndReportsTheFullLength) {
   EXPECT_EQ(_snwprintf(nullptr, 0, u"%08d", 1), 8);
   EXPECT_EQ(_snwprintf(buffer, 8, u"%1000d", 1), 1000);
   EXPECT_EQ(std::u16string(buffer), u"       ");
+}
+
+// Texts longer than any room kept on the stack come out whole.
+TEST(Format, LongConversionsAreWhole) {
+  std::string narrow(300, 'n');
+  std::u16string wide(300, u'w');
+  WCHAR buffer[1024];
+  EXPECT_EQ(_snwprintf(buffer, 1024, u"%S|%s", narrow.c_str(), wide.c_str()), 601);
+  EXPECT_EQ(std::u16string(buffer), std::u16string(300, u'n') + u"|" + wide);
+  EXPECT_EQ(_snwprintf(buffer, 1024, u"%200.1f|%.150e", 1.5, 1.0), 200 + 1 + 156);
+  EXPECT_EQ(std::u16string(buffer).substr(195, 6), u"  1.5|");
+  EXPECT_EQ(_snwprintf(buffer, 8, u"%.100000000d", 7), 100000000);  // counted, not built
+  EXPECT_EQ(std::u16string(buffer), u"0000000");
 }
 
 TEST(Format, WsprintfAssumes1024Characters) {
