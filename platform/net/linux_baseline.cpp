@@ -3,6 +3,7 @@
 #include "net/linux_baseline.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,7 +97,8 @@ bool FindGeneration(std::string_view file, std::string_view bootId, std::string_
   size_t generationStart = 0, generationEnd = 0;
   while (NextLine(file, &pos, &line)) {
     if (line == "end") {
-      ended = pos == file.size();
+      // A file written in place may be padded with empty lines to its length.
+      ended = file.find_first_not_of('\n', pos) == std::string_view::npos;
       break;
     }
     size_t lineStart = pos - line.size() - 1;
@@ -194,13 +196,37 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
   ok = ok && AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, {older_.data(), olderSize_}) &&
        AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "end\n");
   if (!ok || generationEnd - generationStart > older_.size()) return false;
-  if (!ReplaceSmallFile(options_.baselineFile.c_str(), baselineTemporary_.c_str(), fileBuffer_.data(), used))
-    return false;
+  if (!WriteBaselineFile(used)) return false;
   // This generation is the one the save after next still needs.
   olderSize_ = generationEnd - generationStart;
   std::memcpy(older_.data(), fileBuffer_.data() + generationStart, olderSize_);
   olderHasLinks_ = links != 0;
   return true;
+}
+
+// The file is written in place through a descriptor kept open: one write
+// call of the new text padded with empty lines to the file's length, so the
+// next start reads the old text or the new one whole (a single write over
+// bytes the file already has is not split by the writer's death; a power
+// loss begins another boot, whose start takes up nothing of this file). A
+// longer text, a missing file and one that is not a plain file of one name
+// are replaced whole through the temporary; the next save writes in place.
+bool LinuxServices::WriteBaselineFile(size_t size) {
+  if (baselineFd_ < 0) baselineFd_ = open(options_.baselineFile.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  // Checked at every save: a second name may have been given to it since.
+  struct stat st {};
+  bool own = baselineFd_ >= 0 && fstat(baselineFd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+  baselineSize_ = own ? static_cast<size_t>(st.st_size) : 0;
+  if (!own || size > baselineSize_ || baselineSize_ > fileBuffer_.size()) {
+    if (baselineFd_ >= 0) close(baselineFd_);
+    baselineFd_ = -1;
+    return ReplaceSmallFile(options_.baselineFile.c_str(), baselineTemporary_.c_str(), fileBuffer_.data(), size);
+  }
+  std::memset(fileBuffer_.data() + size, '\n', baselineSize_ - size);
+  ssize_t n;
+  do n = pwrite(baselineFd_, fileBuffer_.data(), baselineSize_, 0);
+  while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(baselineSize_);
 }
 
 bool LinuxServices::RestoreBaseline(std::string_view currentTag) {

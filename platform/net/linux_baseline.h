@@ -8,6 +8,7 @@
 //   link <name> <ifindex> <rx counter> <tx counter> <rx carry> <tx carry>
 //   ...
 //   end
+// Empty lines may follow "end": a file written in place keeps its length.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,8 @@
 // tracking of links seen connected, and running tools.
 #include "net/linux_services.h"
 
+#include <unistd.h>
+
 #include <time.h>
 
 #include "net/linux_baseline.h"
@@ -37,7 +39,9 @@ LinuxServices::LinuxServices(const ce::net::LinuxOptions& options)
   }
 }
 
-LinuxServices::~LinuxServices() = default;
+LinuxServices::~LinuxServices() {
+  if (baselineFd_ >= 0) close(baselineFd_);
+}
 
 uint64_t LinuxServices::NowMs() const {
   return options_.clockMs ? options_.clockMs() : SystemMonotonicMs();

@@ -157,6 +157,7 @@ class LinuxServices : public ce::net::Services {
   uint64_t NowMs() const;
   // Interfaces the service shows (valid, UTF-8, loopback as configured).
   bool Shown(const LinkSample& sample) const;
+  bool WriteBaselineFile(size_t size);
   // The instance a handle names, if this service gave it out and it still
   // exists; takes mutex_.
   std::optional<Instance> FindInstance(HRASCONN handle);
@@ -215,6 +216,8 @@ class LinuxServices : public ce::net::Services {
   // the next save keeps beside its own, and the buffer a save is built in.
   std::string bootId_;
   std::string baselineTemporary_;
+  int baselineFd_ = -1;      // the file, kept open for writes in place
+  size_t baselineSize_ = 0;  // its length at the latest save
   std::array<char, 4096> older_{};
   size_t olderSize_ = 0;
   bool olderHasLinks_ = true;  // unknown at start: write the first save

@@ -4,6 +4,7 @@
 // the strict reading of the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -154,12 +155,15 @@ TEST_F(LinuxNetBaseline, FilesThatAreNotWholeAndOfThisBootFindNothing) {
   EXPECT_EQ(generation, "save t2\nlink eth0 2 100 200 3 4\nlink wlan0 3 5 6 0 0\n");
   ASSERT_TRUE(FindGeneration(good, "b1", "t1", &links, &generation));
   EXPECT_EQ(generation, "save t1\nlink eth0 2 50 60 0 0\n");
+  ASSERT_TRUE(FindGeneration(good + "\n\n\n", "b1", "t1", &links, &generation));  // padded in place
+  EXPECT_EQ(generation, "save t1\nlink eth0 2 50 60 0 0\n");
   struct { const char* what; std::string file; std::string boot, tag; } bad[] = {
       {"other boot", good, "b2", "t2"},
       {"no such save", good, "b1", "t3"},
       {"empty tag", good, "b1", ""},
       {"torn", good.substr(0, good.size() - 4), "b1", "t2"},
       {"after the end", good + "x", "b1", "t2"},
+      {"after the padding", good + "\n\nx\n", "b1", "t2"},
       {"other format", "norvane-baseline 2\nboot b1\nsave t2\nend\n", "b1", "t2"},
       {"bad name", "norvane-baseline 1\nboot b1\nsave t2\nlink e/h 2 1 1 0 0\nend\n", "b1", "t2"},
       {"ifindex 0", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 0 1 1 0 0\nend\n", "b1", "t2"},
@@ -190,3 +194,38 @@ TEST_F(LinuxNetBaseline, AnUnwritableFileIsAFailedSaveAndADamagedOneRestoresNoth
   WriteHostTree(root_ / "baseline", text.substr(0, text.size() / 2));
   EXPECT_FALSE(Start("s"));
 }
+
+// Saves after the first write the file in place: the same file, its length
+// kept as the text shrinks, each save read back whole. A file with a second
+// name is replaced by a file of its own, never written through.
+TEST_F(LinuxNetBaseline, SavesWriteInPlaceAndNeverThroughASecondName) {
+  Start("");
+  HRASCONN h = Handle();
+  Link("eth0", 2, 10'000'000, 20'000);
+  Answer(h);
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "long-tag-1"));
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "long-tag-2"));
+  fs::path file = root_ / "baseline";
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  Link("eth0", 2, 10'000'001, 20'000);
+  Answer(h);
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "t3"));  // shorter: padded
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  Link("eth0", 2, 10'000'500, 20'000);
+  ASSERT_TRUE(Start("t3"));
+  EXPECT_EQ(Answer(Handle()).first, 9'990'001u % 1024 + 499);
+
+  h = Handle();
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "t4"));
+  fs::create_hard_link(file, root_ / "other-name");
+  std::string other = ReadHostFile(root_ / "other-name");
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "t5"));
+  EXPECT_EQ(ReadHostFile(root_ / "other-name"), other);
+  EXPECT_EQ(fs::hard_link_count(file), 1u);
+  ASSERT_TRUE(Start("t5"));
+}
+
