@@ -97,7 +97,8 @@ std::string PrometheusText(const Figures& f) {
 }
 
 bool WritePrometheusFile(const std::string& dir, const std::string& text, std::string* error) {
-  return ReplaceWhole(dir + "/.norvane.prom.tmp", dir + "/norvane.prom", text, error);
+  static ReplacedFile file;
+  return file.Write(dir + "/.norvane.prom.tmp", dir + "/norvane.prom", text, error);
 }
 
 }  // namespace figures

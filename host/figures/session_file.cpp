@@ -155,6 +155,7 @@ namespace {
 // parsing it.
 struct Written {
   std::string path, temp, text;
+  ReplacedFile file;
   bool ok = false;  // `text` is what the file at `path` was given
   int64_t pid = 0;  // the meter `text` names
 };
@@ -190,7 +191,7 @@ bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string
   w.temp.assign(w.path).append(".tmp");
   SessionFileTextInto(s, &w.text);
   w.pid = s.pid;
-  w.ok = ReplaceWhole(w.temp, w.path, w.text, error);
+  w.ok = w.file.Write(w.temp, w.path, w.text, error);
   return w.ok;
 }
 
@@ -199,6 +200,7 @@ void RemoveSessionFile(const std::string& root) {
   if (w.ok && w.pid == getpid() && w.path.size() == root.size() + 1 + std::strlen(kSessionFileName) &&
       w.path.compare(0, root.size(), root) == 0 && Holds(w.path, w.text)) {
     ::unlink(w.path.c_str());  // this meter's own file, as it wrote it last
+    w.file.Close();
     w.ok = false;
     return;
   }
@@ -206,6 +208,7 @@ void RemoveSessionFile(const std::string& root) {
   SessionFile s;
   if (!ReadText(PathOf(root), &text)) return;
   if (!ParseSessionFile(text, &s) || s.pid == getpid()) ::unlink(PathOf(root).c_str());
+  w.file.Close();
 }
 
 bool ReadRunningSession(const std::string& root, SessionFile* s) {

@@ -101,6 +101,7 @@ void SessionCountersReplaced() { g_countersReplaced = true; }
 void StartSessionFile() {
   // The folder has one meter: a file still there is a dead one's.
   ::unlink((ce::device::Root() + "/" + kSessionFileName).c_str());
+  ::unlink((ce::device::Root() + "/" + kSessionFileName + ".tmp").c_str());  // its spare
   g_writer = WriterState{};
   g_countersReplaced = false;
 }

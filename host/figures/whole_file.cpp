@@ -2,11 +2,14 @@
 #include "host/figures/whole_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace figures {
 namespace {
@@ -15,6 +18,17 @@ bool WriteAll(int fd, std::string_view text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool PwriteAll(int fd, std::string_view text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += size_t(n);
@@ -41,4 +55,64 @@ bool ReplaceWhole(const std::string& temp, const std::string& path, std::string_
   return true;
 }
 
+ReplacedFile::~ReplacedFile() { Forget(); }
+
+void ReplacedFile::Forget() {
+  if (current_ >= 0) ::close(current_);
+  if (spare_ >= 0) ::close(spare_);
+  current_ = spare_ = -1;
+}
+
+void ReplacedFile::Close() {
+  if (spare_ >= 0) ::unlink(temp_.c_str());
+  Forget();
+}
+
+bool ReplacedFile::OpenSpare() {
+  if (spare_ >= 0) return true;
+  for (int attempt = 0; attempt < 2 && spare_ < 0; ++attempt) {
+    spare_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (spare_ < 0 && errno == EEXIST) ::unlink(temp_.c_str());  // a dead writer's
+  }
+  return spare_ >= 0;
+}
+
+bool ReplacedFile::Exchange(std::string_view text) {
+  if (!OpenSpare()) return false;
+  // The spare must still be a plain file of one name, the one it was made
+  // under: what trades names with the file is what was written here.
+  struct stat own {}, named {};
+  if (::fstat(spare_, &own) != 0 || !S_ISREG(own.st_mode) || own.st_nlink != 1 ||
+      ::fstatat(AT_FDCWD, temp_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != own.st_ino ||
+      named.st_dev != own.st_dev)
+    return false;
+  if (!PwriteAll(spare_, text)) return false;
+  if (own.st_size > off_t(text.size()) && ::ftruncate(spare_, off_t(text.size())) != 0) return false;
+  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) noExchange_ = true;
+    return false;
+  }
+  std::swap(current_, spare_);
+  return true;
+}
+
+bool ReplacedFile::Write(const std::string& temp, const std::string& path, std::string_view text,
+                         std::string* error) {
+  if (temp != temp_ || path != path_) {
+    Forget();
+    temp_.assign(temp);
+    path_.assign(path);
+  }
+  if (!noExchange_ && current_ >= 0 && Exchange(text)) return true;
+  // The first write, or one that could not exchange: a whole replacement,
+  // whose file is kept open for the exchanges after it. The temporary's
+  // name goes first, so a file given a second name is not written through.
+  Forget();
+  ::unlink(temp_.c_str());
+  if (!ReplaceWhole(temp_, path_, text, error)) return false;
+  if (!noExchange_) current_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  return true;
+}
+
 }  // namespace figures
+

@@ -1,6 +1,6 @@
 // A small file of the meter's own outputs (the metrics file, the session
-// file) replaced whole: written to a temporary beside it, then renamed over
-// it, so a reader sees the previous version or the new one, never a part.
+// file) replaced whole, so a reader sees the previous version or the new
+// one, never a part.
 #pragma once
 
 #include <string>
@@ -13,5 +13,34 @@ namespace figures {
 // `path` (or `temp` when it cannot be made) with the system's reason. Makes
 // no heap allocation unless it fails.
 bool ReplaceWhole(const std::string& temp, const std::string& path, std::string_view text, std::string* error);
+
+// A file replaced again and again, at a cost that does not grow with the
+// writes: after the first, its text goes into a spare file kept under the
+// temporary's name, which then trades names with it in one atomic exchange.
+// No file is made or deleted per write, which is most of a replacement's
+// cost; the spare holds the version before. Where the folder cannot
+// exchange names (or the spare is gone, or has been given a second name)
+// the write is a ReplaceWhole. Same guarantees and errors as ReplaceWhole.
+class ReplacedFile {
+ public:
+  ReplacedFile() = default;
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+  ~ReplacedFile();
+
+  bool Write(const std::string& temp, const std::string& path, std::string_view text, std::string* error);
+  // Removes the spare and lets go of both files; the file itself stays.
+  void Close();
+
+ private:
+  void Forget();
+  bool OpenSpare();
+  bool Exchange(std::string_view text);
+
+  std::string temp_, path_;
+  int current_ = -1;  // the file at path_, as this writer last wrote it
+  int spare_ = -1;    // the file at temp_
+  bool noExchange_ = false;
+};
 
 }  // namespace figures

@@ -1,13 +1,16 @@
 // The session file: norvane-today's figures of the loaded item's running
 // session, its text form and its write and removal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "core/meter_state.h"
 #include "host/figures/session_file.h"
 #include "host/figures/session_writer.h"
+#include "host/figures/whole_file.h"
 #include "support/device_fixture.h"
 
 namespace figures {
@@ -120,6 +123,48 @@ TEST(SessionFile, IsReplacedWholeAndRemovedOnlyByItsWriter) {
   RemoveSessionFile(device.root());
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(WriteSessionFile(device.root() + "/missing", s, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+// A file written again and again trades names with its spare: every write
+// is read whole at the file's name, the two files are reused (no file made
+// per write), a spare that was removed or given a second name is not
+// written through, and closing removes the spare only.
+TEST(ReplacedFile, ExchangesWithItsSpareAndNeverWritesThroughAnotherName) {
+  SimDevice device;
+  const std::string path = device.Host("out.json"), temp = path + ".tmp";
+  auto inode = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ReplacedFile file;
+  std::string error;
+  std::set<ino_t> seen;
+  const char* texts[] = {"first, the longest text", "second", "third text", "4"};
+  for (const char* text : texts) {
+    ASSERT_TRUE(file.Write(temp, path, text, &error)) << error;
+    EXPECT_EQ(ReadHostFile(path), text);
+    seen.insert(inode(path));
+  }
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(ReadHostFile(temp), "third text");  // the version before
+
+  std::filesystem::remove(temp);  // a spare gone: the next write still lands
+  ASSERT_TRUE(file.Write(temp, path, "fifth", &error)) << error;
+  ASSERT_TRUE(file.Write(temp, path, "sixth", &error)) << error;
+  EXPECT_EQ(ReadHostFile(path), "sixth");
+
+  std::filesystem::create_hard_link(temp, device.Host("elsewhere"));
+  const std::string elsewhere = ReadHostFile(device.Host("elsewhere"));
+  ASSERT_TRUE(file.Write(temp, path, "seventh", &error)) << error;
+  EXPECT_EQ(ReadHostFile(path), "seventh");
+  EXPECT_EQ(ReadHostFile(device.Host("elsewhere")), elsewhere);
+
+  ASSERT_TRUE(file.Write(temp, path, "eighth", &error)) << error;
+  file.Close();
+  EXPECT_EQ(ReadHostFile(path), "eighth");
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_FALSE(file.Write(device.Host("missing") + "/x.tmp", device.Host("missing") + "/x", "y", &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
