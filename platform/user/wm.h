@@ -5,7 +5,6 @@
 // destroyed it.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -17,6 +16,7 @@
 #include "ce/ui_host.h"
 #include "ce/user.h"
 #include "gdi/surface.h"
+#include "runtime/futex_condition.h"
 
 namespace ce::user {
 
@@ -69,7 +69,7 @@ struct SentMessage {
 
 struct State {
   std::mutex mu;
-  std::condition_variable cv;  // queue changes (real device waits on it)
+  ce::runtime::FutexCondition cv;  // queue changes (real device waits on it)
   uint64_t generation = 0;     // bumped by every change a waiting loop may care about
 
   std::map<HWND, std::unique_ptr<Window>> windows;
