@@ -28,23 +28,25 @@ POINT = re.compile(r"^[0-9]+,[0-9]+$")
 
 def main():
     rows = load_rows()
-    width = height = 0
-    data = []
+    asked = []  # (file, [(x, y), ...]) in the order given
     for arg in sys.argv[1:]:
-        if not POINT.match(arg) or not data:
-            try:
-                width, height, data = rows(arg)
-            except (OSError, ValueError, TypeError, zlib.error, struct.error) as e:
-                print(e, file=sys.stderr)
-                return 2
-            continue
-        x, y = (int(v) for v in arg.split(","))
-        if not (0 <= x < width and 0 <= y < height):
-            print("%s lies outside %dx%d" % (arg, width, height), file=sys.stderr)
+        if POINT.match(arg) and asked:
+            asked[-1][1].append(tuple(int(v) for v in arg.split(",")))
+        else:
+            asked.append((arg, []))
+    for path, points in asked:
+        try:
+            width, height, data = rows(path, max((y for _, y in points), default=-1) + 1)
+        except (OSError, ValueError, TypeError, zlib.error, struct.error) as e:
+            print(e, file=sys.stderr)
             return 2
-        bpp = len(data[0]) // width
-        r, g, b = data[y][x * bpp:x * bpp + 3]
-        print("%02X%02X%02X" % (r, g, b))
+        for x, y in points:
+            if not (0 <= x < width and 0 <= y < height):
+                print("%d,%d lies outside %dx%d" % (x, y, width, height), file=sys.stderr)
+                return 2
+            bpp = 3 if len(data) == 0 else len(data[0]) // width
+            r, g, b = data[y][x * bpp:x * bpp + 3]
+            print("%02X%02X%02X" % (r, g, b))
     return 0
 
 

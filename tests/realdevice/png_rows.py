@@ -11,7 +11,9 @@ import sys
 import zlib
 
 
-def rows(path):
+def rows(path, upto=None):
+    """The size and the unfiltered rows of a PNG file; with upto, only the
+    rows before that one (the later ones are not needed)."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError(path + ": not a PNG file")
@@ -29,7 +31,7 @@ def rows(path):
         raise ValueError(path + ": not an 8-bit RGB(A) non-interlaced PNG")
     bpp = 3 if colour == 2 else 4
     raw, stride, out, prev = zlib.decompress(idat), width * bpp, [], bytes(width * bpp)
-    for y in range(height):
+    for y in range(height if upto is None else min(upto, height)):
         kind, line = raw[y * (stride + 1)], raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
         prev = unfilter(kind, line, prev, bpp)
         out.append(prev)

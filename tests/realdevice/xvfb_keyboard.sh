@@ -4,9 +4,9 @@
 # or onto a drop-down where the dialog has one) or closes the menu, and
 # afterwards Up, Down and Enter reach the Today screen again.
 # norvane-today (zoom 2, the item selectable, the action key opening the main
-# menu) gets real X key presses and clicks 300 ms into a second of its replay;
-# the replay takes a snapshot 800 ms into each second, and every second has a
-# state the snapshot must show.
+# menu) gets real X key presses and clicks at the start of a second of its
+# replay; the replay takes a snapshot 500 ms into each second, and every
+# second has a state the snapshot must show.
 # Exit 77 (skipped) where Xvfb, xdotool or python3 is missing.
 # Usage: xvfb_keyboard.sh tariff|settings|limits|custom_view|about|menu PATH_TO_norvane-today
 set -u
@@ -43,8 +43,8 @@ item='HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Today\Items\Norvane'
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"action"=dword:00000002\n' \
   >"$root/registry/HKEY_CURRENT_USER.reg"
 {
-  for ((k = 0; k <= last; ++k)); do echo "$((k * 1000 + 800)) snapshot $work/k$k.png"; done
-  echo "$((last * 1000 + 1200)) close"
+  for ((k = 0; k <= last; ++k)); do echo "$((k * 1000 + 500)) snapshot $work/k$k.png"; done
+  echo "$((last * 1000 + 600)) close"
 } >"$work/kbd.replay"
 
 xvfb_start 800x800x24
@@ -53,11 +53,11 @@ pid=$!
 find_window() { wid="$(xdotool search --name '^Norvane$' 2>/dev/null | head -1)"; [ -n "$wid" ]; }
 wait_for 20 find_window || fail "no window named Norvane"
 xdotool windowfocus --sync "$wid"
-# The replay's clock: the first snapshot is due 800 ms into it.
+# The replay's clock: the first snapshot is due 500 ms into it.
 wait_for 20 test -s "$work/k0.png" || fail "no first snapshot"
-t0=$(($(date +%s%3N -r "$work/k0.png") - 800))
-at() {  # at K COMMAND...: runs COMMAND 300 ms into second K
-  local d=$((t0 + $1 * 1000 + 300 - $(date +%s%3N)))
+t0=$(($(date +%s%3N -r "$work/k0.png") - 500))
+at() {  # at K COMMAND...: runs COMMAND at the start of second K
+  local d=$((t0 + $1 * 1000 - $(date +%s%3N)))
   ((d > 0)) && sleep "$(printf '%d.%03d' $((d / 1000)) $((d % 1000)))"
   shift
   "$@"
