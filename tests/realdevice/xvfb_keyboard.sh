@@ -50,11 +50,14 @@ printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\
 xvfb_start 800x800x24
 "$today" --root "$root" --zoom 2 --replay "$work/kbd.replay" >"$work/out" 2>"$work/err" &
 pid=$!
-find_window() { wid="$(xdotool search --name '^Norvane$' 2>/dev/null | head -1)"; [ -n "$wid" ]; }
+cleanup() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }  # a failed run stops it early
+running() { kill -0 "$pid" 2>/dev/null || fail "norvane-today ended before its first snapshot"; }
+find_window() { running && wid="$(xdotool search --name '^Norvane$' 2>/dev/null | head -1)" && [ -n "$wid" ]; }
 wait_for 20 find_window || fail "no window named Norvane"
 xdotool windowfocus --sync "$wid"
 # The replay's clock: the first snapshot is due 500 ms into it.
-wait_for 20 test -s "$work/k0.png" || fail "no first snapshot"
+first_snapshot() { [ -s "$work/k0.png" ] || { running && false; }; }
+wait_for 20 first_snapshot || fail "no first snapshot"
 t0=$(($(date +%s%3N -r "$work/k0.png") - 500))
 at() {  # at K COMMAND...: runs COMMAND at the start of second K
   local d=$((t0 + $1 * 1000 - $(date +%s%3N)))

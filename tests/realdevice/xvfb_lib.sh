@@ -7,7 +7,9 @@
 #   wait_for SECONDS CMD...  runs CMD every 20 ms until it succeeds; 1 if it
 #                         has not within SECONDS
 # Every skip exits 77 with the reason on standard output; fail() prints the
-# files out and err of the work folder (what the last program said).
+# files out and err of the work folder (what the last program said). At exit
+# the script's own `cleanup` function (if it has one) runs first, then the
+# X servers stop and the work folder goes.
 
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$work/out" 2>/dev/null; cat "$work/err" 2>/dev/null; exit 1; }
@@ -16,9 +18,10 @@ xvfb_need() { command -v Xvfb >/dev/null || skip "Xvfb is not installed (package
 
 xvfb_pids=()
 xvfb_exit() {
-  local pid
-  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${xvfb_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  local server
+  declare -F cleanup >/dev/null && cleanup
+  for server in "${xvfb_pids[@]}"; do kill "$server" 2>/dev/null; done
+  for server in "${xvfb_pids[@]}"; do wait "$server" 2>/dev/null; done
   rm -rf "$work"
 }
 work="$(mktemp -d)"
@@ -35,7 +38,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 xvfb_start() {
   local n=${#xvfb_pids[@]} number=""
   mkfifo "$work/xvfb$n.fd"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/xvfb$n.fd" 2>"$work/xvfb$n.err" &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$work/xvfb$n.fd" >/dev/null 2>"$work/xvfb$n.err" &
   xvfb_pids+=($!)
   read -r -t 20 number <"$work/xvfb$n.fd"
   [ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb$n.err")"
