@@ -46,10 +46,10 @@ xvfb_start() {
 }
 
 wait_for() {
-  local until=$(($(date +%s%3N) + $1 * 1000))
+  local deadline=$(($(date +%s%3N) + $1 * 1000))
   shift
   until "$@"; do
-    (($(date +%s%3N) < until)) || return 1
+    (($(date +%s%3N) < deadline)) || return 1
     sleep 0.02
   done
 }
