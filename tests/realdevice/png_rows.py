@@ -11,7 +11,9 @@ import sys
 import zlib
 
 
-def rows(path):
+def rows(path, upto=None):
+    """The size and the unfiltered rows of a PNG file; with upto, only the
+    rows before that one (the later ones are not needed)."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError(path + ": not a PNG file")
@@ -28,25 +30,46 @@ def rows(path):
     if depth != 8 or colour not in (2, 6) or interlace:
         raise ValueError(path + ": not an 8-bit RGB(A) non-interlaced PNG")
     bpp = 3 if colour == 2 else 4
-    raw, stride, out, prev = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out.append(bytes(line))
-        prev = line
+    raw, stride, out, prev = zlib.decompress(idat), width * bpp, [], bytes(width * bpp)
+    for y in range(height if upto is None else min(upto, height)):
+        kind, line = raw[y * (stride + 1)], raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)]
+        prev = unfilter(kind, line, prev, bpp)
+        out.append(prev)
     return width, height, out
+
+
+LOW, HIGH = {}, {}
+
+
+def add_bytes(x, y):
+    """Adds two byte strings of one length byte by byte, modulo 256, with
+    whole-number arithmetic (no loop in Python: rows are long)."""
+    n = len(x)
+    if n not in LOW:
+        LOW[n], HIGH[n] = int.from_bytes(b"\x7f" * n, "big"), int.from_bytes(b"\x80" * n, "big")
+    a, b = int.from_bytes(x, "big"), int.from_bytes(y, "big")
+    return (((a & LOW[n]) + (b & LOW[n])) ^ ((a ^ b) & HIGH[n])).to_bytes(n, "big")
+
+
+def unfilter(kind, line, prev, bpp):
+    """One row as stored (after its filter byte) back to its pixels."""
+    if kind == 0:
+        return bytes(line)
+    if kind == 2:
+        return add_bytes(line, prev)
+    line = bytearray(line)
+    for i in range(len(line)):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        if kind == 1:
+            line[i] = (line[i] + a) & 255
+        elif kind == 3:
+            line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    return bytes(line)
 
 
 def main():
