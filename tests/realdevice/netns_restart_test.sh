@@ -71,7 +71,8 @@ send "$ns_a" 169.254.78.2 10
 sender="$sender $!"
 
 for ((i = 0; i < kills; i++)); do
-  sleep "$(python3 -c 'import random; print(round(random.uniform(0.02, 0.7), 3))')"
+  ms=$((20 + RANDOM % 681))  # 0.02 to 0.7 s, without a process to draw it
+  sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))"
   kill -KILL "$meter" 2>/dev/null
   wait "$meter" 2>/dev/null
   start_meter
