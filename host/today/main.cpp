@@ -66,7 +66,7 @@ void PrintPaint(const today::ItemPaint& paint) {
   if (!g_windowed && today::ItemPaintCount() == 1) {
     // Headless, the item's first paint has found its fonts: what found them
     // and the heap it leaves free go back, for a smaller resident set.
-    ce::gdi::ReleaseFontMatcher();
+    ce::gdi::ReleaseFontMemory();
     malloc_trim(0);
   }
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit) today::RequestStop();

@@ -3,6 +3,8 @@
 #include "gdi/fonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
@@ -338,7 +340,7 @@ const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
 
 namespace ce::gdi {
 
-void ReleaseFontMatcher() {
+void ReleaseFontMemory() {
   detail::Cache& c = detail::TheCache();
   if (!c.fontconfigReady) return;
   // Every weight and slant of a family in use is matched first, so a bold
@@ -353,6 +355,18 @@ void ReleaseFontMatcher() {
   }
   FcFini();
   c.fontconfigReady = false;  // a family not matched yet brings it back
+  // The glyphs drawn so far are cached: the file pages that made them go
+  // back (a hint that keeps their contents, so it is safe whatever memory
+  // the font library read them into).
+  long page = sysconf(_SC_PAGESIZE);
+  for (auto& entry : c.files) {
+    FT_Stream stream = entry.second->face->stream;
+    if (!stream || !stream->base || stream->size == 0 || page <= 0) continue;
+    uintptr_t start = reinterpret_cast<uintptr_t>(stream->base);
+    uintptr_t end = start + stream->size;
+    start &= ~static_cast<uintptr_t>(page - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_PAGEOUT);
+  }
 }
 
 }  // namespace ce::gdi

@@ -16,10 +16,11 @@ namespace ce::gdi {
 size_t LiveObjectCount();
 
 // Gives back the font matcher's tables (its configuration and caches, the
-// bulk of the font code's memory): for a host that has drawn what it will
-// draw. The faces found so far stay open; a font not seen yet loads the
-// matcher again.
-void ReleaseFontMatcher();
+// bulk of the font code's memory) and the pages of the open font files
+// read so far (they are read again if a glyph not rendered yet needs
+// them): for a host that has drawn what it will draw. The faces found so
+// far stay open; a font not seen yet loads the matcher again.
+void ReleaseFontMemory();
 
 // One drawing call as made on a DC whose owner is `window`. Positions and
 // the clip are in the DC's logical coordinates; fields that do not apply to
