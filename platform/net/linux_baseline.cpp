@@ -216,17 +216,17 @@ bool LinuxServices::WriteBaselineFile(size_t size) {
   // Checked at every save: a second name may have been given to it since.
   struct stat st {};
   bool own = baselineFd_ >= 0 && fstat(baselineFd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-  baselineSize_ = own ? static_cast<size_t>(st.st_size) : 0;
-  if (!own || size > baselineSize_ || baselineSize_ > fileBuffer_.size()) {
+  const size_t length = own ? static_cast<size_t>(st.st_size) : 0;
+  if (!own || size > length || length > fileBuffer_.size()) {
     if (baselineFd_ >= 0) close(baselineFd_);
     baselineFd_ = -1;
     return ReplaceSmallFile(options_.baselineFile.c_str(), baselineTemporary_.c_str(), fileBuffer_.data(), size);
   }
-  std::memset(fileBuffer_.data() + size, '\n', baselineSize_ - size);
+  std::memset(fileBuffer_.data() + size, '\n', length - size);
   ssize_t n;
-  do n = pwrite(baselineFd_, fileBuffer_.data(), baselineSize_, 0);
+  do n = pwrite(baselineFd_, fileBuffer_.data(), length, 0);
   while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(baselineSize_);
+  return n == static_cast<ssize_t>(length);
 }
 
 bool LinuxServices::RestoreBaseline(std::string_view currentTag) {

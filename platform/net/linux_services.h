@@ -216,8 +216,7 @@ class LinuxServices : public ce::net::Services {
   // the next save keeps beside its own, and the buffer a save is built in.
   std::string bootId_;
   std::string baselineTemporary_;
-  int baselineFd_ = -1;      // the file, kept open for writes in place
-  size_t baselineSize_ = 0;  // its length at the latest save
+  int baselineFd_ = -1;  // the file, kept open for writes in place
   std::array<char, 4096> older_{};
   size_t olderSize_ = 0;
   bool olderHasLinks_ = true;  // unknown at start: write the first save
