@@ -64,8 +64,9 @@ std::u16string ReadConnectValue() {
 void PrintPaint(const today::ItemPaint& paint) {
   figures::OnTodayPaint(paint.text);
   if (!g_windowed && today::ItemPaintCount() == 1) {
-    // Headless, the item's first paint has found its fonts: what found them
-    // and the heap it leaves free go back, for a smaller resident set.
+    // Headless, the item's first paint has found its fonts and cached its
+    // glyphs: what found them, the font files' pages and the heap it leaves
+    // free go back, for a smaller resident set.
     ce::gdi::ReleaseFontMemory();
     malloc_trim(0);
   }
