@@ -93,7 +93,7 @@ void Draw(cairo_t* cr, const ChartData& d) {
   const char* dashed = " - dashed: the day limit";
   Axis(cr, traffic, std::string("Traffic per day: in (blue), out (orange)") + (trafficLimit ? dashed : ""),
        Megabytes(traffic.max));
-  Axis(cr, cost, "Cost per day (" + d.currency + ")" + (moneyLimit ? dashed : ""),
+  Axis(cr, cost, "Cost per day" + (d.currency.empty() ? std::string() : " (" + d.currency + ")") + (moneyLimit ? dashed : ""),
        figures::FormatMoney(int64_t(cost.max)));
   double slot = double(kChartWidth - kChartLeft - kChartRight) / double(std::max<size_t>(d.days.size(), 1));
   for (size_t i = 0; i < d.days.size(); ++i) {

@@ -39,13 +39,26 @@ bool ReadStored(const char* name, StoredValue* out) {
   return rc == ERROR_SUCCESS;
 }
 
+// The change is saved when the key's writing handle closes: its close
+// answers whether the hive file took it.
 LONG WriteValue(HKEY root, const WCHAR* path, const char* name, const StoredValue& v) {
   HKEY key = 0;
   LONG rc = RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (rc != ERROR_SUCCESS) return rc;
   rc = RegSetValueExW(key, Wide(name).c_str(), 0, v.type, v.bytes.data(), DWORD(v.bytes.size()));
-  RegCloseKey(key);
-  return rc;
+  LONG saved = RegCloseKey(key);
+  return rc != ERROR_SUCCESS ? rc : saved;
+}
+
+// Why a registry write failed, in words.
+std::string WriteError(LONG rc) {
+  switch (rc) {
+    case ERROR_DISK_FULL: return "no space left on the device";
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_BADDB: return "the settings file is damaged (mend it first)";
+    case ERROR_PATH_NOT_FOUND: return "the registry folder cannot be reached";
+    default: return "registry error " + std::to_string(rc);
+  }
 }
 
 // Tells a running norvane-today to reload its settings.
@@ -88,29 +101,37 @@ int RunGet(const Globals& g, const ConfigOptions& o) {
   std::string error;
   if (!device.OpenCopy(g.root, &error)) return Fail(error);
   StoredValue v;
-  if (!ReadStored(s->name, &v)) return Fail(std::string(s->name) + " is not set");
-  std::printf("%s\n", FormatSettingValue(*s, v).c_str());
+  if (ReadStored(s->name, &v)) {
+    std::printf("%s\n", FormatSettingValue(*s, v).c_str());
+    return 0;
+  }
+  // Not stored: the value the meter uses, which config set takes back.
+  std::printf("%s\n", s->kind == SettingKind::Text ? "" : InitialValue(*s));
+  std::fprintf(stderr, "norvane: %s is not set; the meter uses its default\n", s->name);
   return 0;
 }
 
 int RunSet(const Globals& g, const ConfigOptions& o) {
   const Setting* s = Lookup(o.name);
   if (!s) return kExitUsage;
+  // The Settings dialog stores an empty currency as "USD"; so does this.
+  std::string value = std::string(s->name) == "currency" && o.value.empty() ? "USD" : o.value;
   StoredValue v;
   std::string error;
-  if (!ParseSettingValue(*s, o.value, &v, &error)) return UsageError(error + "; nothing was written");
+  if (!ParseSettingValue(*s, value, &v, &error)) return UsageError(error + "; nothing was written");
   DeviceFolder device;
   if (!device.OpenForWriting(g.root, &error)) return Fail(error);
   LONG rc = WriteValue(HKEY_CURRENT_USER, kSettingsKey, s->name, v);
-  if (rc != ERROR_SUCCESS) return Fail("cannot write " + std::string(s->name) + " (registry error " + std::to_string(rc) + ")");
+  if (rc != ERROR_SUCCESS)
+    return Fail("cannot write " + std::string(s->name) + ": " + WriteError(rc) + "; the setting is as it was");
   StoredValue back;
   if (!ReadStored(s->name, &back) || back.bytes != v.bytes) return Fail(std::string(s->name) + " did not read back as written");
   // The Settings dialog writes the item's selectability with the action key.
   if (std::string(s->name) == "action") {
     StoredValue selectability = v;
     selectability.bytes = {uint8_t(v.bytes[0] || v.bytes[1] || v.bytes[2] || v.bytes[3] ? 2 : 0), 0, 0, 0};
-    if (WriteValue(HKEY_LOCAL_MACHINE, kTodayItemKey, "Selectability", selectability) != ERROR_SUCCESS)
-      return Fail("cannot write Selectability under the Today item key");
+    rc = WriteValue(HKEY_LOCAL_MACHINE, kTodayItemKey, "Selectability", selectability);
+    if (rc != ERROR_SUCCESS) return Fail("cannot write Selectability under the Today item key: " + WriteError(rc));
   }
   AskReload(device.root());
   return 0;
@@ -125,9 +146,10 @@ int RunUnset(const Globals& g, const ConfigOptions& o) {
   HKEY key = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
   LONG rc = RegDeleteValueW(key, Wide(s->name).c_str());
-  RegCloseKey(key);
+  LONG saved = RegCloseKey(key);
+  if (rc == ERROR_SUCCESS) rc = saved;
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
-    return Fail("cannot remove " + std::string(s->name) + " (registry error " + std::to_string(rc) + ")");
+    return Fail("cannot remove " + std::string(s->name) + ": " + WriteError(rc) + "; the setting is as it was");
   if (rc == ERROR_SUCCESS) AskReload(device.root());
   return 0;
 }

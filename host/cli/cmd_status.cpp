@@ -51,9 +51,26 @@ void AddSession(const std::string& root, StatusReport* r) {
   r->figures.running = true;
 }
 
-bool GatherReport(const std::string& root, const SYSTEMTIME& day, StatusReport* report, std::string* error) {
+// The forecast's day: the one asked for (year 0: none), else the device's
+// local day, read only once the device is booted on this machine's clock.
+SYSTEMTIME ForecastDay(const CalendarDay& asked) {
+  SYSTEMTIME day{};
+  GetLocalTime(&day);
+  if (asked.year != 0) day.wYear = WORD(asked.year), day.wMonth = WORD(asked.month), day.wDay = WORD(asked.day);
+  return day;
+}
+
+std::string DayText(const SYSTEMTIME& day) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", day.wYear, day.wMonth, day.wDay);
+  return buffer;
+}
+
+bool GatherReport(const std::string& root, const CalendarDay& asked, StatusReport* report, std::string* error) {
   DeviceFolder device;
   if (!device.OpenCopy(root, error)) return false;
+  SYSTEMTIME day = ForecastDay(asked);
+  report->date = DayText(day);
   report->figures = figures::ReadFigures();
   // ReadFigures leaves the settings and counters loaded in MeterState.
   report->monthStart = MeterState.monthstart;
@@ -94,29 +111,23 @@ nlohmann::json ReportJson(const StatusReport& r) {
   return doc;
 }
 
-// The forecast's day: --date, else the local day now.
-bool ForecastDay(const StatusOptions& o, SYSTEMTIME* day, std::string* text) {
-  GetLocalTime(day);
-  if (!o.date.empty()) {
-    int number = 0;
-    CalendarDay d;
-    if (ParseDay(o.date, &number)) d = CalendarDay{number / 10000, number / 100 % 100, number % 100};
-    if (!IsCalendarDay(d) || d.year < 2000) return false;
-    day->wYear = WORD(d.year), day->wMonth = WORD(d.month), day->wDay = WORD(d.day);
-  }
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", day->wYear, day->wMonth, day->wDay);
-  *text = buffer;
-  return true;
+// The day --date names; year 0 without --date; false for no such day.
+bool AskedDay(const StatusOptions& o, CalendarDay* day) {
+  *day = CalendarDay{0, 0, 0};
+  if (o.date.empty()) return true;
+  int number = 0;
+  if (!ParseDay(o.date, &number)) return false;
+  *day = CalendarDay{number / 10000, number / 100 % 100, number % 100};
+  return IsCalendarDay(*day) && day->year >= 2000;
 }
 
 int RunStatus(const Globals& g, const StatusOptions& o) {
   StatusReport report;
-  SYSTEMTIME day{};
-  if (!ForecastDay(o, &day, &report.date))
+  CalendarDay asked;
+  if (!AskedDay(o, &asked))
     return UsageError("--date needs a day from 2000-01-01 as YYYY-MM-DD, not \"" + o.date + "\"");
   std::string error;
-  if (!GatherReport(g.root, day, &report, &error)) return Fail(error);
+  if (!GatherReport(g.root, asked, &report, &error)) return Fail(error);
   if (o.json) {
     std::printf("%s\n", ReportJson(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else if (o.prometheus) {

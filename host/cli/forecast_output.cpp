@@ -32,7 +32,7 @@ std::string Megabytes(double bytes) {
 }
 
 std::string Amount(const Allowance& a, int64_t value, const std::string& currency) {
-  return a.money ? figures::FormatMoney(value) + " " + currency : Megabytes(double(value));
+  return a.money ? figures::FormatAmount(value, currency) : Megabytes(double(value));
 }
 
 std::string AllowanceLine(const char* period, const Allowance& a, const std::string& currency) {
@@ -69,8 +69,8 @@ std::string ForecastText(const Forecast& f, const std::string& currency) {
                 f.daysLeft);
   std::string out = head;
   out += "Month estimate at " + DayText(f.period.last) + ": " + Megabytes(double(f.estimateKilobytes) * 1024) + ", " +
-         figures::FormatMoney(f.estimateCents) + " " + currency + " (so far " +
-         Megabytes(double(f.kilobytes) * 1024) + ", " + figures::FormatMoney(f.cents) + " " + currency + ")";
+         figures::FormatAmount(f.estimateCents, currency) + " (so far " +
+         Megabytes(double(f.kilobytes) * 1024) + ", " + figures::FormatAmount(f.cents, currency) + ")";
   const std::pair<const char*, const Allowance*> limits[] = {{"Day", &f.day}, {"Month", &f.month}, {"Total", &f.total}};
   for (const auto& [period, a] : limits)
     if (a->set) out += "\n" + AllowanceLine(period, *a, currency);

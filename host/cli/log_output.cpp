@@ -21,6 +21,9 @@ std::string Duration(int64_t s) {
   return text;
 }
 
+// The currency column: a blank and the label, nothing for an empty label.
+std::string Label(const std::string& currency) { return currency.empty() ? currency : " " + currency; }
+
 void PrintJson(const nlohmann::json& doc) {
   std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
@@ -52,8 +55,8 @@ void TableText(const LogTable& t, bool daily) {
   std::printf("%-10s %8s %12s %12s %11s %12s\n", daily ? "day" : "month", "sessions", "kB in", "kB out", "time",
               "cost");
   auto line = [&](const TableRow& r) {
-    std::printf("%-10s %8d %12lld %12lld %11s %12s %s\n", r.key.c_str(), r.sessions, L(r.inKB), L(r.outKB),
-                Duration(r.seconds).c_str(), FormatMoney(r.cents).c_str(), t.currency.c_str());
+    std::printf("%-10s %8d %12lld %12lld %11s %12s%s\n", r.key.c_str(), r.sessions, L(r.inKB), L(r.outKB),
+                Duration(r.seconds).c_str(), FormatMoney(r.cents).c_str(), Label(t.currency).c_str());
   };
   for (const TableRow& r : t.rows) line(r);
   std::printf("%s\n", std::string(72, '-').c_str());
@@ -82,8 +85,8 @@ void SessionLine(const LogRecord& r, OutputForm form, nlohmann::json* rows) {
     std::printf("%s,%s,%lld,%lld,%lld,%s,%s\n", start.c_str(), Quoted(r.name).c_str(), L(r.inKB), L(r.outKB),
                 L(r.seconds), cost.c_str(), Quoted(r.currency).c_str());
   } else {
-    std::printf("%-16s %-12s %10lld %10lld %10s %10s %s\n", start.c_str(), r.name.c_str(), L(r.inKB), L(r.outKB),
-                Duration(r.seconds).c_str(), cost.c_str(), r.currency.c_str());
+    std::printf("%-16s %-12s %10lld %10lld %10s %10s%s\n", start.c_str(), r.name.c_str(), L(r.inKB), L(r.outKB),
+                Duration(r.seconds).c_str(), cost.c_str(), Label(r.currency).c_str());
   }
 }
 

@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
   CLI::App app("The Norvane traffic and cost meter from the terminal.", "norvane");
   app.require_subcommand(1, 1);
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // The subcommands (made after this) hand what they do not know to the
+  // program, so a global option may come before or after them.
+  app.fallthrough();
+  app.set_version_flag("--version", "norvane " NORVANE_VERSION, "the program's version");
   cli::Globals globals;
   app.add_option("--root", globals.root, "device folder (default: norvane-today's)")
       ->type_name("DIR")
@@ -44,6 +48,15 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ExtrasError& e) {
+    // In the order given (CLI11's own message lists them last first).
+    std::string words;
+    for (const std::string& w : app.remaining(true)) words += (words.empty() ? "" : " ") + w;
+    std::fprintf(stderr, "norvane: %s\n(try norvane --help)\n",
+                 words.empty() ? e.what() : ("not expected here: " + words).c_str());
+    return cli::kExitUsage;
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "norvane: %s\n(try norvane --help)\n", e.what());
     return cli::kExitUsage;

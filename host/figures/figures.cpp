@@ -90,4 +90,8 @@ std::string FormatMoney(int64_t cents) {
   return text;
 }
 
+std::string FormatAmount(int64_t cents, const std::string& currency) {
+  return currency.empty() ? FormatMoney(cents) : FormatMoney(cents) + " " + currency;
+}
+
 }  // namespace figures

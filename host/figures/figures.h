@@ -51,5 +51,8 @@ bool AnyLimitReached(const Figures& f);
 
 // Money as the item prints it: cents x 0.01 with two decimals.
 std::string FormatMoney(int64_t cents);
+// The same with the currency label after a blank ("4.96 EUR"); with an
+// empty label (the item's initial one) the amount alone.
+std::string FormatAmount(int64_t cents, const std::string& currency);
 
 }  // namespace figures

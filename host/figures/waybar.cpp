@@ -29,7 +29,7 @@ std::string Capitalised(const char* name) {
 }
 
 std::string LimitLine(int p, const LimitFigures& l, const std::string& currency) {
-  std::string amount = l.money ? FormatMoney(l.stored) + " " + currency : Megabytes(l.stored / 1024);
+  std::string amount = l.money ? FormatAmount(l.stored, currency) : Megabytes(l.stored / 1024);
   char share[32];
   std::snprintf(share, sizeof share, "%.0f%%", l.fraction * 100);
   return Capitalised(PeriodName(p)) + " limit (" + (l.money ? "money" : "traffic") + "): " + amount + ", " + share + " used" + (l.reached ? ", reached" : "");
@@ -44,7 +44,7 @@ std::string FiguresSummary(const Figures& f) {
     if (!x.known) continue;
     if (!out.empty()) out += "\n";
     out += Capitalised(PeriodName(p)) + ": " + Megabytes(x.inKB) + " in, " + Megabytes(x.outKB) + " out, " +
-           Duration(x.seconds) + ", " + FormatMoney(x.cents) + " " + f.currency;
+           Duration(x.seconds) + ", " + FormatAmount(x.cents, f.currency);
   }
   for (int p = kDay; p < kPeriodCount; ++p)
     if (f.limits[p].set) out += "\n" + LimitLine(p, f.limits[p], f.currency);
