@@ -2,6 +2,7 @@
 #include "host/cli/log_reader.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #include "ce/codepage.h"
@@ -13,11 +14,11 @@ namespace {
 // Reads a decimal number of exactly `digits` digits (0: one to 13) at *p.
 // The meter writes 32-bit figures; 13 digits keep any sum of a log's
 // records far from overflowing.
-bool Number(const std::string& s, size_t* p, int digits, int64_t* out, bool allowSign = false) {
+// No sign: the meter's figures are never negative, so a "-" is damage.
+bool Number(const std::string& s, size_t* p, int digits, int64_t* out) {
   size_t start = *p, end = start;
-  if (allowSign && end < s.size() && s[end] == '-') ++end;
   while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
-  size_t count = end - start - (allowSign && s[start] == '-' ? 1 : 0);
+  size_t count = end - start;
   if (count == 0 || count > 13 || (digits && count != size_t(digits))) return false;
   std::from_chars(s.data() + start, s.data() + end, *out);
   *p = end;
@@ -31,14 +32,19 @@ bool Literal(const std::string& s, size_t* p, const char* text) {
   return true;
 }
 
-// "X.YY" as cents; the sign applies to the whole amount.
+// "X.YY" as cents.
 bool Money(const std::string& s, size_t* p, int64_t* cents) {
-  bool negative = *p < s.size() && s[*p] == '-';
-  if (negative) ++*p;
   int64_t units = 0, hundredths = 0;
   if (!Number(s, p, 0, &units) || !Literal(s, p, ".") || !Number(s, p, 2, &hundredths)) return false;
-  *cents = (units * 100 + hundredths) * (negative ? -1 : 1);
+  *cents = units * 100 + hundredths;
   return true;
+}
+
+// A day of the calendar (31.02 and 29.02 of a common year are none).
+bool RealDay(int64_t year, int64_t month, int64_t day) {
+  namespace chr = std::chrono;
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+         chr::year_month_day{chr::year(int(year)), chr::month(unsigned(month)), chr::day(unsigned(day))}.ok();
 }
 
 std::string FromCodePage(const std::string& bytes) {
@@ -46,7 +52,12 @@ std::string FromCodePage(const std::string& bytes) {
   std::u16string wide(bytes.size(), u'\0');
   int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), reinterpret_cast<LPWSTR>(wide.data()),
                               int(wide.size()));
-  return today::Utf8Text(std::u16string_view(wide.data(), n > 0 ? size_t(n) : 0));
+  wide.resize(n > 0 ? size_t(n) : 0);
+  // The meter writes no NUL (its texts end at one); one written by hand
+  // shows as the replacement character, so no output form is cut at it.
+  for (char16_t& c : wide)
+    if (c == u'\0') c = u'\uFFFD';
+  return today::Utf8Text(wide);
 }
 
 bool DateTime(const std::string& s, size_t* p, LogRecord* r) {
@@ -55,7 +66,7 @@ bool DateTime(const std::string& s, size_t* p, LogRecord* r) {
       !Literal(s, p, ".") || !Number(s, p, 4, &y) || !Literal(s, p, " ") || !Number(s, p, 2, &h) ||
       !Literal(s, p, ":") || !Number(s, p, 2, &mi) || !Literal(s, p, "="))
     return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59) return false;
+  if (!RealDay(y, mo, d) || h > 23 || mi > 59) return false;
   r->day = int(d), r->month = int(mo), r->year = int(y), r->hour = int(h), r->minute = int(mi);
   return true;
 }
@@ -70,9 +81,9 @@ bool ParseLogLine(const std::string& line, LogRecord* r) {
   if (open == std::string::npos || open < p) return false;
   std::string name = line.substr(p, open - p);
   p = open;
-  if (!Literal(line, &p, "[in") || !Number(line, &p, 0, &r->inKB, true) || !Literal(line, &p, " kB;out") ||
-      !Number(line, &p, 0, &r->outKB, true) || !Literal(line, &p, " kB;dur") ||
-      !Number(line, &p, 0, &r->seconds, true) || !Literal(line, &p, " sec.;cost") || !Money(line, &p, &r->cents) ||
+  if (!Literal(line, &p, "[in") || !Number(line, &p, 0, &r->inKB) || !Literal(line, &p, " kB;out") ||
+      !Number(line, &p, 0, &r->outKB) || !Literal(line, &p, " kB;dur") || !Number(line, &p, 0, &r->seconds) ||
+      !Literal(line, &p, " sec.;cost") || !Money(line, &p, &r->cents) ||
       !Literal(line, &p, " "))
     return false;
   if (line.size() < p + 2 || line.compare(line.size() - 2, 2, "]#") != 0) return false;
@@ -104,7 +115,7 @@ bool ParseDay(const std::string& text, int* day) {
   size_t p = 0;
   int64_t y, m, d;
   if (!Number(text, &p, 4, &y) || !Literal(text, &p, "-") || !Number(text, &p, 2, &m) || !Literal(text, &p, "-") ||
-      !Number(text, &p, 2, &d) || p != text.size() || m < 1 || m > 12 || d < 1 || d > 31)
+      !Number(text, &p, 2, &d) || p != text.size() || !RealDay(y, m, d))
     return false;
   *day = int(y * 10000 + m * 100 + d);
   return true;

@@ -1,7 +1,7 @@
 // The session log read back: records framed by CR LF, in the device's ANSI
 // code page, each "#DD.MM.YYYY HH:MM=NAME[inN kB;outN kB;durN sec.;costX.YY CUR]#".
-// A record that does not parse (a torn last record, a foreign line) is
-// skipped and counted, never fatal.
+// A record that does not parse (a torn last record, a foreign line, a day
+// the calendar lacks, a negative figure) is skipped and counted, never fatal.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,8 @@ struct LogContents {
 LogContents ParseLog(const std::string& bytes);
 // One record, without its CR LF; false when it is not a log line.
 bool ParseLogLine(const std::string& line, LogRecord* record);
-// "YYYY-MM-DD" into a comparable day number (year x 10000 + month x 100 +
-// day); false for anything else.
+// "YYYY-MM-DD", a day of the calendar, into a comparable day number
+// (year x 10000 + month x 100 + day); false for anything else.
 bool ParseDay(const std::string& text, int* day);
 inline int DayNumber(const LogRecord& r) { return r.year * 10000 + r.month * 100 + r.day; }
 

@@ -7,9 +7,11 @@
 namespace cli {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(LogLine, ReadsEveryFieldOfARecord) {
   struct Case {
-    const char* line;
+    std::string line;
     int day, hour;
     int64_t in, out, seconds, cents;
     const char* name;
@@ -19,8 +21,11 @@ TEST(LogLine, ReadsEveryFieldOfARecord) {
       {"#03.02.2008 09:05=GPRS[in1485 kB;out314 kB;dur1200 sec.;cost4.96 USD]#", 3, 9, 1485, 314, 1200, 496, "GPRS",
        "USD"},
       {"#31.12.2007 23:50=a[in[in0 kB;out0 kB;dur5 sec.;cost0.05 ]#", 31, 23, 0, 0, 5, 5, "a[in", ""},
-      {"#01.01.2008 00:00=GPRS - Dialing[in1 kB;out2 kB;dur3 sec.;cost-0.05 EUR]#", 1, 0, 1, 2, 3, -5,
+      {"#29.02.2024 00:00=GPRS - Dialing[in1 kB;out2 kB;dur3 sec.;cost0.05 EUR]#", 29, 0, 1, 2, 3, 5,
        "GPRS - Dialing", "EUR"},
+      // A NUL (never written by the meter) is kept as the replacement character.
+      {"#01.01.2008 00:00=GP\0RS[in1 kB;out2 kB;dur3 sec.;cost0.05 EUR]#"s, 1, 0, 1, 2, 3, 5, "GP\xef\xbf\xbdRS",
+       "EUR"},
   };
   for (const Case& c : cases) {
     LogRecord r;
@@ -44,6 +49,13 @@ TEST(LogLine, RefusesWhatIsNoWholeRecord) {
       "#03.13.2008 09:05=GPRS[in1 kB;out1 kB;dur1 sec.;cost0.00 USD]#",          // month 13
       "#03.02.2008 09:05=GPRS[in1 kB;out1 kB;dur1 sec.;cost0.0 USD]#",           // one decimal
       "#03.02.2008 09:05=GPRS[in1 kB;out1 kB;dur1 sec.;cost0.00 TOOLONG]#",      // currency over 5
+      "#31.02.2026 09:05=GPRS[in1 kB;out1 kB;dur1 sec.;cost0.00 USD]#",          // no 31 February
+      "#29.02.2025 09:05=GPRS[in1 kB;out1 kB;dur1 sec.;cost0.00 USD]#",          // 2025 is no leap year
+      "#31.04.2026 09:05=GPRS[in1 kB;out1 kB;dur1 sec.;cost0.00 USD]#",          // April has 30 days
+      "#03.02.2008 09:05=GPRS[in-1 kB;out1 kB;dur1 sec.;cost0.00 USD]#",         // negative figures
+      "#03.02.2008 09:05=GPRS[in1 kB;out-1 kB;dur1 sec.;cost0.00 USD]#",
+      "#03.02.2008 09:05=GPRS[in1 kB;out1 kB;dur-1 sec.;cost0.00 USD]#",
+      "#03.02.2008 09:05=GPRS[in1 kB;out1 kB;dur1 sec.;cost-0.05 USD]#",
       "a foreign line",
       "",
   };
@@ -63,6 +75,21 @@ TEST(LogFile, FramingSkipsAndCountsWhatItCannotRead) {
   ASSERT_EQ(log.records.size(), 2u);
   EXPECT_EQ(log.skipped, 2);
   EXPECT_EQ(log.records[1].name, "Caf\xc3\xa9");  // Windows-1252 e-acute as UTF-8
+}
+
+TEST(DayArgument, TakesOnlyDaysOfTheCalendar) {
+  const struct {
+    const char* text;
+    int day;  // 0: refused
+  } cases[] = {{"2026-03-01", 20260301}, {"2024-02-29", 20240229}, {"2026-02-29", 0}, {"2026-02-31", 0},
+               {"2026-04-31", 0},        {"2026-13-01", 0},        {"2026-3-01", 0},  {"2026-03-01x", 0}};
+  for (const auto& c : cases) {
+    int day = 0;
+    EXPECT_EQ(ParseDay(c.text, &day), c.day != 0) << c.text;
+    if (c.day) {
+      EXPECT_EQ(day, c.day) << c.text;
+    }
+  }
 }
 
 TEST(SettingValues, AmountsInTheirUnits) {
