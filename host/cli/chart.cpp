@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/cli/replace_file.h"
 #include "host/figures/figures.h"
 
 namespace cli {
@@ -18,6 +19,11 @@ struct Rgb {
 };
 constexpr Rgb kIn{0.20, 0.45, 0.80}, kOut{0.95, 0.55, 0.15}, kCost{0.25, 0.62, 0.30}, kLimit{0.85, 0.10, 0.10};
 constexpr Rgb kInk{0.15, 0.15, 0.20}, kGrid{0.85, 0.86, 0.90};
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -101,13 +107,15 @@ void Draw(cairo_t* cr, const ChartData& d) {
     Bar(cr, kIn, x + slot * 0.15, x + slot * 0.50, traffic, double(d.days[i].inKB));
     Bar(cr, kOut, x + slot * 0.50, x + slot * 0.85, traffic, double(d.days[i].outKB));
     Bar(cr, kCost, x + slot * 0.25, x + slot * 0.75, cost, double(d.days[i].cents));
-    size_t every = std::max<size_t>(1, d.days.size() / 10);
-    if (i % every == 0) {
+    if (!d.days[i].label.empty()) {
       SetColour(cr, kInk);
       cairo_set_font_size(cr, 10);
       Text(cr, x + slot * 0.15, kCostBottom + 16, d.days[i].label);
     }
   }
+  SetColour(cr, kInk);
+  cairo_set_font_size(cr, 11);
+  Text(cr, kChartWidth - kChartRight, kCostBottom + 34, d.range, true);
   if (trafficLimit) LimitLine(cr, traffic, d.dayLimit / 1024.0);
   if (moneyLimit) LimitLine(cr, cost, d.dayLimit);
 }
@@ -120,13 +128,15 @@ bool DrawChart(const ChartData& data, const std::string& path, std::string* erro
     *error = "the chart's file must end in .png or .svg: " + path;
     return false;
   }
+  // Drawn into memory, then written whole: a failed write leaves the old chart.
+  std::string bytes;
   cairo_surface_t* surface = png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight)
-                                 : cairo_svg_surface_create(path.c_str(), kChartWidth, kChartHeight);
+                                 : cairo_svg_surface_create_for_stream(Append, &bytes, kChartWidth, kChartHeight);
   cairo_t* cr = cairo_create(surface);
   Draw(cr, data);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  cairo_status_t status = png ? cairo_surface_write_to_png(surface, path.c_str()) : CAIRO_STATUS_SUCCESS;
+  cairo_status_t status = png ? cairo_surface_write_to_png_stream(surface, Append, &bytes) : CAIRO_STATUS_SUCCESS;
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
@@ -134,10 +144,10 @@ bool DrawChart(const ChartData& data, const std::string& path, std::string* erro
   cairo_debug_reset_static_data();
   FcFini();
   if (status != CAIRO_STATUS_SUCCESS) {
-    *error = path + ": " + cairo_status_to_string(status);
+    *error = "cannot draw the chart: " + std::string(cairo_status_to_string(status));
     return false;
   }
-  return true;
+  return ReplaceFile(path, bytes, error);
 }
 
 }  // namespace cli

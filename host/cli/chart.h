@@ -10,13 +10,14 @@
 namespace cli {
 
 struct ChartDay {
-  std::string label;  // "MM-DD"
+  std::string label;  // "MM-DD"; empty: no label under this day
   int64_t inKB = 0, outKB = 0, cents = 0;
 };
 
 struct ChartData {
   std::vector<ChartDay> days;  // oldest first
   std::string currency;
+  std::string range;           // "YYYY-MM-DD to YYYY-MM-DD", under the labels
   uint32_t dayLimit = 0;       // the registry's encoding; 0: none
 };
 

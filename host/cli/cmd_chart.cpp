@@ -6,10 +6,10 @@
 
 #include "core/meter_state.h"
 #include "host/cli/chart.h"
+#include "host/cli/chart_days.h"
 #include "host/cli/commands.h"
 #include "host/cli/device_folder.h"
 #include "host/cli/log_file.h"
-#include "host/cli/log_tables.h"
 
 namespace cli {
 namespace {
@@ -29,30 +29,6 @@ chr::year_month_day Today() {
                              chr::day(unsigned(local.tm_mday))};
 }
 
-int Number(const chr::year_month_day& d) {
-  return int(d.year()) * 10000 + int(unsigned(d.month())) * 100 + int(unsigned(d.day()));
-}
-
-// The days from end - (days - 1) to end, with the log's figures.
-ChartData Days(const LogContents& log, chr::year_month_day end, int days) {
-  ChartData data;
-  chr::sys_days last{end}, first = last - chr::days(days - 1);
-  LogTable table = GroupRecords(log.records, Grouping::Daily, Number(chr::year_month_day{first}));
-  data.currency = table.currency;
-  for (chr::sys_days d = first; d <= last; d += chr::days(1)) {
-    chr::year_month_day ymd{d};
-    char key[16], label[8];
-    std::snprintf(key, sizeof key, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
-    std::snprintf(label, sizeof label, "%02u-%02u", unsigned(ymd.month()), unsigned(ymd.day()));
-    ChartDay day;
-    day.label = label;
-    for (const TableRow& row : table.rows)
-      if (row.key == key) day.inKB = row.inKB, day.outKB = row.outKB, day.cents = row.cents;
-    data.days.push_back(day);
-  }
-  return data;
-}
-
 int RunChart(const Globals& g, const ChartOptions& o) {
   chr::year_month_day end = Today();
   if (!o.end.empty()) {
@@ -65,7 +41,7 @@ int RunChart(const Globals& g, const ChartOptions& o) {
   LogContents log;
   std::string error;
   if (!ReadSessionLog(g.root, &log, &error)) return Fail(error);
-  ChartData data = Days(log, end, o.days);
+  ChartData data = ChartDays(log, end, o.days);
   data.dayLimit = MeterState.DayLimit;  // loaded with the log's path
   if (!DrawChart(data, o.out, &error)) return Fail(error);
   return 0;

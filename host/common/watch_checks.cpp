@@ -2,6 +2,7 @@
 #include "host/common/watch_checks.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "ce/ras.h"
 #include "ce/registry.h"
@@ -11,7 +12,8 @@
 namespace today {
 namespace {
 
-constexpr size_t kEntryChars = 20;  // an entry name's room, without its terminator
+constexpr size_t kEntryChars = 20;
+constexpr unsigned long kLoopbackFlag = 0x8;  // IFF_LOOPBACK in an interface's sysfs flags  // an entry name's room, without its terminator
 
 std::u16string Cut(const std::u16string& name) { return name.substr(0, kEntryChars); }
 
@@ -55,7 +57,10 @@ std::string MissingEntryNotice(const WatchFacts& facts) {
     if (Cut(e) == Cut(facts.watched)) return {};
   std::string known;
   for (const std::u16string& e : facts.entries) known += (known.empty() ? "" : ", ") + TextLine(e);
-  return "the watched interface \"" + TextLine(facts.watched) + "\" does not exist; this machine has " +
+  std::string what = facts.watchedIsLoopback
+                         ? "is the loopback interface, which is not metered (its traffic never leaves this machine)"
+                         : "does not exist";
+  return "the watched interface \"" + TextLine(facts.watched) + "\" " + what + "; this machine has " +
          (known.empty() ? std::string("none") : known) + " (choose one in Settings, \"Target\")";
 }
 
@@ -78,7 +83,15 @@ WatchFacts ReadWatchFacts(const std::string& procNetRoute) {
   }
   facts.entries = ReadEntries();
   facts.defaultRoute = DefaultRouteInterface(procNetRoute);
+  facts.watchedIsLoopback = IsLoopbackInterface("/sys/class/net", TextLine(facts.watched));
   return facts;
+}
+
+bool IsLoopbackInterface(const std::string& sysfsNet, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return false;
+  std::ifstream in(sysfsNet + "/" + name + "/flags");
+  unsigned long flags = 0;
+  return in >> std::hex >> flags && (flags & kLoopbackFlag) != 0;
 }
 
 }  // namespace today

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "host/common/device_home.h"
 #include "host/common/watch_checks.h"
@@ -29,10 +31,36 @@ TEST(WatchChecks, AMissingEntryIsNamedWithTheOnesThereAre) {
       {"no entries at all",
        {u"wwan0", {}, false, ""},
        "the watched interface \"wwan0\" does not exist; this machine has none (choose one in Settings, \"Target\")"},
+      // The loopback exists but is never an entry: it is named as what it is.
+      {"loopback",
+       {u"lo", {u"eth0"}, false, "", true},
+       "the watched interface \"lo\" is the loopback interface, which is not metered (its traffic never leaves "
+       "this machine); this machine has eth0 (choose one in Settings, \"Target\")"},
       // Entry names hold 20 characters: a longer profile name matches cut.
       {"a long name matches within 20", {u"Mobile broadband profile 1", {u"Mobile broadband pro"}, false, ""}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(today::MissingEntryNotice(c.facts), c.notice) << c.what;
+}
+
+TEST(WatchChecks, TheLoopbackIsToldByItsFlags) {
+  std::string root = testing::TempDir() + "watch_checks_net";
+  const struct {
+    const char* name;
+    const char* flags;  // null: no such interface
+    bool loopback;
+  } cases[] = {{"lo0", "0x9\n", true}, {"eth0", "0x1003\n", false}, {"wlan9", nullptr, false},
+               {"bad", "zz\n", false}};
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(root + "/" + c.name);
+    if (c.flags) std::ofstream(root + "/" + c.name + "/flags") << c.flags;
+    EXPECT_EQ(today::IsLoopbackInterface(root, c.name), c.loopback) << c.name;
+  }
+  EXPECT_FALSE(today::IsLoopbackInterface(root, "../watch_checks_net/lo0"));
+  // Every network namespace has its loopback "lo".
+  if (std::filesystem::exists("/sys/class/net/lo/flags")) {
+    EXPECT_TRUE(today::IsLoopbackInterface("/sys/class/net", "lo"));
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST(WatchChecks, DisconnectOnExceedOnTheDefaultRouteIsWarnedOf) {
