@@ -1,6 +1,6 @@
 # Installation: the programs, the item library and the platform beside it
 # (in a private library folder), man pages built from their scdoc sources,
-# bash completion for norvane and the systemd user unit.
+# bash completion for norvane and norvane-today, and the systemd user unit.
 include(GNUInstallDirs)
 set(NORVANE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/norvane)
 file(RELATIVE_PATH NORVANE_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${NORVANE_PRIVATE_LIBDIR})
@@ -32,6 +32,8 @@ endif()
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/cli/norvane.bash
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME norvane)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/today/norvane-today.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME norvane-today)
 
 # The unit names the installed norvane-today, so it is made at install time,
 # when the prefix (cmake --install --prefix) is known.

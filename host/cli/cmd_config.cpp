@@ -19,6 +19,7 @@ namespace {
 struct ConfigOptions {
   std::string name, value;
   bool namesOnly = false;
+  std::string choicesOf;  // --choices NAME
 };
 
 std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
@@ -74,7 +75,18 @@ const Setting* Lookup(const std::string& name) {
   return s;
 }
 
+// The values a setting takes from a fixed list, one a line (for completion).
+int PrintChoices(const std::string& name) {
+  const Setting* s = Lookup(name);
+  if (!s) return kExitUsage;
+  int count = s->choices ? int(s->max - s->min + 1) : 0;
+  for (int i = 0; i < count; ++i) std::printf("%s\n", s->choices[i]);
+  if (s->kind == SettingKind::Limit) std::printf("off\n");
+  return 0;
+}
+
 int RunList(const Globals& g, const ConfigOptions& o) {
+  if (!o.choicesOf.empty()) return PrintChoices(o.choicesOf);
   if (o.namesOnly) {
     for (const Setting& s : AllSettings()) std::printf("%s\n", s.name);
     return 0;
@@ -161,7 +173,10 @@ void AddConfigCommand(CLI::App& app, const Globals& globals, Action* run) {
   CLI::App* cmd = app.add_subcommand("config", "the settings: list, get, set, unset");
   cmd->require_subcommand(1, 1);
   CLI::App* list = cmd->add_subcommand("list", "every setting with its value, meaning and allowed values");
-  list->add_flag("--names", o->namesOnly, "only the names (needs no device folder)");
+  auto* names = list->add_flag("--names", o->namesOnly, "only the names (needs no device folder)");
+  list->add_option("--choices", o->choicesOf, "the values NAME takes from a fixed list, one a line (needs no device folder)")
+      ->type_name("NAME")
+      ->excludes(names);
   list->callback([=, &globals] { *run = [=, &globals] { return RunList(globals, *o); }; });
   CLI::App* get = cmd->add_subcommand("get", "the value of one setting");
   get->add_option("NAME", o->name, "the setting's registry name")->required();

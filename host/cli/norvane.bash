@@ -1,32 +1,43 @@
-# Bash completion for norvane: subcommands, their options and setting names.
+# Bash completion for norvane: subcommands, their options, setting names and
+# the values of settings that take a fixed list (on/off, colours, choices).
 _norvane() {
   local cur prev words cword
   _init_completion || return
-  local i sub="" subsub=""
+  local i sub="" subsub="" name=""
   for ((i = 1; i < cword; i++)); do
     case "${words[i]}" in
-      --root) ((i++)) ;;
+      --root|--since|--end|--days|--date|--out|--choices) ((i++)) ;;
       -*) ;;
-      *) if [[ -z $sub ]]; then sub=${words[i]}; elif [[ -z $subsub ]]; then subsub=${words[i]}; fi ;;
+      *)
+        if [[ -z $sub ]]; then sub=${words[i]}
+        elif [[ -z $subsub ]]; then subsub=${words[i]}
+        elif [[ -z $name ]]; then name=${words[i]}
+        fi ;;
     esac
   done
   case "$prev" in
     --root) _filedir -d; return ;;
     --out) _filedir '@(png|svg)'; return ;;
     --since|--end|--days|--date) return ;;
+    --choices)
+      COMPREPLY=($(compgen -W "$(norvane config list --names 2>/dev/null)" -- "$cur"))
+      return ;;
   esac
+  local common="--root --help"
   case "$sub" in
-    "") COMPREPLY=($(compgen -W "status config log chart --root --help" -- "$cur")) ;;
-    status) COMPREPLY=($(compgen -W "--json --prometheus --date --help" -- "$cur")) ;;
-    log) COMPREPLY=($(compgen -W "--daily --monthly --json --csv --since --help" -- "$cur")) ;;
-    chart) COMPREPLY=($(compgen -W "--out --days --end --help" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "status config log chart --root --version --help" -- "$cur")) ;;
+    status) COMPREPLY=($(compgen -W "--json --prometheus --date $common" -- "$cur")) ;;
+    log) COMPREPLY=($(compgen -W "--daily --monthly --json --csv --since $common" -- "$cur")) ;;
+    chart) COMPREPLY=($(compgen -W "--out --days --end $common" -- "$cur")) ;;
     config)
       if [[ -z $subsub ]]; then
-        COMPREPLY=($(compgen -W "list get set unset --help" -- "$cur"))
-      elif [[ $subsub != list && $prev == "$subsub" ]]; then
-        local names
-        names=$(norvane config list --names 2>/dev/null)
-        COMPREPLY=($(compgen -W "$names" -- "$cur"))
+        COMPREPLY=($(compgen -W "list get set unset $common" -- "$cur"))
+      elif [[ $subsub == list ]]; then
+        COMPREPLY=($(compgen -W "--names --choices $common" -- "$cur"))
+      elif [[ -z $name ]]; then
+        COMPREPLY=($(compgen -W "$(norvane config list --names 2>/dev/null)" -- "$cur"))
+      elif [[ $subsub == set && $prev == "$name" ]]; then
+        COMPREPLY=($(compgen -W "$(norvane config list --choices "$name" 2>/dev/null)" -- "$cur"))
       fi
       ;;
   esac

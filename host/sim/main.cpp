@@ -24,7 +24,8 @@ constexpr int kSkipped = 77;  // what CTest is told to take as a skipped test
 
 const char kUsage[] =
     "usage: norvane-sim [--root DIR] [--library PATH] SCRIPT\n"
-    "  runs the scenario SCRIPT on the simulated device (see docs/scenarios.md)\n";
+    "  runs the scenario SCRIPT on the simulated device (see docs/scenarios.md)\n"
+    "       norvane-sim --version | --help\n";
 
 struct SimOptions {
   std::string script, root, library = today::DefaultItemLibrary();
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::puts("norvane-sim " NORVANE_VERSION);
     return 0;
   }
   if (!ParseArgs(argc, argv, &options, &error)) {

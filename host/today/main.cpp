@@ -236,6 +236,10 @@ int main(int argc, char** argv) {
     std::fputs(today::kTodayUsage, stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts("norvane-today " NORVANE_VERSION);
+    return 0;
+  }
   if (!today::CheckWindowOptions(options, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n(try norvane-today --help)\n", error.c_str());
     return 2;

@@ -30,6 +30,7 @@ const char kTodayUsage[] =
     "  --once              stop after the first paint of the item\n"
     "  --ticks N           stop after N paints of the item\n"
     "  --library PATH      the item library to list on the Today screen\n"
+    "  --version           the program's version\n"
     "  --help              this text\n";
 
 namespace {
@@ -49,6 +50,7 @@ void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
   app.set_help_flag();
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_flag("--help,-h", o->help);
+  app.add_flag("--version", o->version);
   app.add_flag("--headless", o->headless);
   app.add_flag("--simulated", o->simulated);
   app.add_flag("--debug", o->debug);

@@ -12,6 +12,7 @@ struct TodayOptions {
   bool simulated = false;    // the simulated device with an empty scripted network
   bool debug = false;        // debug output to standard error
   bool help = false;
+  bool version = false;      // --version: print the version and stop
   std::string root;          // device folder; empty: the default
   int width = 240;
   int height = 320;

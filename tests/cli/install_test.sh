@@ -34,18 +34,41 @@ grep -q "\"DLL\"=\"$prefix/bin/../lib/norvane/libnorvane.so\"" "$root"/registry/
   fail "the item library is not the installed one"
 "$prefix/bin/norvane" --root "$root" status --json | grep -q '"total"' || fail "installed norvane status"
 
-completion="$prefix/share/bash-completion/completions/norvane"
-bash -n "$completion" || fail "the completion script does not parse"
+for program in norvane norvane-today norvane-sim; do
+  [[ $("$prefix/bin/$program" --version) == "$program "[0-9]* ]] || fail "$program --version"
+done
+
+completions="$prefix/share/bash-completion/completions"
+for script in norvane norvane-today; do
+  bash -n "$completions/$script" || fail "the completion script $script does not parse"
+done
 if [ -f /usr/share/bash-completion/bash_completion ]; then
-  complete_words() {  # prints what completing the words offers
+  complete_words() {  # FUNCTION WORDS...: prints what completing the last word offers
     PATH="$prefix/bin:$PATH" bash -c '
-      source /usr/share/bash-completion/bash_completion; source "$1"; shift
+      source /usr/share/bash-completion/bash_completion; source "$1"; source "$2"; fn=$3; shift 3
       COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
-      _norvane; echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+      $fn; echo "${COMPREPLY[*]}"' _ "$completions/norvane" "$completions/norvane-today" "$@"
   }
-  [[ $(complete_words norvane con) == config ]] || fail "completion of \"norvane con\": $(complete_words norvane con)"
-  [[ $(complete_words norvane config set Day) == DayLimit\ DayColor ]] ||
-    fail "completion of a setting name: $(complete_words norvane config set Day)"
+  # FUNCTION|WORDS (the last one is completed; a trailing blank: an empty word)|what is offered
+  while IFS='|' read -r fn words want; do
+    read -r -a list <<<"$words"
+    [[ $words == *" " ]] && list+=("")
+    got=$(complete_words "$fn" "${list[@]}")
+    [[ $got == "$want" ]] || fail "completion of \"$words\": \"$got\", wanted \"$want\""
+  done <<'CASES'
+_norvane|norvane con|config
+_norvane|norvane config set Day|DayLimit DayColor
+_norvane|norvane config set action |none connect menu view
+_norvane|norvane --root /tmp config set prior i|interactive idle
+_norvane|norvane config set night |off on
+_norvane|norvane config set DayColor R|Red
+_norvane|norvane config set MonthLimit |off
+_norvane|norvane config set toch |
+_norvane|norvane status --r|--root
+_norvane_today|norvane-today --format |text json
+_norvane_today|norvane-today --screen 4|480x640
+_norvane_today|norvane-today --he|--headless --help
+CASES
 fi
 unit="$prefix/lib/systemd/user/norvane.service"
 grep -qx "ExecStart=$prefix/bin/norvane-today --headless" "$unit" || fail "unit ExecStart"

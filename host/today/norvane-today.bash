@@ -1,0 +1,17 @@
+# Bash completion for norvane-today: its options and the values they take.
+_norvane_today() {
+  local cur prev words cword
+  _init_completion || return
+  case "$prev" in
+    --root|--metrics-dir) _filedir -d; return ;;
+    --library) _filedir so; return ;;
+    --replay) _filedir; return ;;
+    --format) COMPREPLY=($(compgen -W "text json" -- "$cur")); return ;;
+    --screen) COMPREPLY=($(compgen -W "240x320 480x640" -- "$cur")); return ;;
+    --zoom) COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8" -- "$cur")); return ;;
+    --ticks) return ;;
+  esac
+  COMPREPLY=($(compgen -W "--headless --format --metrics-dir --root --screen --zoom --replay --simulated
+    --debug --once --ticks --library --version --help" -- "$cur"))
+}
+complete -F _norvane_today norvane-today
