@@ -3,8 +3,9 @@
 line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
-CASE: config | log | chart | json_lines | reload | today_options | forecast | session. Exit 0 on success, 1 on a failure
-(named on standard error)."""
+CASE: config | log | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
+log_special | full_disk. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
+here (said why)."""
 import hashlib
 import json
 import os
@@ -102,7 +103,13 @@ def case_config(root):
     if doc["limits"]["total"] is not None:
         fail("total limit set: %r" % doc["limits"]["total"])
     norvane(root, "config", "unset", "MonthLimit")
-    norvane(root, "config", "get", "MonthLimit", expect=1)
+    # A setting that is not stored reads as the value the meter uses, marked as the default.
+    for name, value in [("MonthLimit", "off"), ("toch", "15"), ("fstop", "14"), ("blocksize", "1MB"),
+                        ("action", "none"), ("prior", "interactive"), ("ital", "off")]:
+        norvane(root, "config", "unset", name)
+        p = norvane(root, "config", "get", name)
+        if p.stdout != value + "\n" or "not set" not in p.stderr or "default" not in p.stderr:
+            fail("config get %s when not set: %r / %r" % (name, p.stdout, p.stderr))
     if json.loads(norvane(root, "status", "--json").stdout)["limits"]["month"] is not None:
         fail("unset MonthLimit still shown")
     # Usage errors: no subcommand, an option without its value.
@@ -126,6 +133,11 @@ def write_log(root):
         "#02.03.2026 10:00=Caf\xe9 [x][in2048 kB;out1024 kB;dur60 sec.;cost1.00 EUR]#",
         "#05.04.2026 08:00=wwan0[in0 kB;out0 kB;dur5 sec.;cost0.00 ]#",
         "#06.04.2026 08:00=wwan0[in77 kB;out",  # torn: the meter stopped mid-write
+        "#31.02.2026 08:00=wwan0[in1 kB;out1 kB;dur5 sec.;cost0.01 EUR]#",  # hand-edited: no such days
+        "#29.02.2025 08:00=wwan0[in1 kB;out1 kB;dur5 sec.;cost0.01 EUR]#",
+        "#07.04.2026 08:00=wwan0[in-5 kB;out1 kB;dur5 sec.;cost0.01 EUR]#",  # negative figures
+        "#07.04.2026 09:00=wwan0[in5 kB;out1 kB;dur5 sec.;cost-0.01 EUR]#",
+        "#08.04.2026 08:00=nul\0name[in1 kB;out2 kB;dur3 sec.;cost0.04 EUR]#",  # a NUL put in by hand
     ]
     folder = os.path.join(root, "My Documents")
     os.makedirs(folder, exist_ok=True)
@@ -140,29 +152,34 @@ def case_log(root):
     doc = json.loads(norvane(root, "log", "--daily", "--json").stdout)
     days = [(d["day"], d["sessions"], d["in_kb"], d["out_kb"], d["seconds"], d["cents"]) for d in doc["days"]]
     want = [("2026-03-01", 2, 1585, 324, 2100, 501), ("2026-03-02", 1, 2048, 1024, 60, 100),
-            ("2026-04-05", 1, 0, 0, 5, 0)]
+            ("2026-04-05", 1, 0, 0, 5, 0), ("2026-04-08", 1, 1, 2, 3, 4)]
     if days != want:
         fail("daily rows %r, wanted %r" % (days, want))
     t = doc["total"]
-    if (t["sessions"], t["in_kb"], t["out_kb"], t["seconds"], t["cents"]) != (4, 3633, 1348, 2165, 601):
+    if (t["sessions"], t["in_kb"], t["out_kb"], t["seconds"], t["cents"]) != (5, 3634, 1350, 2168, 605):
         fail("daily total %r" % t)
-    if doc["skipped"] != 2:
-        fail("skipped %r, wanted 2 (the foreign line and the torn record)" % doc["skipped"])
+    if doc["skipped"] != 6:
+        fail("skipped %r, wanted 6 (the foreign line, the torn record, two impossible days, two negative records)"
+             % doc["skipped"])
     months = json.loads(norvane(root, "log", "--monthly", "--json").stdout)["months"]
-    if [(m["month"], m["sessions"], m["cents"]) for m in months] != [("2026-03", 3, 601), ("2026-04", 1, 0)]:
+    if [(m["month"], m["sessions"], m["cents"]) for m in months] != [("2026-03", 3, 601), ("2026-04", 2, 4)]:
         fail("monthly rows %r" % months)
     sessions = json.loads(norvane(root, "log", "--json", "--since", "2026-03-02").stdout)["sessions"]
-    if [s["start"] for s in sessions] != ["2026-03-02 10:00", "2026-04-05 08:00"]:
+    if [s["start"] for s in sessions] != ["2026-03-02 10:00", "2026-04-05 08:00", "2026-04-08 08:00"]:
         fail("since: %r" % sessions)
     if sessions[0]["name"] != "Caf\u00e9 [x]":
         fail("name through the code page: %r" % sessions[0]["name"])
     csv = norvane(root, "log", "--daily", "--csv").stdout.splitlines()
     if csv[0] != "day,sessions,in_kb,out_kb,seconds,cost" or csv[1] != "2026-03-01,2,1585,324,2100,5.01":
         fail("csv %r" % csv[:2])
+    rows = norvane(root, "log", "--csv").stdout.splitlines()
+    if rows[-1] != '2026-04-08 08:00,"nul\ufffdname",1,2,3,0.04,"EUR"':
+        fail("the CSV row of a name with a NUL: %r" % rows[-1])
     text = norvane(root, "log", "--daily")
-    if "2 records of the log could not be read" not in text.stderr:
+    if "6 records of the log could not be read" not in text.stderr:
         fail("no note of the skipped records: %r" % text.stderr)
     norvane(root, "log", "--since", "1.3.2026", expect=2)
+    norvane(root, "log", "--since", "2026-02-29", expect=2)
 
 
 def pixel(png, x, y):
@@ -196,6 +213,19 @@ def case_chart(root):
     if "<svg" not in open(svg).read(2000):
         fail("the SVG file is no SVG")
     norvane(root, "chart", "--out", os.path.join(root, "chart.gif"), expect=1)
+    # A write that cannot be done says why and leaves no temporary.
+    os.makedirs(os.path.join(root, "folder.png"))
+    cases = [(os.path.join(root, "folder.png"), "is a folder"),
+             (os.path.join(root, "missing", "chart.png"), "No such file or directory")]
+    if os.geteuid() != 0:  # root writes anywhere
+        os.makedirs(os.path.join(root, "locked"), mode=0o500)
+        cases.append((os.path.join(root, "locked", "chart.png"), "Permission denied"))
+    for out, why in cases:
+        p = norvane(root, "chart", "--out", out, expect=1)
+        if why not in p.stderr or out not in p.stderr:
+            fail("chart --out %s: %r does not say %r" % (out, p.stderr, why))
+    if [n for n in os.listdir(root) if n.endswith(".tmp")]:
+        fail("a temporary was left: %r" % os.listdir(root))
 
 
 def case_json_lines(root):
@@ -346,6 +376,14 @@ def case_forecast(root):
         fail("warnat 0 not shown as off")
     for bad in ["2026-02-30", "20.3.2026", "1999-12-31"]:
         norvane(root, "status", "--date", bad, expect=2)
+    # Without --date the forecast is for this machine's date (either side of a midnight passing meanwhile).
+    import datetime
+    before = datetime.date.today().isoformat()
+    got = json.loads(norvane(root, "status", "--json").stdout)["forecast"]["date"]
+    if got not in (before, datetime.date.today().isoformat()):
+        fail("the forecast is for %s, not for today, %s" % (got, before))
+    if "Forecast for %s:" % got not in norvane(root, "status").stdout:
+        fail("the status text's forecast is not for today")
 
 
 def case_session(root):
@@ -409,10 +447,137 @@ def case_session(root):
         fail("a dead meter's session shown")
 
 
+def case_option_order(root):
+    """Global options are taken before or after the subcommand, at any level."""
+    seed(root)
+    norvane(root, "config", "set", "toch", "20")
+    forms = [
+        ["--root", root, "config", "get", "toch"],
+        ["config", "--root", root, "get", "toch"],
+        ["config", "get", "--root", root, "toch"],
+        ["config", "get", "toch", "--root", root],
+        ["config", "get", "toch", "--root=" + root],
+    ]
+    for args in forms:
+        if run([NORVANE] + args).stdout != "20\n":
+            fail("norvane %s did not read the folder given" % args)
+    for sub in [["status", "--json"], ["log", "--json"], ["chart", "--out", os.path.join(root, "c.svg")]]:
+        norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+        run([NORVANE] + sub + ["--root", root])
+    # What is not expected is named in the order given; a missing value is still refused.
+    p = run([NORVANE, "status", "one", "two", "--root", root], expect=2)
+    if "one two" not in p.stderr:
+        fail("stray words not named in order: %r" % p.stderr)
+    run([NORVANE, "status", "--root"], expect=2)
+    for program in (NORVANE, TODAY, TODAY.replace("norvane-today", "norvane-sim")):
+        name = os.path.basename(program).replace("norvane-cli", "norvane")
+        out = run([program, "--version"]).stdout
+        if not out.startswith(name + " ") or not out.split()[1][0].isdigit():
+            fail("%s --version: %r" % (program, out))
+
+
+def case_currency(root):
+    """With no currency set the amounts stand alone, as the item shows them; set empty, it is "USD"."""
+    seed(root)
+    norvane(root, "config", "set", "DayLimit", "0.05")
+    text = norvane(root, "status", "--date", "2026-03-20").stdout
+    for line in text.splitlines():
+        if line.endswith(" ") or "  " in line.replace("  (", ""):
+            fail("an empty currency leaves a blank: %r" % line)
+    if "Day: 0.10 MB in, 0.02 MB out, 0:10:00, 0.10\n" not in text or "Day limit (money): 0.05, 200% used" not in text:
+        fail("status without a currency:\n" + text)
+    norvane(root, "config", "set", "currency", "")
+    if norvane(root, "config", "get", "currency").stdout != "USD\n":
+        fail("an empty currency was not stored as USD")
+    if "0.10 USD" not in norvane(root, "status").stdout:
+        fail("status after setting the currency empty shows no USD")
+
+
+def case_log_special(root):
+    """A log path naming a FIFO, a device or a folder is refused at once, without blocking or reading."""
+    import stat
+    seed(root)
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    folder = os.path.join(root, "My Documents")
+    path = os.path.join(folder, "gprs.log")
+    os.makedirs(folder, exist_ok=True)
+    kinds = [("FIFO", lambda: os.mkfifo(path)), ("folder", lambda: os.mkdir(path))]
+    try:
+        os.mknod(os.path.join(root, "probe"), 0o644 | stat.S_IFCHR, os.makedev(1, 5))
+        os.unlink(os.path.join(root, "probe"))
+        kinds.append(("device", lambda: os.mknod(path, 0o644 | stat.S_IFCHR, os.makedev(1, 5))))  # /dev/zero
+    except OSError as e:
+        sys.stderr.write("(no character device: %s)\n" % e)
+    for kind, make in kinds:
+        make()
+        for args in (["log"], ["chart", "--out", os.path.join(root, "c.png")]):
+            p = norvane(root, *args, expect=1)  # run() gives up after 60 s: a block fails the case
+            if "not a regular file" not in p.stderr or kind not in p.stderr:
+                fail("%s at the log path, norvane %s: %r" % (kind, args[0], p.stderr))
+        (os.rmdir if kind == "folder" else os.unlink)(path)
+
+
+FULL_DISK_KB = 1024
+
+
+def case_full_disk(root):
+    """On a full disk, chart --out and config set say so and leave their files as they were. Runs itself
+    again in a user and mount namespace of its own, on a small tmpfs it mounts there."""
+    os.makedirs(root)
+    p = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", sys.executable, __file__,
+                        "full_disk_inside", NORVANE, TODAY, root], capture_output=True, text=True, timeout=120)
+    sys.stderr.write(p.stderr)
+    if p.returncode == 77 or (p.returncode != 0 and "unshare" in p.stderr and "FAIL" not in p.stderr):
+        sys.stderr.write("skipped: cannot mount a tmpfs in a namespace of its own here\n")
+        sys.exit(77)
+    if p.returncode != 0:
+        sys.exit(p.returncode)
+
+
+def case_full_disk_inside(root):
+    mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % FULL_DISK_KB, "tmpfs", root],
+                           capture_output=True, text=True)
+    if mount.returncode != 0:
+        sys.stderr.write("mount: %s" % mount.stderr)
+        sys.exit(77)
+    device = os.path.join(root, "device")
+    seed(device)
+    norvane(device, "config", "set", "toch", "20")
+    chart = os.path.join(root, "chart.svg")
+    norvane(device, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    write_log(device)
+    norvane(device, "chart", "--out", chart, "--days", "1", "--end", "2026-03-03")
+    old_chart, old_hives = open(chart, "rb").read(), hive_digest(device)
+    fd = os.open(os.path.join(root, "filler"), os.O_WRONLY | os.O_CREAT)  # the rest of the disk
+    try:
+        while os.write(fd, b"\0" * 4096) > 0:
+            pass
+    except OSError:
+        pass
+    os.close(fd)
+    # A longer chart than the old one: written in place it would not fit.
+    p = norvane(device, "chart", "--out", chart, "--days", "60", "--end", "2026-03-03", expect=1)
+    if "No space left on device" not in p.stderr or "as it was" not in p.stderr:
+        fail("chart --out on a full disk: %r" % p.stderr)
+    if open(chart, "rb").read() != old_chart:
+        fail("the old chart was changed by a write that failed")
+    p = norvane(device, "config", "set", "toch", "25", expect=1)
+    if "no space left" not in p.stderr or "read back" in p.stderr:
+        fail("config set on a full disk: %r" % p.stderr)
+    if hive_digest(device) != old_hives or norvane(device, "config", "get", "toch").stdout != "20\n":
+        fail("a failed config set changed the settings")
+    leftovers = [n for n in os.listdir(root) + os.listdir(os.path.join(device, "registry")) if "tmp" in n]
+    if leftovers:
+        fail("temporaries left: %r" % leftovers)
+
+
 def main():
     case = globals().get("case_" + sys.argv[1])
     if not case:
         fail("no case " + sys.argv[1])
+    if len(sys.argv) > 4:  # a case run again inside a namespace, on the folder it was given
+        case(sys.argv[4])
+        return
     with tempfile.TemporaryDirectory(prefix="norvane-cli-") as tmp:
         case(os.path.join(tmp, "device"))
     print("ok")

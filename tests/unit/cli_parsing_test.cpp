@@ -1,6 +1,8 @@
-// The command line's parsers: log records, setting values, amounts.
+// The command line's parsers (log records, setting values, amounts) and the
+// days a chart shows.
 #include <gtest/gtest.h>
 
+#include "host/cli/chart_days.h"
 #include "host/cli/log_reader.h"
 #include "host/cli/setting_values.h"
 
@@ -90,6 +92,37 @@ TEST(DayArgument, TakesOnlyDaysOfTheCalendar) {
       EXPECT_EQ(day, c.day) << c.text;
     }
   }
+}
+
+TEST(ChartDays, TheLastDayIsLabelledAndTheRangeHasItsYears) {
+  namespace chr = std::chrono;
+  LogContents log = ParseLog("\r\n#31.12.2026 09:05=wwan0[in7 kB;out2 kB;dur3 sec.;cost0.04 EUR]#");
+  const chr::year_month_day end{chr::year(2027), chr::January, chr::day(1)};
+  struct Case {
+    int days;
+    std::vector<std::string> labels;  // the labelled days, oldest first
+    const char* range;
+  };
+  const Case cases[] = {
+      {30, {"12-05", "12-08", "12-11", "12-14", "12-17", "12-20", "12-23", "12-26", "12-29", "01-01"},
+       "2026-12-03 to 2027-01-01"},
+      {3, {"12-30", "12-31", "01-01"}, "2026-12-30 to 2027-01-01"},
+      {1, {"01-01"}, "2027-01-01 to 2027-01-01"},
+  };
+  for (const Case& c : cases) {
+    ChartData data = ChartDays(log, end, c.days);
+    ASSERT_EQ(data.days.size(), size_t(c.days));
+    std::vector<std::string> labels;
+    for (const ChartDay& d : data.days)
+      if (!d.label.empty()) labels.push_back(d.label);
+    EXPECT_EQ(labels, c.labels) << c.days;
+    EXPECT_EQ(data.range, c.range) << c.days;
+    EXPECT_FALSE(data.days.back().label.empty()) << c.days;
+  }
+  ChartData three = ChartDays(log, end, 3);
+  EXPECT_EQ(three.days[1].inKB, 7);  // 31 December's session
+  EXPECT_EQ(three.days[2].inKB, 0);
+  EXPECT_EQ(three.currency, "EUR");
 }
 
 TEST(SettingValues, AmountsInTheirUnits) {
