@@ -39,12 +39,15 @@ std::string ReadSmallFile(const std::string& path) {
 HRESULT LinuxServices::MapUrlToDestination(LPCWSTR pwszURL, GUID* pguid, DWORD* pdwIndex) {
   if (pwszURL[0] == 0 || *pdwIndex != 0) return E_FAIL;  // one destination: the internet
   Destination chosen{"", false};
+  bool loopback = false;  // the wanted name is a loopback interface, which is no entry
   std::u16string wanted = options_.connectTarget ? options_.connectTarget() : std::u16string();
   if (!wanted.empty()) {
     // The watched entry, as the phonebook listed it: an interface first...
     for (const std::string& name : sysfs_.ListInterfaces()) {
       std::optional<LinkSample> s = sysfs_.ReadLink(name);
-      if (s && Shown(*s) && AsEntryName(name) == wanted) chosen = {name, false};
+      if (!s || AsEntryName(name) != wanted) continue;
+      if (Shown(*s)) chosen = {name, false};
+      else if ((s->flags & kIffLoopback) != 0) loopback = true;
     }
     // ...else a NetworkManager profile of that (possibly cut) name.
     if (chosen.target.empty() && NetworkManagerRuns()) {
@@ -61,7 +64,8 @@ HRESULT LinuxServices::MapUrlToDestination(LPCWSTR pwszURL, GUID* pguid, DWORD* 
   }
   if (chosen.target.empty() && !wanted.empty()) {
     ReportFailure("norvane: cannot connect " + ce::kernel::Utf16ToUtf8Lossy(wanted) +
-                  ": no interface or connection profile of that name\n");
+                  (loopback ? ": it is the loopback interface, which is not metered\n"
+                            : ": no interface or connection profile of that name\n"));
     return E_FAIL;
   }
   if (chosen.target.empty()) {

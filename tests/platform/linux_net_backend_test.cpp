@@ -696,26 +696,38 @@ TEST_F(LinuxNet, NoDestinationOrAForeignIdentifierFails) {
 
 TEST_F(LinuxNet, AWatchedEntryThatDoesNotExistBringsUpNothingElse) {
   // The default route's interface is down: a request that fell back to it
-  // would bring it up.
-  AddLink({"eth0", 2, "0x1002", "down", "0"});
-  AddTool("ip", "exit 0");
-  WriteHostTree(root_ / "proc/net/route",
-            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-            "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
-  options_.useNetworkManager = false;
-  options_.connectTarget = [] { return std::u16string(u"wlan9"); };
-  std::vector<std::string> told;
-  options_.onFailure = [&](const std::string& m) { told.push_back(m); };
-  Start();
-  testing::internal::CaptureStderr();
-  HRESULT r;
-  MapOrFail(&r);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(r, E_FAIL);
-  EXPECT_EQ(Calls(), "");
-  EXPECT_NE(err.find("cannot connect wlan9: no interface"), std::string::npos) << err;
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0], err);
+  // would bring it up. The loopback exists, but is no entry: it is named so.
+  const struct {
+    const char16_t* watched;
+    const char* told;
+  } cases[] = {{u"wlan9", "cannot connect wlan9: no interface or connection profile of that name"},
+               {u"lo", "cannot connect lo: it is the loopback interface, which is not metered"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    TearDown();
+    SetUp();
+    AddLink({"eth0", 2, "0x1002", "down", "0"});
+    AddLink({"lo", 1, "0x9"});
+    AddTool("ip", "exit 0");
+    WriteHostTree(root_ / "proc/net/route",
+                  "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                  "eth0\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+    options_.useNetworkManager = false;
+    std::u16string watched = c.watched;
+    options_.connectTarget = [watched] { return watched; };
+    std::vector<std::string> told;
+    options_.onFailure = [&](const std::string& m) { told.push_back(m); };
+    Start();
+    testing::internal::CaptureStderr();
+    HRESULT r;
+    MapOrFail(&r);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, E_FAIL);
+    EXPECT_EQ(Calls(), "");
+    EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], err);
+  }
 }
 
 TEST_F(LinuxNet, FailedConnectAndHangUpAreToldToTheHost) {
