@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   app.fallthrough();
   app.set_version_flag("--version", "norvane " NORVANE_VERSION, "the program's version");
   cli::Globals globals;
-  app.add_option("--root", globals.root, "device folder (default: norvane-today's)")
+  app.add_option("--root", globals.root, "device folder (default: norvane-today's), before or after the subcommand")
       ->type_name("DIR")
       ->check([](const std::string& v) { return v.empty() ? std::string("needs a folder") : std::string(); });
   cli::Action run;
