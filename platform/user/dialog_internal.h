@@ -144,10 +144,10 @@ int SoftKeyIndex(HWND bar, std::u16string_view text);
 // otherwise.
 UINT RightSoftKeyCommand(HWND parent);
 
-// Gives the keyboard back after a modal loop (dialog, menu): when the focus
-// was lost meanwhile (its window went, was hidden or disabled), it returns
-// to `before` if that window can still take it, else to the top-level
-// window of `owner`.
+// Gives the keyboard back after a modal loop (dialog, menu, message box):
+// when the focus was lost meanwhile (its window went, was hidden or
+// disabled), it returns to `before` if that window can still take it, else
+// to the top-level window of `owner`.
 void RestoreFocusAfterModal(HWND before, HWND owner);
 
 // Message boxes: the open one (0 for none) and its button for an answer.

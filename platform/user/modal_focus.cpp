@@ -1,5 +1,6 @@
-// The keyboard after a modal loop: a dialog or menu that closes must not
-// leave the keys with no window, so the focus goes back where it was.
+// The keyboard after a modal loop: a dialog, menu or message box that
+// closes must not leave the keys with no window, so the focus goes back
+// where it was.
 #include "ce/user.h"
 #include "user/dialog_internal.h"
 

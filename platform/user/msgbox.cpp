@@ -220,12 +220,14 @@ bool BoxKey(HWND box, BoxState* st, MSG& m) {
   }
 }
 
+// The focus is taken before the box takes it for its buttons, so that it
+// goes back to the window that had it, as after a dialog.
 int RunBox(HWND owner, BoxState* st, bool answerFromQueue) {
+  HWND focusBefore = GetFocus();
   HWND box = MakeBox(owner, st);
   if (!box) return 0;
   HWND previous = g_open;
   g_open = box;
-  HWND oldFocus = GetFocus();
   bool ownerWasEnabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   bool finished = ce::user::RunModalLoop(
@@ -242,7 +244,7 @@ int RunBox(HWND owner, BoxState* st, bool answerFromQueue) {
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(box)) DestroyWindow(box);
   g_open = previous && IsWindow(previous) ? previous : 0;
-  if (oldFocus && IsWindow(oldFocus)) SetFocus(oldFocus);
+  ce::user::RestoreFocusAfterModal(focusBefore, owner);
   return st->answer ? st->answer : DefaultAnswer(st->type);
 }
 

@@ -1,8 +1,8 @@
 // The keyboard around modal loops: Escape cancels a dialog (through its
 // right soft key when it has a bar of soft keys), a dialog that placed the
 // focus nowhere still gets the keys, and the focus comes back to the window
-// that had it when a dialog or a menu closes, whatever the user touched
-// inside.
+// that had it when a dialog, a menu or a message box closes, whatever the
+// user touched inside.
 #include <gtest/gtest.h>
 
 #include "resources/resource.h"
@@ -108,6 +108,54 @@ TEST_F(Keyboard, FocusComesBackWhenADialogCloses) {
           ce::sim::Advance(10);
         });
     EXPECT_NE(inDialog, host.hwnd) << c.what << ": the open dialog has the keyboard";
+    EXPECT_EQ(after, host.hwnd) << c.what;
+  }
+}
+
+// A message box takes the keyboard while it is open, and gives it back to
+// the window that had it however it is closed, with or without an owner
+// (the item's own boxes have none).
+TEST_F(Keyboard, FocusComesBackWhenAMessageBoxCloses) {
+  struct Case {
+    const char* what;
+    UINT type;
+    bool owned;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"Enter on OK", MB_OK, true, [] { ce::sim::PressKey(VK_RETURN); }},
+      {"Enter on OK, no owner", MB_OK, false, [] { ce::sim::PressKey(VK_RETURN); }},
+      {"OK tapped", MB_OK | MB_ICONWARNING, true, [] { EXPECT_TRUE(ce::sim::AnswerMessageBox(IDOK)); }},
+      {"OK tapped, no owner", MB_OK, false, [] { EXPECT_TRUE(ce::sim::AnswerMessageBox(IDOK)); }},
+      {"Escape on OK/Cancel", MB_OKCANCEL, true, [] { ce::sim::PressKey(VK_ESCAPE); }},
+      {"tabbed to No, Enter", MB_YESNO, true,
+       [] {
+         ce::sim::PressKey(VK_TAB);
+         ce::sim::PressKey(VK_RETURN);
+       }},
+      {"a queued answer", MB_YESNO, false, [] {
+         ce::sim::QueueMessageBoxAnswer(IDYES);
+         ce::sim::Advance(0);
+       }},
+  };
+  for (const Case& c : cases) {
+    ce::sim::ResetWindowSystem();
+    dlg_test::HostWindow host;
+    SetFocus(host.hwnd);
+    HWND inBox = 0, after = 0;
+    ce::sim::RunScript(
+        [&] {
+          MessageBoxW(c.owned ? host.hwnd : 0, u"text", u"Norvane", c.type);
+          after = GetFocus();
+        },
+        [&] {
+          ASSERT_TRUE(ce::sim::MessageBoxOpen()) << c.what;
+          ce::sim::OnUi([&] { inBox = GetFocus(); });
+          c.close();
+          ce::sim::Advance(10);
+        });
+    EXPECT_FALSE(ce::sim::MessageBoxOpen()) << c.what;
+    EXPECT_NE(inBox, host.hwnd) << c.what << ": the open box has the keyboard";
     EXPECT_EQ(after, host.hwnd) << c.what;
   }
 }

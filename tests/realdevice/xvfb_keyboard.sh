@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The keyboard around one dialog or the main menu, driven with xdotool under
-# an Xvfb of this run: Escape cancels the dialog (after a click into an edit
-# or onto a drop-down where the dialog has one) or closes the menu, and
-# afterwards Up, Down and Enter reach the Today screen again.
+# The keyboard around one dialog, the main menu or the start-up message box,
+# driven with xdotool under an Xvfb of this run: Escape cancels the dialog
+# (after a click into an edit or onto a drop-down where the dialog has one)
+# or closes the menu, Enter closes the box that tells of a watched interface
+# that does not exist, and afterwards Up, Down and Enter reach the Today
+# screen again.
 # norvane-today (zoom 2, the item selectable, the action key opening the main
 # menu) gets real X key presses and clicks at the start of a second of its
 # replay; the replay takes a snapshot 500 ms into each second, and every
 # second has a state the snapshot must show.
 # Exit 77 (skipped) where Xvfb, xdotool or python3 is missing.
-# Usage: xvfb_keyboard.sh tariff|settings|limits|custom_view|about|menu PATH_TO_norvane-today
+# Usage: xvfb_keyboard.sh tariff|settings|limits|custom_view|about|menu|startup_box PATH_TO_norvane-today
 set -u
 group="${1:?usage: xvfb_keyboard.sh GROUP PATH_TO_norvane-today}"
 today="${2:?usage: xvfb_keyboard.sh GROUP PATH_TO_norvane-today}"
@@ -27,6 +29,7 @@ case "$group" in
   settings) want="0:U 2:D 3:D 4:S 5:U 6:M" last=6 ;;
   limits | custom_view | about) want="0:U 2:D 3:S 4:U 5:M" last=5 ;;
   menu) want="0:U 1:M 2:S 3:U 4:M" last=4 ;;
+  startup_box) want="1:U 2:S 3:U 4:M" last=4 ;;
   *) echo "unknown keyboard group \"$group\""; exit 2 ;;
 esac
 
@@ -42,6 +45,10 @@ item='HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Today\Items\Norvane'
 } >"$root/registry/HKEY_LOCAL_MACHINE.reg"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"action"=dword:00000002\n' \
   >"$root/registry/HKEY_CURRENT_USER.reg"
+if [ "$group" = startup_box ]; then  # a watched interface that does not exist: a box at start
+  printf '"connect"=hex:%s\n' "$(python3 -c 'import sys; b = sys.argv[1].encode("utf-16-le").ljust(60, b"\0"); print(",".join("%02x" % c for c in b))' "nv$$x")" \
+    >>"$root/registry/HKEY_CURRENT_USER.reg"
+fi
 {
   for ((k = 0; k <= last; ++k)); do echo "$((k * 1000 + 500)) snapshot $work/k$k.png"; done
   echo "$((last * 1000 + 600)) close"
@@ -99,6 +106,11 @@ case "$group" in
     at 2 key Escape
     at 3 key Up
     at 4 again ;;
+  startup_box)
+    at 1 key Return     # OK on the box
+    at 2 key Down
+    at 3 key Up
+    at 4 again ;;
 esac
 wait "$pid"
 rc=$?
@@ -122,4 +134,9 @@ done
 for w in $want; do
   [[ " $states" == *" $w "* ]] || fail "$group, second ${w%:*}: expected ${w#*:}, states: $states"
 done
+if [ "$group" = startup_box ]; then  # the box was there to be closed: (240, 320) is its middle
+  grep -q "does not exist" "$work/err" || fail "no notice of the missing interface"
+  box="$(python3 "$here/png_pixel.py" "$work/k0.png" 240,320)"
+  [ "$box" = FFFFFF ] || fail "no box at start (pixel $box)"
+fi
 echo "PASS"
