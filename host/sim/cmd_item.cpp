@@ -1,6 +1,9 @@
 // Scenario commands that drive the Today screen and the item: loading and
 // unloading, enabling, the host's messages, the timeline, the stylus and the
 // keys, and snapshots.
+#include <memory>
+#include <string>
+
 #include "ce/device.h"
 #include "ce/registry.h"
 #include "ce/ui_host.h"
@@ -13,24 +16,46 @@
 namespace scenario {
 namespace {
 
+// What a load came to. It outlives the command: a message box the item
+// shows while loading waits for the script's answer, and the load ends
+// (well or not) only after it.
+struct LoadOutcome {
+  bool done = false;
+  bool ok = false;
+  std::string error;
+};
+
+bool LoadFailure(const LoadOutcome& outcome, std::string* failure) {
+  if (!outcome.done || outcome.ok) return true;
+  *failure = "cannot load the item: " + outcome.error;
+  return false;
+}
+
 bool CompileLoad(Args&, Action* action) {
   *action = [](Runner& r, std::string* failure) {
-    std::string error;
-    bool ok = OnUiBool([&] {
-      today::ProvisionOptions provision;
-      provision.libraryPath = r.libraryPath;
-      if (!today::ProvisionDevice(provision, &error)) return false;
-      if (!today::TodayWindow()) {
-        today::ScreenOptions screen;
-        screen.onItemPaint = [&r](const today::ItemPaint& paint) { PrintPaint(r, paint); };
-        screen.drawLog = true;  // the draw expectations read it
-        if (!today::OpenTodayScreen(screen, &error)) return false;
-      }
-      return today::LoadItem(&error);
+    auto outcome = std::make_shared<LoadOutcome>();
+    ce::sim::OnUi([&r, outcome] {
+      std::string* error = &outcome->error;
+      outcome->ok = [&] {
+        today::ProvisionOptions provision;
+        provision.libraryPath = r.libraryPath;
+        if (!today::ProvisionDevice(provision, error)) return false;
+        if (!today::TodayWindow()) {
+          today::ScreenOptions screen;
+          screen.onItemPaint = [&r](const today::ItemPaint& paint) { PrintPaint(r, paint); };
+          screen.drawLog = true;  // the draw expectations read it
+          if (!today::OpenTodayScreen(screen, error)) return false;
+        }
+        return today::LoadItem(error);
+      }();
+      outcome->done = true;
     });
     r.paintsMark = 0;
-    if (!ok) *failure = "cannot load the item: " + error;
-    return ok;
+    if (!outcome->done) {  // waiting in a message box of the item
+      r.unfinished = [outcome](std::string* failure) { return LoadFailure(*outcome, failure); };
+      r.unfinishedLine = r.line;
+    }
+    return LoadFailure(*outcome, failure);
   };
   return true;
 }

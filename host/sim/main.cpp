@@ -52,6 +52,14 @@ bool ParseArgs(int argc, char** argv, SimOptions* o, std::string* error) {
   return true;
 }
 
+// False, with the failure and its line, when a step that was left waiting
+// in a modal loop has failed since.
+bool UnfinishedStepHeld(scenario::Runner& runner, std::string* failure, int* line) {
+  if (!runner.unfinished || runner.unfinished(failure)) return true;
+  *line = runner.unfinishedLine;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +133,11 @@ int main(int argc, char** argv) {
       },
       [&] {
         for (const scenario::Command& c : commands) {
+          if (!UnfinishedStepHeld(runner, &failure, &failedLine)) {
+            status = 1;
+            break;
+          }
+          runner.line = c.line;
           if (!c.run(runner, &failure)) {
             failedLine = c.line;
             status = runner.skipped ? kSkipped : 1;
@@ -132,6 +145,8 @@ int main(int argc, char** argv) {
           }
         }
       });
+  // A step that waited for a box still open at the end ended with the run.
+  if (!status && !UnfinishedStepHeld(runner, &failure, &failedLine)) status = 1;
   // Closed here, after every loop the script left open (a menu, a dialog, a
   // message box) has ended with the run's WM_QUIT, so the library is never
   // unloaded beneath its own code.

@@ -30,6 +30,13 @@ struct Runner {
   size_t notificationsSeen = 0;        // notifications (shell bubbles) matched so far
   LRESULT lastResult = 0;              // the answer of the last `send`
   bool skipped = false;                // a `skip` line ended the run early: not a failure
+  int line = 0;                        // the line of the command that runs
+  // A step left waiting in a modal loop (a `load` whose item shows a message
+  // box) and its line: true while it waits or once it has done its work,
+  // false with the failure once it has failed. Asked before each later
+  // command and after the run.
+  std::function<bool(std::string* failure)> unfinished;
+  int unfinishedLine = 0;
 
   void Print(std::string_view line);  // one transcript line
 };
