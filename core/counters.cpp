@@ -118,28 +118,34 @@ struct CounterReader {
 
 bool IsSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// One "%d" number (after separators): an optional minus and one or more
-// digits that fit 32 bits, ended by a separator or the end of the file.
-// False at anything else: a word, a NUL, "0x800", a lone "-", the end.
-bool NextNumber(CounterReader* in, int32_t* value) {
+enum class Token { Number, End, Bad };
+
+// The next "%d" number (after separators): an optional minus and one or
+// more digits that fit 32 bits, ended by a separator or the end of the
+// file. End when only separators are left; Bad at anything else: a word, a
+// NUL, "0x800", a lone "-".
+Token NextNumber(CounterReader* in, int32_t* value) {
   while (IsSeparator(in->Peek())) in->Skip();
+  if (in->Peek() == -1) return Token::End;
   bool negative = in->Peek() == '-';
   if (negative) in->Skip();
   int64_t v = 0;
   int digits = 0;
   for (int c = in->Peek(); c >= '0' && c <= '9'; c = in->Peek(), ++digits) {
     v = v * 10 + (c - '0');
-    if (v > int64_t(INT32_MAX) + 1) return false;
+    if (v > int64_t(INT32_MAX) + 1) return Token::Bad;
     in->Skip();
   }
-  if (digits == 0 || (in->Peek() != -1 && !IsSeparator(in->Peek()))) return false;
+  if (digits == 0 || (in->Peek() != -1 && !IsSeparator(in->Peek()))) return Token::Bad;
   if (negative) v = -v;
-  if (v > INT32_MAX) return false;
+  if (v > INT32_MAX) return Token::Bad;
   *value = int32_t(v);
-  return true;
+  return Token::Number;
 }
 
-enum class ReadResult { Whole, Damaged, Absent, Unreadable };
+// Read: the file's numbers, sixteen or fewer (a short file, which leaves
+// the later fields as they are). Damaged: a value that is no number.
+enum class ReadResult { Read, Damaged, Absent, Unreadable };
 
 // Reads up to the sixteen values into `values`; *count of them are good.
 ReadResult ReadCounterValues(int32_t* values, int* count) {
@@ -150,10 +156,11 @@ ReadResult ReadCounterValues(int32_t* values, int* count) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Absent : ReadResult::Unreadable;
   }
-  while (*count < kCounterFileValues && NextNumber(&in, &values[*count])) ++*count;
+  Token token = Token::Number;
+  while (*count < kCounterFileValues && (token = NextNumber(&in, &values[*count])) == Token::Number) ++*count;
   CloseHandle(in.file);
   if (in.failed) return ReadResult::Unreadable;
-  return *count == kCounterFileValues ? ReadResult::Whole : ReadResult::Damaged;
+  return token == Token::Bad ? ReadResult::Damaged : ReadResult::Read;
 }
 
 }  // namespace
@@ -173,8 +180,8 @@ void ReadCounters() {
   ReadResult result = ReadCounterValues(values, &count);
   if (result == ReadResult::Absent) return ReleaseCounterFile();
   if (result == ReadResult::Unreadable) return HoldCounterFile();
-  // The fields before any damage are taken; a damaged file is set aside
-  // before a save writes this state's figures over the rest.
+  // The fields before any damage or the end are taken; a damaged file is
+  // set aside before a save writes this state's figures over the rest.
   for (int i = 0; i < count; ++i)
     if (fields[i]) *fields[i] = values[i];
   if (result == ReadResult::Damaged) SetAsideDamagedCounterFile();

@@ -21,11 +21,12 @@ inline constexpr int kCounterFileValues = 16;
 void SaveCounters();
 
 // Reads the sixteen numbers into the counters, in order; the three high
-// words are read and discarded. At the first value that is not a "%d"
-// number (end of file, a word, "0x800", a lone "-") that field and all later
-// ones keep their values, and the damaged file is set aside as
-// kCounterDamagedFile before a save can replace it; anything after the
-// sixteenth is ignored. No file: nothing changes. A file that exists but
+// words are read and discarded. At the end of a short file (fewer than
+// sixteen numbers, or none) the later fields keep their values, silently.
+// At the first value that is not a "%d" number (a word, "0x800", a lone
+// "-") that field and all later ones keep their values, and the damaged
+// file is set aside as kCounterDamagedFile before a save can replace it;
+// anything after the sixteenth is ignored. No file: nothing changes. A file that exists but
 // cannot be read is held: nothing changes and no save replaces it until a
 // later read succeeds or the statistics are cleared. A temporary left by a
 // save that died before its rename is removed first.

@@ -1,7 +1,8 @@
 // Fuzzes the counter backup file. The first input byte chooses the check:
 //  - read: the rest of the input is the file "\windows\nv.need"; ReadCounters
-//    must not fail, a file of plain decimals must load field by field, and
-//    one of fewer than sixteen must be set aside whole as nv.need.damaged;
+//    must not fail, and a file of plain decimals (sixteen or fewer, a short
+//    file keeping the later fields) must load field by field and never be
+//    set aside as nv.need.damaged;
 //  - round trip: the rest sets the counters and a running session;
 //    SaveCounters writes sixteen "%d" numbers separated by single spaces and
 //    ReadCounters reads back exactly what was written.
@@ -49,25 +50,37 @@ bool PlainNumbers(const std::string& text, std::vector<int32_t>* numbers) {
   return true;
 }
 
-void CheckRead(const std::string& file) {
+const int32_t kUntouched = 0x5A5A5A5A;
+
+// Reads `file` over untouched fields; true when it was set aside.
+bool ReadCounterText(const std::string& file) {
   WriteFuzzFile(FuzzHostPath("windows/nv.need"), file);
   ResetFuzzMeterState();
-  const int32_t kUntouched = 0x5A5A5A5A;
-  std::vector<int32_t*> fields = FileFields();
-  for (int32_t* f : fields)
+  for (int32_t* f : FileFields())
     if (f) *f = kUntouched;
   std::remove(FuzzHostPath("windows/nv.need.damaged").c_str());
   ReadCounters();
+  return std::ifstream(FuzzHostPath("windows/nv.need.damaged")).good();
+}
+
+// The fields hold the first `count` numbers, the rest are untouched.
+bool Loaded(const std::vector<int32_t>& numbers, size_t count) {
+  std::vector<int32_t*> fields = FileFields();
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] && *fields[i] != (i < count && i < numbers.size() ? numbers[i] : kUntouched)) return false;
+  return true;
+}
+
+void CheckRead(const std::string& file) {
+  bool setAside = ReadCounterText(file);
   std::vector<int32_t> numbers;
   if (!PlainNumbers(file, &numbers)) return;
-  const bool setAside = std::ifstream(FuzzHostPath("windows/nv.need.damaged")).good();
-  if (setAside != (numbers.size() < 16)) std::abort();
-  if (setAside && ReadFuzzFile(FuzzHostPath("windows/nv.need.damaged")) != file) std::abort();
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (!fields[i]) continue;
-    int32_t expected = i < numbers.size() ? numbers[i] : kUntouched;
-    if (*fields[i] != expected) std::abort();
-  }
+  if (setAside || !Loaded(numbers, numbers.size())) std::abort();
+  // A word where a number is due is damage: the file is set aside whole.
+  if (numbers.size() >= 16) return;
+  const std::string damaged = file + " x";
+  if (!ReadCounterText(damaged) || !Loaded(numbers, numbers.size())) std::abort();
+  if (ReadFuzzFile(FuzzHostPath("windows/nv.need.damaged")) != damaged) std::abort();
 }
 
 void CheckRoundTrip(FuzzInput* in) {

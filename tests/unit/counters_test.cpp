@@ -283,9 +283,10 @@ TEST_F(Counters, DamagedFileIsSetAsideBeforeASaveReplacesIt) {
       {"a NUL", head + std::string("80\0" "51", 5), "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
       {"hexadecimal", "3600 0x800 512", "3600 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
       {"a lone minus", "3600 2048 - 150", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
-      {"fifteen numbers", head, "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
+      {"a lone minus at the end", "3600 2048 -", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
       {"out of range", "3600 4294967296 512", "3600 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
-      {"empty", "", "1 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"out of range by one at the end", "3600 2147483648", "3600 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"a word after fifteen numbers", head + "x", "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
       {"far into a long file", "3600" + std::string(5000, ' ') + "2048 x", "3600 2048 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
   };
   for (const Case& c : cases) {
@@ -322,6 +323,44 @@ TEST_F(Counters, DamagedFileIsSetAsideBeforeASaveReplacesIt) {
   EXPECT_FALSE(DamagedLeft());
   SaveCounters();
   EXPECT_EQ(File(), "3600 2048 abc");
+}
+
+// A short file (fewer than sixteen numbers, or none) is a form the file may
+// take: its numbers load, the later fields keep their values, and nothing is
+// said or set aside; the next save writes all sixteen.
+TEST_F(Counters, ShortFileLoadsSilently) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string loaded;  // with 1 .. 13 in memory before
+  } cases[] = {
+      {"fifteen numbers", "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0",
+       "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 13"},
+      {"one number and a line break", "3600\r\n", "3600 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"ending in a high word", "3600 2048 512 150 7", "3600 2048 512 150 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"only blanks", " \t\r\n ", "1 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+      {"empty", "", "1 2 3 4 0 5 6 7 8 0 9 10 11 12 0 13"},
+  };
+  // A copy of earlier damage stays as it was.
+  const std::string earlier = "3600 2048 abc";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteHostFile(device.Host("windows/nv.need.damaged"), earlier);
+    WriteFile(c.file);
+    ResetMeterState();
+    ce::sim::ClearMessageBoxes();
+    MeterState.TotalDur = 1, MeterState.TotalIn = 2, MeterState.TotalOut = 3, MeterState.TotalCost = 4;
+    MeterState.MonthDur = 5, MeterState.MonthIn = 6, MeterState.MonthOut = 7, MeterState.MonthCost = 8;
+    MeterState.DayDur = 9, MeterState.DayIn = 10, MeterState.DayOut = 11, MeterState.DayCost = 12;
+    MeterState.PeriodDate = 13;
+    ReadCounters();
+    EXPECT_EQ(CountersInMemory(), c.loaded);
+    EXPECT_TRUE(ce::sim::MessageBoxes().empty());
+    EXPECT_FALSE(CounterFileHeld());
+    SaveCounters();
+    EXPECT_EQ(File(), c.loaded);
+    EXPECT_EQ(Damaged(), earlier);
+  }
 }
 
 }  // namespace
