@@ -2,9 +2,12 @@
 // call to the recorder whose address the test puts in
 // NORVANE_TEST_MODULE_SINK, checks that its own resources are reachable
 // while it attaches, and answers FALSE when NORVANE_TEST_MODULE_FAIL is set.
+// With NORVANE_TEST_MODULE_BOX set it shows a message box while it attaches,
+// before that answer (for the scenario runner's load).
 #include <cstdlib>
 
 #include "ce/module.h"
+#include "ce/msgbox.h"
 #include "ce/resource.h"
 
 namespace {
@@ -22,6 +25,8 @@ Sink TheSink() {
 extern "C" BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
   BOOL found = FindResourceW(instance, u"TESTDATA", RT_RCDATA) != 0;
   if (Sink sink = TheSink()) sink(instance, reason, found);
+  if (reason == DLL_PROCESS_ATTACH && std::getenv("NORVANE_TEST_MODULE_BOX") != nullptr)
+    MessageBoxW(0, u"attaching", u"test module", MB_OK);
   if (reason == DLL_PROCESS_ATTACH && std::getenv("NORVANE_TEST_MODULE_FAIL") != nullptr) return FALSE;
   return TRUE;
 }
