@@ -26,10 +26,10 @@ void SaveCounters();
 // At the first value that is not a "%d" number (a word, "0x800", a lone
 // "-") that field and all later ones keep their values, and the damaged
 // file is set aside as kCounterDamagedFile before a save can replace it;
-// anything after the sixteenth is ignored. No file: nothing changes. A file that exists but
-// cannot be read is held: nothing changes and no save replaces it until a
-// later read succeeds or the statistics are cleared. A temporary left by a
-// save that died before its rename is removed first.
+// anything after the sixteenth is ignored. No file: nothing changes. A file
+// that exists but cannot be read is held: nothing changes and no save
+// replaces it until a later read succeeds or the statistics are cleared. A
+// temporary left by a save that died before its rename is removed first.
 void ReadCounters();
 
 /* The running session's byte figures, shared by the rounding, the close,
