@@ -1,5 +1,5 @@
 // The forecast: the estimate at the billing month's end and the daily
-// allowances, from plain figures, and those figures from MeterState.
+// allowances, from plain figures, and those figures from a record.
 #include "accounting/forecast.h"
 
 #include <limits>
@@ -54,12 +54,11 @@ Forecast ComputeForecast(const ForecastInput& in) {
   return f;
 }
 
-ForecastInput ForecastInputOf(const SYSTEMTIME& now) {
-  const MeterStateRecord& m = MeterState;
+ForecastInput ForecastInputOf(const MeterStateRecord& m, const SYSTEMTIME& now) {
   PeriodRoll roll = PeriodsToRoll(MakeDateCode(now), m.PeriodDate, m.monthstart);
-  auto use = [](uint32_t limit, int32_t cost, int32_t in, int32_t out, bool ended) {
+  auto use = [&m](uint32_t limit, int32_t cost, int32_t in, int32_t out, bool ended) {
     if (ended) cost = in = out = 0;
-    return LimitUse{limit, MoneyMeasure(cost), PaintTrafficMeasure(in, out)};
+    return LimitUse{limit, MoneyMeasure(m, cost), PaintTrafficMeasure(m, in, out)};
   };
   ForecastInput input;
   input.today = DayOf(now);

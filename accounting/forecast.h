@@ -2,7 +2,7 @@
 // average daily rate so far (traffic and cost), and for each limit the daily
 // allowance, what is left of it over the days left in its period.
 // ComputeForecast is pure arithmetic over plain figures; ForecastInputOf
-// takes those figures from MeterState, for the status command. Days are
+// takes those figures from the record, for the status command. Days are
 // whole calendar days and today counts as a day gone by for the rate and as
 // a day left for the allowance, so the first day's estimate is that day's
 // figure over the whole period and the last day's allowance is all that is
@@ -14,6 +14,8 @@
 
 #include "accounting/billing_cycle.h"
 #include "ce/types.h"
+
+struct MeterStateRecord;
 
 // One limit with its period's measures (painting's, running session
 // included).
@@ -57,10 +59,10 @@ struct Forecast {
 
 Forecast ComputeForecast(const ForecastInput& input);
 
-// The figures of MeterState on the local day `now`, with the day and month
+// The figures of the record on the local day `now`, with the day and month
 // counters as the next rollover leaves them (a period that has ended counts
 // only the running session), so the forecast never describes a past period.
-ForecastInput ForecastInputOf(const SYSTEMTIME& now);
+ForecastInput ForecastInputOf(const MeterStateRecord& rec, const SYSTEMTIME& now);
 
 // Every figure of a forecast under a stable name, in a fixed order, for
 // printing and JSON: "period.first" and "period.last" as DateCodes,

@@ -1,5 +1,5 @@
 // Limit notices: the share of each limit, the bubble texts and the
-// once-per-level rule over MeterState.LimitTold.
+// once-per-level rule over the record's LimitTold.
 #include "accounting/limit_warning.h"
 
 #include <string_view>
@@ -15,8 +15,8 @@ constexpr const WCHAR* kBubbleTitle = u"Norvane";
 constexpr size_t kNoticeChars = 32;  // the longest, "Month limit: 99% used", with room
 
 // Painting's measure of a period against its limit's kind.
-int64_t PaintMeasure(uint32_t limit, int32_t cost, int32_t in, int32_t out) {
-  return limit < kTrafficLimitMin ? MoneyMeasure(cost) : PaintTrafficMeasure(in, out);
+int64_t PaintMeasure(const MeterStateRecord& rec, uint32_t limit, int32_t cost, int32_t in, int32_t out) {
+  return limit < kTrafficLimitMin ? MoneyMeasure(rec, cost) : PaintTrafficMeasure(rec, in, out);
 }
 
 // Appends `text` to out[*n..capacity), always leaving out terminated.
@@ -39,17 +39,17 @@ void Tell(HWND window, const WCHAR* text, DWORD flags) {
 }
 
 // One period: tells what its level newly reached and keeps LimitTold in step.
-void NotifyPeriod(HWND window, int period, int64_t measure, uint32_t limit) {
-  uint8_t& told = MeterState.LimitTold[period];
+void NotifyPeriod(MeterStateRecord& rec, HWND window, int period, int64_t measure, uint32_t limit) {
+  uint8_t& told = rec.LimitTold[period];
   WCHAR text[kNoticeChars];
-  switch (LimitShareLevel(measure, limit, MeterState.warnat)) {
+  switch (LimitShareLevel(measure, limit, rec.warnat)) {
     case ShareLevel::Below:
       told = 0;
       break;
     case ShareLevel::Warning:
       told &= uint8_t(~kToldReached);
       if (told & kToldWarning) break;
-      WarningText(period, MeterState.warnat, text, kNoticeChars);
+      WarningText(period, rec.warnat, text, kNoticeChars);
       Tell(window, text, SHBF_ICONINFORMATION);
       told |= kToldWarning;
       break;
@@ -89,9 +89,8 @@ void ReachedText(int period, WCHAR* out, size_t capacity) {
   Append(u" limit reached", out, capacity, &n);
 }
 
-void NotifyLimitShares(HWND window) {
-  const MeterStateRecord& m = MeterState;
-  NotifyPeriod(window, 0, PaintMeasure(m.DayLimit, m.DayCost, m.DayIn, m.DayOut), m.DayLimit);
-  NotifyPeriod(window, 1, PaintMeasure(m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut), m.MonthLimit);
-  NotifyPeriod(window, 2, PaintMeasure(m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut), m.TotalLimit);
+void NotifyLimitShares(MeterStateRecord& m, HWND window) {
+  NotifyPeriod(m, window, 0, PaintMeasure(m, m.DayLimit, m.DayCost, m.DayIn, m.DayOut), m.DayLimit);
+  NotifyPeriod(m, window, 1, PaintMeasure(m, m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut), m.MonthLimit);
+  NotifyPeriod(m, window, 2, PaintMeasure(m, m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut), m.TotalLimit);
 }

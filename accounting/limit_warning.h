@@ -10,7 +10,9 @@
 
 #include "ce/types.h"
 
-// Bits of MeterState.LimitTold[period].
+struct MeterStateRecord;
+
+// Bits of the record's LimitTold[period].
 constexpr uint8_t kToldWarning = 1;
 constexpr uint8_t kToldReached = 2;
 
@@ -28,6 +30,6 @@ void WarningText(int period, int32_t warnAt, WCHAR* out, size_t capacity);
 void ReachedText(int period, WCHAR* out, size_t capacity);
 
 // Tells what is due for the day, month and total limits, in that order, and
-// records it in MeterState.LimitTold. Called by painting after the limit
+// records it in the record's LimitTold. Called by painting after the limit
 // check; `window` is the item window the bubbles are about.
-void NotifyLimitShares(HWND window);
+void NotifyLimitShares(MeterStateRecord& rec, HWND window);

@@ -1,4 +1,4 @@
-// Limit checks over MeterState: the measures of a period, the test of one
+// Limit checks over the record: the measures of a period, the test of one
 // limit, and the alarm and tap operations built on them.
 #include "accounting/limits.h"
 
@@ -13,72 +13,70 @@ constexpr unsigned kAllTerms = kTermIn | kTermOut | kTermInSurplus | kTermRoundS
 
 // The session's raw byte sum RoundSurplus + InSurplus + SessionOut + SessionIn,
 // exact in 64 bits (the true figures while the session is tracked).
-int64_t SessionBytes() { return SessionSum64(kAllTerms); }
+int64_t SessionBytes(const MeterStateRecord& rec) { return SessionSum64(rec, kAllTerms); }
 
-int32_t PeriodKilobytes(int32_t in, int32_t out) {
+int32_t PeriodKilobytes(const MeterStateRecord& rec, int32_t in, int32_t out) {
   int32_t sum = WrapAdd32(out, in);
-  return MeterState.Connected ? WrapAdd32(sum, SessionKilobytes()) : sum;
+  return rec.Connected ? WrapAdd32(sum, SessionKilobytes(rec)) : sum;
 }
 
 // The period's kilobytes with the session's whole kilobytes while online, in
 // 64 bits; equal to PeriodKilobytes wherever that does not wrap.
-int64_t WidePeriodKilobytes(int32_t in, int32_t out) {
+int64_t WidePeriodKilobytes(const MeterStateRecord& rec, int32_t in, int32_t out) {
   int64_t sum = int64_t(in) + out;
-  return MeterState.Connected ? sum + SessionBytes() / 1024 : sum;
+  return rec.Connected ? sum + SessionBytes(rec) / 1024 : sum;
 }
 
-bool IsPeriodAtLimit(uint32_t limit, int32_t cost, int32_t in, int32_t out, bool tap) {
+bool IsPeriodAtLimit(const MeterStateRecord& rec, uint32_t limit, int32_t cost, int32_t in, int32_t out, bool tap) {
   if (limit == 0) return false;
-  if (limit < kTrafficLimitMin) return IsMeasureAtLimit(MoneyMeasure(cost), limit);
-  return IsMeasureAtLimit(tap ? TapTrafficMeasure(in, out) : PaintTrafficMeasure(in, out), limit);
+  if (limit < kTrafficLimitMin) return IsMeasureAtLimit(MoneyMeasure(rec, cost), limit);
+  return IsMeasureAtLimit(tap ? TapTrafficMeasure(rec, in, out) : PaintTrafficMeasure(rec, in, out), limit);
 }
 
 }  // namespace
 
-int32_t SessionKilobytes() {
+int32_t SessionKilobytes(const MeterStateRecord& rec) {
   // Past 2 GiB the true sum while tracked; else the phone's 32-bit sum, which
   // wraps. The division then truncates toward zero.
-  return KilobytesOf(SessionSum(kAllTerms));
+  return KilobytesOf(SessionSum(rec, kAllTerms));
 }
 
-int32_t DayKilobytes() { return PeriodKilobytes(MeterState.DayIn, MeterState.DayOut); }
-int32_t MonthKilobytes() { return PeriodKilobytes(MeterState.MonthIn, MeterState.MonthOut); }
-int32_t TotalKilobytes() { return PeriodKilobytes(MeterState.TotalIn, MeterState.TotalOut); }
+int32_t DayKilobytes(const MeterStateRecord& rec) { return PeriodKilobytes(rec, rec.DayIn, rec.DayOut); }
+int32_t MonthKilobytes(const MeterStateRecord& rec) { return PeriodKilobytes(rec, rec.MonthIn, rec.MonthOut); }
+int32_t TotalKilobytes(const MeterStateRecord& rec) { return PeriodKilobytes(rec, rec.TotalIn, rec.TotalOut); }
 
-int64_t MoneyMeasure(int32_t periodCost) {
+int64_t MoneyMeasure(const MeterStateRecord& rec, int32_t periodCost) {
   uint64_t sum = uint64_t(uint32_t(periodCost));
-  if (MeterState.Connected) sum += uint64_t(MeterState.SessionCost);  // modulo 2^64, as a signed sum
+  if (rec.Connected) sum += uint64_t(rec.SessionCost);  // modulo 2^64, as a signed sum
   return int64_t(sum);
 }
 
-int64_t PaintTrafficMeasure(int32_t periodIn, int32_t periodOut) {
-  return WidePeriodKilobytes(periodIn, periodOut) * 1024;
+int64_t PaintTrafficMeasure(const MeterStateRecord& rec, int32_t periodIn, int32_t periodOut) {
+  return WidePeriodKilobytes(rec, periodIn, periodOut) * 1024;
 }
 
-int64_t TapTrafficMeasure(int32_t periodIn, int32_t periodOut) {
+int64_t TapTrafficMeasure(const MeterStateRecord& rec, int32_t periodIn, int32_t periodOut) {
   int64_t bytes = (int64_t(periodIn) + periodOut) * 1024;
-  return MeterState.Connected ? bytes + SessionBytes() : bytes;
+  return rec.Connected ? bytes + SessionBytes(rec) : bytes;
 }
 
 bool IsMeasureAtLimit(int64_t measure, uint32_t limit) {
   return limit != 0 && measure >= int64_t(limit);
 }
 
-bool IsLimitExceeded() {
-  const MeterStateRecord& m = MeterState;
-  return IsPeriodAtLimit(m.DayLimit, m.DayCost, m.DayIn, m.DayOut, false) ||
-         IsPeriodAtLimit(m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, false) ||
-         IsPeriodAtLimit(m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, false);
+bool IsLimitExceeded(const MeterStateRecord& m) {
+  return IsPeriodAtLimit(m, m.DayLimit, m.DayCost, m.DayIn, m.DayOut, false) ||
+         IsPeriodAtLimit(m, m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, false) ||
+         IsPeriodAtLimit(m, m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, false);
 }
 
-void ClearExceededLimit() {
-  MeterStateRecord& m = MeterState;
-  if (IsPeriodAtLimit(m.DayLimit, m.DayCost, m.DayIn, m.DayOut, true)) {
+void ClearExceededLimit(MeterStateRecord& m) {
+  if (IsPeriodAtLimit(m, m.DayLimit, m.DayCost, m.DayIn, m.DayOut, true)) {
     m.DayLimit = 0;
-  } else if (IsPeriodAtLimit(m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, true)) {
+  } else if (IsPeriodAtLimit(m, m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, true)) {
     m.MonthLimit = 0;
-  } else if (IsPeriodAtLimit(m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, true)) {
+  } else if (IsPeriodAtLimit(m, m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, true)) {
     m.TotalLimit = 0;
   }
-  SaveLimitReset();  // all three, whether or not one was cleared
+  SaveLimitReset(m);  // all three, whether or not one was cleared
 }

@@ -6,27 +6,29 @@
 
 #include <cstdint>
 
+struct MeterStateRecord;
+
 /* Shared period figures (signed 32-bit kilobytes, wrapping as the phone's do;
    from the session's true 64-bit bytes while it is tracked, so right up to
    2 TiB) */
 
 // (RoundSurplus + InSurplus + SessionOut + SessionIn) / 1024, truncated.
-int32_t SessionKilobytes();
+int32_t SessionKilobytes(const MeterStateRecord& rec);
 // The period's incoming plus outgoing kilobytes, plus the session
 // kilobytes while a session is accounted.
-int32_t DayKilobytes();
-int32_t MonthKilobytes();
-int32_t TotalKilobytes();
+int32_t DayKilobytes(const MeterStateRecord& rec);
+int32_t MonthKilobytes(const MeterStateRecord& rec);
+int32_t TotalKilobytes(const MeterStateRecord& rec);
 
 /* Measures compared with a limit (64-bit: they never wrap) */
 
 // The period's cost counter (as unsigned 32-bit) plus SessionCost while
 // online, in cents.
-int64_t MoneyMeasure(int32_t periodCost);
+int64_t MoneyMeasure(const MeterStateRecord& rec, int32_t periodCost);
 // Painting's measure: (period kilobytes + session kilobytes if online) x 1024.
-int64_t PaintTrafficMeasure(int32_t periodIn, int32_t periodOut);
+int64_t PaintTrafficMeasure(const MeterStateRecord& rec, int32_t periodIn, int32_t periodOut);
 // A tap's measure: period kilobytes x 1024 + the session's raw byte sum if online.
-int64_t TapTrafficMeasure(int32_t periodIn, int32_t periodOut);
+int64_t TapTrafficMeasure(const MeterStateRecord& rec, int32_t periodIn, int32_t periodOut);
 // A limit is reached when it is not 0 and the measure is at least the limit;
 // a negative measure is below every limit.
 bool IsMeasureAtLimit(int64_t measure, uint32_t limit);
@@ -34,7 +36,7 @@ bool IsMeasureAtLimit(int64_t measure, uint32_t limit);
 /* Operations */
 
 // True when the day, month or total limit is reached (painting's measure).
-bool IsLimitExceeded();
+bool IsLimitExceeded(const MeterStateRecord& rec);
 // Clears the first reached limit (day, month, total; a tap's measure), then
 // stores all three limits in the registry, whether or not one was cleared.
-void ClearExceededLimit();
+void ClearExceededLimit(MeterStateRecord& rec);

@@ -68,8 +68,7 @@ int32_t SecondsOf(uint64_t ms) {
 
 // Follows dwConnectDuration (ms, wrapping after 49.7 days) into SessionMs64
 // and SessionDur, the same way as the byte counters.
-void FollowDuration(DWORD now, bool sameConnection) {
-  MeterStateRecord& m = MeterState;
+void FollowDuration(MeterStateRecord& m, DWORD now, bool sameConnection) {
   uint32_t growth = 0;
   if (SecondsOf(m.SessionMs64) == m.SessionDur && GrowthOf(uint32_t(m.SessionMs64), now, sameConnection, &growth))
     m.SessionMs64 += growth;
@@ -93,8 +92,7 @@ void ShowBox(LPCWSTR text, LPCWSTR caption) {
 void RequestRepaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
 
-void StartSession(HRASCONN connection, const WCHAR* name) {
-  MeterStateRecord& m = MeterState;
+void StartSession(MeterStateRecord& m, HRASCONN connection, const WCHAR* name) {
   m.Connected = 1;
   int n = 0;
   for (; n < RAS_MaxEntryName && name[n] != 0; ++n) m.SessionName[n] = name[n];
@@ -115,19 +113,18 @@ void StartSession(HRASCONN connection, const WCHAR* name) {
   m.InSurplus64 = 0;
   m.SessionMs64 = 0;
   m.SessionConn = connection;
-  assert(IsSessionTracked() && "a new session starts with its 64-bit figures kept up");
+  assert(IsSessionTracked(m) && "a new session starts with its 64-bit figures kept up");
 }
 
 // Takes the service's figures into the session.
-void FollowStatistics(HRASCONN connection, const RAS_STATS& stats) {
-  MeterStateRecord& m = MeterState;
+void FollowStatistics(MeterStateRecord& m, HRASCONN connection, const RAS_STATS& stats) {
   // A new connection under the watched entry counts from its own start.
   const bool sameConnection = connection == m.SessionConn;
   m.SessionConn = connection;
   // The 32-bit fields take the counters as the phone does (wrapping past
   // 2 GiB); the 64-bit figures add the unsigned growth since the previous
   // poll, and the duration is kept the same way, so neither wraps.
-  FollowDuration(stats.dwConnectDuration, sameConnection);
+  FollowDuration(m, stats.dwConnectDuration, sameConnection);
   // A service that counts in 64 bits gives the true figures of this very
   // answer: more than 4 GiB between two polls is then no wrap to guess.
   uint64_t received = 0, sent = 0;
@@ -140,21 +137,20 @@ void FollowStatistics(HRASCONN connection, const RAS_STATS& stats) {
 // Updates the running session: the figures from `stats`, or the previous
 // ones when it is null (a failed reading); then, either way, the hourly
 // rounding step that is due and the live cost at the current prices.
-void UpdateSession(HRASCONN connection, const RAS_STATS* stats) {
-  MeterStateRecord& m = MeterState;
-  if (stats != nullptr) FollowStatistics(connection, *stats);
+void UpdateSession(MeterStateRecord& m, HRASCONN connection, const RAS_STATS* stats) {
+  if (stats != nullptr) FollowStatistics(m, connection, *stats);
   FollowSurplus(m.RoundSurplus, m.RoundSurplus64);
   FollowSurplus(m.InSurplus, m.InSurplus64);
-  const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
-  ApplyHourlyRounding(prices.out);
-  m.SessionCost = LiveCost(prices);
+  const TariffPrices prices = SelectPrices(m, m.SessionStart.wHour);
+  ApplyHourlyRounding(m, prices.out);
+  m.SessionCost = LiveCost(m, prices);
   // A poll takes the service's figures again: the 64-bit figures are kept
   // up, whatever set the 32-bit fields before.
-  assert(IsSessionTracked() && m.SessionDur == SecondsOf(m.SessionMs64));
+  assert(IsSessionTracked(m) && m.SessionDur == SecondsOf(m.SessionMs64));
 }
 
 // The statistics step of a connected poll.
-void PollStatistics(HRASCONN connection, const WCHAR* name) {
+void PollStatistics(MeterStateRecord& rec, HRASCONN connection, const WCHAR* name) {
   RAS_STATS stats;
   std::memset(&stats, 0, sizeof stats);
   stats.dwSize = sizeof stats;
@@ -163,13 +159,13 @@ void PollStatistics(HRASCONN connection, const WCHAR* name) {
     ShowBox(u"Error get statit", name);
     return;
   }
-  if (!MeterState.Connected) {
-    StartSession(connection, name);  // the figures just read wait for the next poll
+  if (!rec.Connected) {
+    StartSession(rec, connection, name);  // the figures just read wait for the next poll
     return;
   }
   // Any other failure keeps the session's previous figures for this poll;
   // the rest of the update goes on with them.
-  UpdateSession(connection, result == 0 ? &stats : nullptr);
+  UpdateSession(rec, connection, result == 0 ? &stats : nullptr);
 }
 
 }  // namespace
@@ -208,12 +204,11 @@ LPCWSTR ConnectionStateText(DWORD state) {
   return nullptr;
 }
 
-WideSessionTraffic SessionTraffic64() {
-  return {uint64_t(SessionSum64(kTermIn)), uint64_t(SessionSum64(kTermOut))};
+WideSessionTraffic SessionTraffic64(const MeterStateRecord& rec) {
+  return {uint64_t(SessionSum64(rec, kTermIn)), uint64_t(SessionSum64(rec, kTermOut))};
 }
 
-void PollConnection(HWND window) {
-  MeterStateRecord& m = MeterState;
+void PollConnection(MeterStateRecord& m, HWND window) {
   if (m.ConnectPending.load(std::memory_order_relaxed) != 0) m.ConnectPending.store(0, std::memory_order_relaxed);
 
   RASCONN connections[kMaxConnections];
@@ -227,7 +222,7 @@ void PollConnection(HWND window) {
   }
   if (count == 0) {
     m.StatusMode = 0;
-    CloseSession();
+    CloseSession(m);
     RequestRepaint(window);
     return;
   }
@@ -235,9 +230,9 @@ void PollConnection(HWND window) {
   // The last record that matches is the watched connection.
   const RASCONN* watched = nullptr;
   for (DWORD i = 0; i < count; ++i)
-    if (IsWatchedEntry(connections[i].szEntryName)) watched = &connections[i];
+    if (IsWatchedEntry(m, connections[i].szEntryName)) watched = &connections[i];
   if (watched == nullptr) {
-    CloseSession();
+    CloseSession(m);
     RequestRepaint(window);
     return;
   }
@@ -261,7 +256,7 @@ void PollConnection(HWND window) {
     _snwprintf(m.SessionName, kSessionNameChars, u"%s - %s", name, stateText);
   } else if (state == RASCS_Connected) {
     m.StatusMode = 0;
-    PollStatistics(watched->hrasconn, name);
+    PollStatistics(m, watched->hrasconn, name);
   }
   RequestRepaint(window);
 }

@@ -7,9 +7,11 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 // Polls the service once; every poll that completes ends with a repaint
 // request for `window` (the item window).
-void PollConnection(HWND window);
+void PollConnection(MeterStateRecord& rec, HWND window);
 
 // The text shown for a connection state, or null for a state without one
 // (8192, connected, and every other state the service does not name).
@@ -24,4 +26,4 @@ struct WideSessionTraffic {
   uint64_t in;   // bytes received
   uint64_t out;  // bytes sent
 };
-WideSessionTraffic SessionTraffic64();
+WideSessionTraffic SessionTraffic64(const MeterStateRecord& rec);

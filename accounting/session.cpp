@@ -41,21 +41,20 @@ void AddToPeriod(int32_t& in, int32_t& out, int32_t& dur, int32_t& cost, int32_t
 
 }  // namespace
 
-void FormatLogLine(WCHAR* line) {
-  const MeterStateRecord& m = MeterState;
+void FormatLogLine(const MeterStateRecord& m, WCHAR* line) {
   WCHAR name[kSessionNameChars];
   WCHAR currency[kCurrencyChars];
   CopyField(name, m.SessionName, kSessionNameChars);
   CopyField(currency, m.currency, kCurrencyChars);
   const SYSTEMTIME& t = m.SessionStart;
   _snwprintf(line, kLogLineChars, u"#%02d.%02d.%04d %02d:%02d=%s[in%d kB;out%d kB;dur%d sec.;cost%.2f %s]#",
-             int(t.wDay), int(t.wMonth), int(t.wYear), int(t.wHour), int(t.wMinute), name, KilobytesOf(SessionSum(kTermIn)),
-             KilobytesOf(SessionSum(kTermOut)), m.SessionDur, double(m.SessionCost) / 100, currency);
+             int(t.wDay), int(t.wMonth), int(t.wYear), int(t.wHour), int(t.wMinute), name, KilobytesOf(SessionSum(m, kTermIn)),
+             KilobytesOf(SessionSum(m, kTermOut)), m.SessionDur, double(m.SessionCost) / 100, currency);
 }
 
-void AppendLogRecord(LPCWSTR line) {
+void AppendLogRecord(const MeterStateRecord& rec, LPCWSTR line) {
   WCHAR path[kLogPathChars];
-  CopyField(path, MeterState.logpath, kLogPathChars);
+  CopyField(path, rec.logpath, kLogPathChars);
   if (path[0] == 0) return;  // no log without a path
   // The record is CR LF and the line, written with one write that lands
   // whole or is cut back. Every character of the line fits in two bytes of
@@ -74,17 +73,16 @@ void AppendLogRecord(LPCWSTR line) {
   CloseHandle(file);
 }
 
-void CloseSession() {
-  MeterStateRecord& m = MeterState;
+void CloseSession(MeterStateRecord& m) {
   if (!m.Connected) return;
   m.Connected = 0;
 
-  const TariffPrices prices = SelectPrices(m.SessionStart.wHour);
-  if (m.minsize > 0) AddRoundingSurplus(m.minsize, prices.out);
-  FoldRoundingSurplus();
+  const TariffPrices prices = SelectPrices(m, m.SessionStart.wHour);
+  if (m.minsize > 0) AddRoundingSurplus(m, m.minsize, prices.out);
+  FoldRoundingSurplus(m);
   // The rounded counts: the true 64-bit ones while the session is tracked.
-  const int64_t in = SessionSum(kTermIn), out = SessionSum(kTermOut);
-  m.SessionCost = FinalCost(prices, in, out);
+  const int64_t in = SessionSum(m, kTermIn), out = SessionSum(m, kTermOut);
+  m.SessionCost = FinalCost(m, prices, in, out);
   m.PeriodDate = MakeDateCode(m.SessionStart);
 
   const int32_t kbIn = KilobytesOf(in), kbOut = KilobytesOf(out);
@@ -94,10 +92,10 @@ void CloseSession() {
   AddToPeriod(m.TotalIn, m.TotalOut, m.TotalDur, m.TotalCost, kbIn, kbOut, m.SessionDur, cents);
 
   WCHAR line[kLogLineChars];
-  FormatLogLine(line);
-  AppendLogRecord(line);
+  FormatLogLine(m, line);
+  AppendLogRecord(m, line);
 
-  ReleaseConnectionRequest();
+  ReleaseConnectionRequest(m);
 
-  SaveCounters();
+  SaveCounters(m);
 }

@@ -8,9 +8,9 @@
 #include "core/counters.h"
 #include "core/meter_state.h"
 
-UINT ItemTimerInterval(bool active) {
+UINT ItemTimerInterval(const MeterStateRecord& rec, bool active) {
   int64_t base = active ? 200 : 2000;
-  int64_t interval = (31 - int64_t(MeterState.toch)) * base;
+  int64_t interval = (31 - int64_t(rec.toch)) * base;
   // A checking frequency of 31 or more would ask for 0 ms or less: the item
   // then ticks at its fastest pace instead of polling without pause.
   if (interval < kMinItemInterval) interval = kMinItemInterval;
@@ -18,37 +18,37 @@ UINT ItemTimerInterval(bool active) {
   return UINT(interval);
 }
 
-UINT CurrentItemTimerInterval() {
-  return ItemTimerInterval(MeterState.Connected != 0 || MeterState.StatusMode != 0);
+UINT CurrentItemTimerInterval(const MeterStateRecord& rec) {
+  return ItemTimerInterval(rec, rec.Connected != 0 || rec.StatusMode != 0);
 }
 
-void RollPeriods(int32_t today) {
-  PeriodRoll roll = PeriodsToRoll(today, MeterState.PeriodDate, MeterState.monthstart);
+void RollPeriods(MeterStateRecord& rec, int32_t today) {
+  PeriodRoll roll = PeriodsToRoll(today, rec.PeriodDate, rec.monthstart);
   if (!roll.day) return;
-  MeterState.DayOut = 0;
-  MeterState.DayIn = 0;
-  MeterState.DayCost = 0;
-  MeterState.DayDur = 0;
+  rec.DayOut = 0;
+  rec.DayIn = 0;
+  rec.DayCost = 0;
+  rec.DayDur = 0;
   if (!roll.month) return;
-  MeterState.MonthOut = 0;
-  MeterState.MonthIn = 0;
-  MeterState.MonthCost = 0;
-  MeterState.MonthDur = 0;
+  rec.MonthOut = 0;
+  rec.MonthIn = 0;
+  rec.MonthCost = 0;
+  rec.MonthDur = 0;
 }
 
-LRESULT OnTick(HWND window, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-  if (MeterState.TickCount > 1000) MeterState.TickCount = 1;
-  else MeterState.TickCount += 1;
+LRESULT OnTick(MeterStateRecord& rec, HWND window, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  if (rec.TickCount > 1000) rec.TickCount = 1;
+  else rec.TickCount += 1;
 
-  if (MeterState.TickCount % 5 == 0) {
+  if (rec.TickCount % 5 == 0) {
     KillTimer(window, kItemTimer);
     SYSTEMTIME now;
     GetLocalTime(&now);
-    RollPeriods(MakeDateCode(now));
-    SaveCounters();
-    SetTimer(window, kItemTimer, CurrentItemTimerInterval(), nullptr);
+    RollPeriods(rec, MakeDateCode(now));
+    SaveCounters(rec);
+    SetTimer(window, kItemTimer, CurrentItemTimerInterval(rec), nullptr);
   }
-  PollConnection(window);
+  PollConnection(rec, window);
   InvalidateRect(window, nullptr, FALSE);
   return 0;
 }

@@ -7,19 +7,21 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 constexpr UINT kItemTimer = 1;
 constexpr UINT kMinItemInterval = 100;
 
 // The item timer's interval: (31 - toch) x 200 ms while `active`, else
 // (31 - toch) x 2000 ms, never below kMinItemInterval.
-UINT ItemTimerInterval(bool active);
+UINT ItemTimerInterval(const MeterStateRecord& rec, bool active);
 // The interval for the current state: active while a session is accounted or
 // a status line is shown.
-UINT CurrentItemTimerInterval();
+UINT CurrentItemTimerInterval(const MeterStateRecord& rec);
 
 // Starts a new day (and a new month when the billing month moved on; with
 // "monthstart" 1 the calendar month) when the day `today` (a DateCode) is
 // later than PeriodDate.
-void RollPeriods(int32_t today);
+void RollPeriods(MeterStateRecord& rec, int32_t today);
 // Handles one timer message of the item window. Returns 0.
-LRESULT OnTick(HWND window, WPARAM wParam, LPARAM lParam);
+LRESULT OnTick(MeterStateRecord& rec, HWND window, WPARAM wParam, LPARAM lParam);

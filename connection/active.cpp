@@ -20,8 +20,8 @@ DWORD ListActiveConnections(RASCONN (&records)[kMaxConnections], DWORD* count) {
 }
 
 // Compares exactly, never reading past either field.
-bool IsWatchedEntry(const WCHAR* name) {
-  const WCHAR* watched = MeterState.connect;
+bool IsWatchedEntry(const MeterStateRecord& rec, const WCHAR* name) {
+  const WCHAR* watched = rec.connect;
   for (int i = 0; i <= RAS_MaxEntryName; ++i) {
     if (i >= kConnectChars) return false;
     if (name[i] != watched[i]) return false;
@@ -30,7 +30,7 @@ bool IsWatchedEntry(const WCHAR* name) {
   return false;  // the name lacks its terminator
 }
 
-void ReleaseConnectionRequest() {
-  HANDLE request = MeterState.ConnHandle.exchange(0);
+void ReleaseConnectionRequest(MeterStateRecord& rec) {
+  HANDLE request = rec.ConnHandle.exchange(0);
   if (request != 0) ReleaseConnection(request, 0);
 }

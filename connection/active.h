@@ -6,6 +6,8 @@
 #include "ce/ras.h"
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 // Records asked of the service at once.
 constexpr DWORD kMaxConnections = 20;
 
@@ -14,9 +16,9 @@ constexpr DWORD kMaxConnections = 20;
 // name ends within its record.
 DWORD ListActiveConnections(RASCONN (&records)[kMaxConnections], DWORD* count);
 // True when `name` (terminated within its record) is the watched entry
-// (MeterState.connect), exactly.
-bool IsWatchedEntry(const WCHAR* name);
+// (the record's connect), exactly.
+bool IsWatchedEntry(const MeterStateRecord& rec, const WCHAR* name);
 // Gives back the item's own connection request, once: the handle is taken
 // with an exchange, so the connect worker, the session close and the hang-up
 // never release it twice.
-void ReleaseConnectionRequest();
+void ReleaseConnectionRequest(MeterStateRecord& rec);

@@ -61,8 +61,8 @@ DWORD PriorityFromSetting(int8_t prior) {
 
 // Ends the worker: stores its report in ConnectPending and lets a new worker
 // start.
-DWORD FinishWorker(int32_t pending, DWORD exitCode) {
-  MeterState.ConnectPending.store(pending, std::memory_order_relaxed);
+DWORD FinishWorker(MeterStateRecord& rec, int32_t pending, DWORD exitCode) {
+  rec.ConnectPending.store(pending, std::memory_order_relaxed);
   g_workerRunning.store(false, std::memory_order_release);
   return exitCode;
 }
@@ -71,31 +71,32 @@ DWORD FinishWorker(int32_t pending, DWORD exitCode) {
 
 bool ConnectWorkerRunning() { return g_workerRunning.load(std::memory_order_acquire); }
 
-void ToggleConnection() {
+void ToggleConnection(MeterStateRecord& rec) {
   // A worker that still waits counts as an outstanding request even after a
   // poll cleared ConnectPending: hanging up ends its wait, and no second
   // worker ever runs beside it.
-  if (MeterState.Connected == 1 || MeterState.ConnectPending.load(std::memory_order_relaxed) != 0 ||
+  if (rec.Connected == 1 || rec.ConnectPending.load(std::memory_order_relaxed) != 0 ||
       ConnectWorkerRunning()) {
-    HangUp();
+    HangUp(rec);
     return;
   }
   g_workerRunning.store(true, std::memory_order_release);
-  MeterState.ConnectPending.store(kStarting, std::memory_order_relaxed);
+  rec.ConnectPending.store(kStarting, std::memory_order_relaxed);
   DWORD threadId = 0;
-  HANDLE thread = CreateThread(nullptr, 0, ConnectWorker, nullptr, 0, &threadId);
+  HANDLE thread = CreateThread(nullptr, 0, ConnectWorker, &rec, 0, &threadId);
   int32_t expected = kStarting;
   if (thread == 0) {
-    MeterState.ConnectPending.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
+    rec.ConnectPending.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
     g_workerRunning.store(false, std::memory_order_release);
     return;
   }
   // The worker may already have reported; its report wins over the identifier.
-  MeterState.ConnectPending.compare_exchange_strong(expected, int32_t(threadId), std::memory_order_relaxed);
+  rec.ConnectPending.compare_exchange_strong(expected, int32_t(threadId), std::memory_order_relaxed);
   CloseHandle(thread);  // never waited for
 }
 
-DWORD ConnectWorker(void* /*parameter*/) {
+DWORD ConnectWorker(void* parameter) {
+  MeterStateRecord& rec = *static_cast<MeterStateRecord*>(parameter);
   WCHAR url[kDestinationChars];
   ReadDestination(url);
 
@@ -103,29 +104,29 @@ DWORD ConnectWorker(void* /*parameter*/) {
   DWORD index = 0;
   if (MapUrlToDestination(url, &destination, &index) == E_FAIL) {
     OutputDebugStringW(u"Could not map the request to a        network identifier");
-    return FinishWorker(0, 0);
+    return FinishWorker(rec, 0, 0);
   }
 
   CONNMGR_CONNECTIONINFO info;
   std::memset(&info, 0, sizeof(info));
   info.cbSize = sizeof(info);
   info.dwParams = CONNMGR_PARAM_GUIDDESTNET;
-  info.dwPriority = PriorityFromSetting(MeterState.prior);
+  info.dwPriority = PriorityFromSetting(rec.prior);
   info.guidDestNet = destination;
 
   HANDLE request = 0;
-  if (EstablishConnection(&info, &request) == E_FAIL) return FinishWorker(0, 0);
+  if (EstablishConnection(&info, &request) == E_FAIL) return FinishWorker(rec, 0, 0);
   // One request is kept: an older one still held (a connection that came up
   // over another entry) is given back rather than lost.
-  HANDLE older = MeterState.ConnHandle.exchange(request);
+  HANDLE older = rec.ConnHandle.exchange(request);
   if (older != 0) ReleaseConnection(older, 0);
 
   for (;;) {
     DWORD status = 0;
-    if (GetConnectionStatus(MeterState.ConnHandle.load(), &status) < 0) break;
+    if (GetConnectionStatus(rec.ConnHandle.load(), &status) < 0) break;
     if (status & CONNMGR_STATUS_CONNECTED) {
       OutputDebugStringW(u"Connected!");
-      return FinishWorker(1000, 1);
+      return FinishWorker(rec, 1000, 1);
     }
     if (status & CONNMGR_STATUS_WAITINGCONNECTION) OutputDebugStringW(u"Establishing a          connection....");
     Sleep(100);
@@ -135,23 +136,23 @@ DWORD ConnectWorker(void* /*parameter*/) {
     }
   }
 
-  HANDLE held = MeterState.ConnHandle.exchange(0);
-  if (held == 0) return FinishWorker(1000, 1);  // taken back by HangUp or the close
+  HANDLE held = rec.ConnHandle.exchange(0);
+  if (held == 0) return FinishWorker(rec, 1000, 1);  // taken back by HangUp or the close
   if (ReleaseConnection(held, 0) != 0) {
     // Keep it for a later release, unless a newer request took the place.
     HANDLE none = 0;
-    if (!MeterState.ConnHandle.compare_exchange_strong(none, held)) ReleaseConnection(held, 0);
+    if (!rec.ConnHandle.compare_exchange_strong(none, held)) ReleaseConnection(held, 0);
   }
-  return FinishWorker(0, 0);
+  return FinishWorker(rec, 0, 0);
 }
 
-void HangUp() {
-  ReleaseConnectionRequest();
+void HangUp(MeterStateRecord& rec) {
+  ReleaseConnectionRequest(rec);
   RASCONN connections[kMaxConnections];
   DWORD count = 0;
   if (ListActiveConnections(connections, &count) != 0) return;
   for (DWORD i = 0; i < count; ++i) {
-    if (!IsWatchedEntry(connections[i].szEntryName)) continue;
+    if (!IsWatchedEntry(rec, connections[i].szEntryName)) continue;
     if (RasHangUp(connections[i].hrasconn) != 0) return;
   }
 }

@@ -4,14 +4,17 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 // Connects when no session is accounted and no request is outstanding;
 // otherwise hangs up. Repaints nothing.
-void ToggleConnection();
+void ToggleConnection(MeterStateRecord& rec);
 // Gives back the item's own connection request, then hangs up every active
 // connection of the watched entry (exact name), stopping at the first failure.
-void HangUp();
+void HangUp(MeterStateRecord& rec);
 // The worker thread: maps the destination address, requests a connection and
-// waits for it. 1 when it reports success, 0 on failure.
+// waits for it; `parameter` is the record it reports into (ConnectPending,
+// ConnHandle). 1 when it reports success, 0 on failure.
 DWORD ConnectWorker(void* parameter);
 
 // Registry value (settings key, REG_SZ) that holds the destination address,

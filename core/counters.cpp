@@ -24,9 +24,9 @@ struct CostWords {
 
 // S(x): x as an unsigned 32-bit number plus the live session cost, summed in
 // 64 bits (wrapping, never overflowing); without a session x with high word 0.
-CostWords CostWithSession(int32_t cost, bool withSession) {
+CostWords CostWithSession(const MeterStateRecord& rec, int32_t cost, bool withSession) {
   if (!withSession) return {cost, 0};
-  uint64_t sum = uint64_t(uint32_t(cost)) + uint64_t(MeterState.SessionCost);
+  uint64_t sum = uint64_t(uint32_t(cost)) + uint64_t(rec.SessionCost);
   return {int32_t(uint32_t(sum)), int32_t(uint32_t(sum >> 32))};
 }
 
@@ -35,15 +35,13 @@ int64_t Figure(bool tracked, int64_t wide, int32_t field) { return tracked ? wid
 
 }  // namespace
 
-bool IsSessionTracked() {
-  const MeterStateRecord& s = MeterState;
+bool IsSessionTracked(const MeterStateRecord& s) {
   return Wrap32(s.SessionIn64) == s.SessionIn && Wrap32(s.SessionOut64) == s.SessionOut &&
          Wrap32(s.RoundSurplus64) == s.RoundSurplus && Wrap32(s.InSurplus64) == s.InSurplus;
 }
 
-int64_t SessionSum64(unsigned terms) {
-  const MeterStateRecord& s = MeterState;
-  const bool tracked = IsSessionTracked();
+int64_t SessionSum64(const MeterStateRecord& s, unsigned terms) {
+  const bool tracked = IsSessionTracked(s);
   const int64_t round = Figure(tracked, s.RoundSurplus64, s.RoundSurplus);
   // Every figure grows by at most 2^32 a poll and the surpluses by one
   // 31-bit unit a step, so real sums stay far inside 64 bits; the sum is
@@ -58,25 +56,24 @@ int64_t SessionSum64(unsigned terms) {
   return int64_t(sum);
 }
 
-int64_t SessionSum(unsigned terms) {
-  const int64_t sum = SessionSum64(terms);
-  return IsSessionTracked() ? sum : int64_t(Wrap32(sum));
+int64_t SessionSum(const MeterStateRecord& rec, unsigned terms) {
+  const int64_t sum = SessionSum64(rec, terms);
+  return IsSessionTracked(rec) ? sum : int64_t(Wrap32(sum));
 }
 
 int32_t KilobytesOf(int64_t bytes) { return Wrap32(bytes / kBytesPerKB); }
 
-void SaveCounters() {
-  const MeterStateRecord& s = MeterState;
+void SaveCounters(const MeterStateRecord& s) {
   const bool session = s.Connected == 1;
   int32_t d = 0, i = 0, o = 0;
   if (session) {
     d = s.SessionDur;
-    i = KilobytesOf(SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus));
-    o = KilobytesOf(SessionSum(kTermOut | kTermHalfRoundSurplus));
+    i = KilobytesOf(SessionSum(s, kTermIn | kTermInSurplus | kTermHalfRoundSurplus));
+    o = KilobytesOf(SessionSum(s, kTermOut | kTermHalfRoundSurplus));
   }
-  CostWords total = CostWithSession(s.TotalCost, session);
-  CostWords month = CostWithSession(s.MonthCost, session);
-  CostWords day = CostWithSession(s.DayCost, session);
+  CostWords total = CostWithSession(s, s.TotalCost, session);
+  CostWords month = CostWithSession(s, s.MonthCost, session);
+  CostWords day = CostWithSession(s, s.DayCost, session);
 
   // An unread file holds figures that these counters do not have.
   if (CounterFileHeld()) return;
@@ -165,8 +162,7 @@ ReadResult ReadCounterValues(int32_t* values, int* count) {
 
 }  // namespace
 
-void ReadCounters() {
-  MeterStateRecord& s = MeterState;
+void ReadCounters(MeterStateRecord& s) {
   // Where each value of the file goes, in order; the high words go nowhere.
   int32_t* const fields[kCounterFileValues] = {
       &s.TotalDur, &s.TotalIn, &s.TotalOut, &s.TotalCost, nullptr,  &s.MonthDur, &s.MonthIn, &s.MonthOut,

@@ -7,6 +7,8 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 inline constexpr const WCHAR* kCounterFile = u"\\windows\\nv.need";
 // Written first and renamed over kCounterFile, so that a failed save leaves
 // the previous file as it was.
@@ -18,7 +20,7 @@ inline constexpr int kCounterFileValues = 16;
 // once the new text is durably written; on any failure the previous file
 // stays and nothing is shown (the next save tries again). While the file is
 // held (it could not be read) nothing is written.
-void SaveCounters();
+void SaveCounters(const MeterStateRecord& rec);
 
 // Reads the sixteen numbers into the counters, in order; the three high
 // words are read and discarded. At the end of a short file (fewer than
@@ -30,7 +32,7 @@ void SaveCounters();
 // that exists but cannot be read is held: nothing changes and no save
 // replaces it until a later read succeeds or the statistics are cleared. A
 // temporary left by a save that died before its rename is removed first.
-void ReadCounters();
+void ReadCounters(MeterStateRecord& rec);
 
 /* The running session's byte figures, shared by the rounding, the close,
    the counter file, the views, the templates and the limits */
@@ -48,16 +50,16 @@ enum SessionTerm : unsigned {
 
 // True while the four 64-bit byte figures (SessionIn64, ...) agree with
 // their 32-bit fields modulo 2^32, so they are the session's true figures.
-bool IsSessionTracked();
+bool IsSessionTracked(const MeterStateRecord& rec);
 
 // The exact sum of the chosen terms in 64 bits: from the 64-bit figures
 // while the session is tracked, else from the 32-bit fields.
-int64_t SessionSum64(unsigned terms);
+int64_t SessionSum64(const MeterStateRecord& rec, unsigned terms);
 
 // The sum as the figures are shown and stored: while tracked the exact sum
 // (equal to the phone's wherever that does not wrap); otherwise the phone's
 // own 32-bit sum of the fields, wrapped.
-int64_t SessionSum(unsigned terms);
+int64_t SessionSum(const MeterStateRecord& rec, unsigned terms);
 
 // Kilobytes of a byte figure as the 32-bit counters and texts hold them:
 // bytes / 1024, truncated toward zero, exact up to 2 TiB, wrapping beyond.

@@ -25,8 +25,8 @@ int32_t NormalMonthStart(int64_t stored) {
 
 int32_t NormalWarnAt(int64_t stored) { return stored >= 1 && stored <= kLastWarnAt ? int32_t(stored) : 0; }
 
-void LoadExtensionSettings(HKEY key) {
+void LoadExtensionSettings(MeterStateRecord& rec, HKEY key) {
   int32_t v = 0;
-  MeterState.monthstart = QuerySigned(key, kMonthStartValue, &v) ? NormalMonthStart(v) : kDefaultMonthStart;
-  MeterState.warnat = QuerySigned(key, kWarnAtValue, &v) ? NormalWarnAt(v) : 0;
+  rec.monthstart = QuerySigned(key, kMonthStartValue, &v) ? NormalMonthStart(v) : kDefaultMonthStart;
+  rec.warnat = QuerySigned(key, kWarnAtValue, &v) ? NormalWarnAt(v) : 0;
 }

@@ -7,6 +7,8 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 inline constexpr const WCHAR* kMonthStartValue = u"monthstart";
 inline constexpr const WCHAR* kWarnAtValue = u"warnat";
 constexpr int32_t kDefaultMonthStart = 1;
@@ -20,7 +22,7 @@ int32_t NormalMonthStart(int64_t stored);
 int32_t NormalWarnAt(int64_t stored);
 
 // Reads "monthstart" and "warnat" (REG_DWORD, taken as signed 32-bit
-// numbers) from the open settings key into MeterState. A missing value, one
+// numbers) from the open settings key into the record. A missing value, one
 // of more than 4 bytes or one out of range loads as its default (1, 0); so
 // does everything when `key` is 0 (no settings key).
-void LoadExtensionSettings(HKEY key);
+void LoadExtensionSettings(MeterStateRecord& rec, HKEY key);

@@ -1,6 +1,12 @@
-// The one state record of the item: settings, period counters, the running
-// session, interface state and the handles the library holds. Every part of
-// the item reads and writes it directly; there is exactly one instance.
+// The item's state record: settings, period counters, the running session,
+// interface state and the handles the library holds. Every rule of the item
+// takes the record it works on as its first parameter (MeterStateRecord&,
+// const where it only reads), so a rule can run on any record. The item
+// owns one, in its window's code (today/item.h, OwnedRecord): the window and
+// dialog procedures hand that one to the rules they call, and the connect
+// worker gets it as its thread parameter. A host computes on records of its
+// own through the item's API (today/item_api.h), which also shows it the
+// item's own record, read only; no record is found by name.
 #pragma once
 
 #include <atomic>
@@ -133,8 +139,6 @@ struct MeterStateRecord {
   // exchange so that no request is released twice.
   std::atomic<HANDLE> ConnHandle{0};
 };
-
-extern MeterStateRecord MeterState;
 
 // DateCode: (year - 2000) x 1000 + month x 50 + day; later days, larger codes.
 int32_t MakeDateCode(const SYSTEMTIME& date);

@@ -1,6 +1,6 @@
 // The settings store: one table (kSettings) of the 47 values of the settings
-// key: each value's name, how it is stored, its field of MeterState and the
-// save groups that write it. LoadSettings reads every row into MeterState;
+// key: each value's name, how it is stored, its field of the record and the
+// save groups that write it. LoadSettings reads every row into the record;
 // each save group writes its rows back through one open-or-create routine.
 // Value names are matched by the registry without regard to case.
 #include "core/settings.h"
@@ -161,8 +161,8 @@ void ReadSetting(HKEY key, const Setting& row, MeterStateRecord& s) {
   }
 }
 
-void NormaliseBlockSize() {
-  if (MeterState.blocksize == 0) MeterState.blocksize = kDefaultBlockSize;
+void NormaliseBlockSize(MeterStateRecord& rec) {
+  if (rec.blocksize == 0) rec.blocksize = kDefaultBlockSize;
 }
 
 // ---- Writing -------------------------------------------------------------
@@ -225,31 +225,29 @@ void SaveGroup(HKEY root, LPCWSTR path, Write write) {
   if (writer.failed) ShowSaveFailed();
 }
 
-// Writes the rows of `group` from MeterState, in table order.
-void WriteRows(GroupWriter& w, unsigned group) {
-  const MeterStateRecord& s = MeterState;
+// Writes the rows of `group` from the record, in table order.
+void WriteRows(const MeterStateRecord& s, GroupWriter& w, unsigned group) {
   for (const auto& row : kSettings)
     if ((row.groups & group) && (!row.nightOnly || s.night == 1)) w.Setting(row, s);
 }
 
-void SaveRows(unsigned group) {
-  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) { WriteRows(w, group); });
+void SaveRows(const MeterStateRecord& rec, unsigned group) {
+  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) { WriteRows(rec, w, group); });
 }
 
 }  // namespace
 
-void LoadSettings() {
-  MeterStateRecord& s = MeterState;
+void LoadSettings(MeterStateRecord& s) {
   // A running session's share is already in the backup file; reloading the
   // counters now would count it again when the session closes.
   const bool keepCounters = s.Connected == 1;
   HKEY key = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
-    NormaliseBlockSize();
+    NormaliseBlockSize(s);
     // The stored totals still come from the backup file, or the next save
     // would overwrite them with the zeros of a fresh record.
-    if (!keepCounters) ReadCounters();
-    LoadExtensionSettings(0);
+    if (!keepCounters) ReadCounters(s);
+    LoadExtensionSettings(s, 0);
     return;
   }
   for (const auto& row : kSettings) {
@@ -257,26 +255,25 @@ void LoadSettings() {
     if (row.nightOnly && s.night != 1) continue;
     ReadSetting(key, row, s);
   }
-  LoadExtensionSettings(key);
+  LoadExtensionSettings(s, key);
 
   if (s.toch <= 0) s.toch = kDefaultToch;
-  NormaliseBlockSize();
+  NormaliseBlockSize(s);
   if (s.nightstart == 0 && s.nightend == 0) {
     s.nightpriceout = s.priceout;
     s.nightpricein = s.pricein;
   }
   RegCloseKey(key);
 
-  if (!keepCounters) ReadCounters();
+  if (!keepCounters) ReadCounters(s);
 }
 
-void SaveLimitSettings() { SaveRows(kLimits); }
-void SaveCustomViewSettings() { SaveRows(kCustomView); }
-void SaveTariffSettings() {
-  MeterStateRecord& s = MeterState;
+void SaveLimitSettings(const MeterStateRecord& rec) { SaveRows(rec, kLimits); }
+void SaveCustomViewSettings(const MeterStateRecord& rec) { SaveRows(rec, kCustomView); }
+void SaveTariffSettings(MeterStateRecord& s) {
   SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
     if (s.night == 1) FixNightWindow(&s.nightstart, &s.nightend);  // only once the key is open
-    WriteRows(w, kTariff);
+    WriteRows(s, w, kTariff);
   });
 }
 
@@ -287,10 +284,10 @@ bool FixNightWindow(int32_t* start, int32_t* end) {
   return true;
 }
 
-void SaveGeneralSettings() {
-  SaveRows(kGeneral);
+void SaveGeneralSettings(const MeterStateRecord& rec) {
+  SaveRows(rec, kGeneral);
   SaveGroup(HKEY_LOCAL_MACHINE, kTodayItemKey,
-            [&](GroupWriter& w) { w.Dword(u"Selectability", MeterState.action != 0 ? 2u : 0u); });
+            [&](GroupWriter& w) { w.Dword(u"Selectability", rec.action != 0 ? 2u : 0u); });
 }
 
-void SaveLimitReset() { SaveRows(kLimitReset); }
+void SaveLimitReset(const MeterStateRecord& rec) { SaveRows(rec, kLimitReset); }

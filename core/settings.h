@@ -7,41 +7,43 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 // HKEY_CURRENT_USER: the settings and the twelve counter values (read only).
 inline constexpr const WCHAR* kSettingsKey = u"SOFTWARE\\Norvane";
 // The value under it that names the watched phonebook entry (the whole
-// MeterState.connect field, kConnectChars UTF-16 units).
+// the record's connect field, kConnectChars UTF-16 units).
 inline constexpr const WCHAR* kConnectValueName = u"connect";
 // HKEY_LOCAL_MACHINE: the Today item key, whose "Selectability" the host reads.
 inline constexpr const WCHAR* kTodayItemKey = u"SOFTWARE\\Microsoft\\Today\\Items\\Norvane";
 // The one message a failed save shows (no owner, no caption, warning, topmost).
 inline constexpr const WCHAR* kSaveFailedText = u"Can't save new settings.";
 
-// Reads every setting into MeterState, normalises "toch", "blocksize" and the
+// Reads every setting into the record, normalises "toch", "blocksize" and the
 // night prices, then reads the counter backup file. Without the settings key
 // only the block size is normalised, and the backup file is still read. While
 // a session is accounted (`Connected` 1) the counters in memory are kept:
 // neither the registry's counter values nor the backup file are read, so the
 // share of the running session that the file holds is not counted twice at
 // the close.
-void LoadSettings();
+void LoadSettings(MeterStateRecord& rec);
 
 // The save groups. Each opens the settings key (creating it when missing),
-// writes its values from MeterState as they stand, in a fixed order, and
+// writes its values from the record as they stand, in a fixed order, and
 // closes the key; when the key cannot be opened, created or written it shows
 // kSaveFailedText once and goes on.
-void SaveLimitSettings();       // Limits dialog, OK
-void SaveCustomViewSettings();  // Custom view dialog, OK
+void SaveLimitSettings(const MeterStateRecord& rec);       // Limits dialog, OK
+void SaveCustomViewSettings(const MeterStateRecord& rec);  // Custom view dialog, OK
 // Tariff dialog, OK. With the night tariff on, a night window without a
 // chosen hour is made 24 to 0 (FixNightWindow) once the key has opened, in
-// MeterState and in the values written; a save that cannot open the key
+// the record and in the values written; a save that cannot open the key
 // changes nothing.
-void SaveTariffSettings();
+void SaveTariffSettings(MeterStateRecord& rec);
 
 // A night window without a chosen hour (end below 0 or start below 1) is
 // made start 24, end 0. True when it was changed.
 bool FixNightWindow(int32_t* start, int32_t* end);
 // Settings dialog, OK: the settings key, then "Selectability" under the
 // Today item key; each key that fails shows its own message.
-void SaveGeneralSettings();
-void SaveLimitReset();          // after a tap on the alarm end of the item
+void SaveGeneralSettings(const MeterStateRecord& rec);
+void SaveLimitReset(const MeterStateRecord& rec);          // after a tap on the alarm end of the item

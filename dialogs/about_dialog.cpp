@@ -3,6 +3,7 @@
 
 #include "ce/dialog.h"
 #include "ce/user.h"
+#include "core/meter_state.h"
 #include "dialogs/frame.h"
 
 const WCHAR* const kAboutText =
@@ -12,16 +13,19 @@ const WCHAR* const kAboutText =
     u"for the Today screen";
 
 BOOL AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  MeterStateRecord* record = DialogRecord(dialog, message, lParam);
+  if (record == nullptr) return 0;
+  MeterStateRecord& rec = *record;
   switch (message) {
     case WM_INITDIALOG:
       SetDlgItemTextW(dialog, IDC_ABOUT_TEXT, kAboutText);
-      SetUpDialogFrame(dialog, false);
+      SetUpDialogFrame(rec, dialog, false);
       return 0;
     case WM_COMMAND:
-      if (IsOkCommand(LOWORD(wParam)) || LOWORD(wParam) == IDM_CANCEL) CloseDialogFrame(dialog, false);
+      if (IsOkCommand(LOWORD(wParam)) || LOWORD(wParam) == IDM_CANCEL) CloseDialogFrame(rec, dialog, false);
       return 0;
     default:
-      HandleFrameMessage(dialog, message, wParam, lParam, kPlainDialog);
+      HandleFrameMessage(rec, dialog, message, wParam, lParam, kPlainDialog);
       return 0;
   }
 }

@@ -23,16 +23,16 @@ void ReadEdit(HWND dialog, WCHAR (&text)[kTemplateChars]) {
 }
 
 // "Back", and any notification of the box: the edit shows the chosen template.
-void LoadChosenTemplate(HWND dialog) {
-  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, IDC_TEMPLATE_CHOICE));
-  if (MeterState.custom == 0 || chosen == nullptr) return;
+void LoadChosenTemplate(MeterStateRecord& rec, HWND dialog) {
+  WCHAR* chosen = TemplateForEntry(rec, SelectedEntry(dialog, IDC_TEMPLATE_CHOICE));
+  if (rec.custom == 0 || chosen == nullptr) return;
   ShowText(dialog, IDC_TEMPLATE_TEXT, chosen, kTemplateChars);
 }
 
 // "Save": the chosen template takes the edit's text.
-void SaveChosenTemplate(HWND dialog) {
-  WCHAR* chosen = TemplateForEntry(SelectedEntry(dialog, IDC_TEMPLATE_CHOICE));
-  if (MeterState.custom == 0 || chosen == nullptr) return;
+void SaveChosenTemplate(MeterStateRecord& rec, HWND dialog) {
+  WCHAR* chosen = TemplateForEntry(rec, SelectedEntry(dialog, IDC_TEMPLATE_CHOICE));
+  if (rec.custom == 0 || chosen == nullptr) return;
   WCHAR text[kTemplateChars];
   ReadEdit(dialog, text);
   CopyText(chosen, kTemplateChars, text);
@@ -44,32 +44,32 @@ void Paste(HWND dialog, int command) {
   if (AppendPasteCode(text, command)) SetDlgItemTextW(dialog, IDC_TEMPLATE_TEXT, text);
 }
 
-void OpenCustomView(HWND dialog) {
-  SetCheck(dialog, IDC_CUSTOM, MeterState.custom != 0);
+void OpenCustomView(MeterStateRecord& rec, HWND dialog) {
+  SetCheck(dialog, IDC_CUSTOM, rec.custom != 0);
   AddEntries(dialog, IDC_TEMPLATE_CHOICE, kTemplateEntries, 4);
   LimitEdit(dialog, IDC_TEMPLATE_TEXT, kTemplateEditChars);
-  SetReadOnly(dialog, IDC_TEMPLATE_TEXT, MeterState.custom == 0);
-  SetUpDialogFrame(dialog, false);
+  SetReadOnly(dialog, IDC_TEMPLATE_TEXT, rec.custom == 0);
+  SetUpDialogFrame(rec, dialog, false);
 }
 
-void OnCustomViewCommand(HWND dialog, int id) {
+void OnCustomViewCommand(MeterStateRecord& rec, HWND dialog, int id) {
   if (IsOkCommand(id)) {
     WCHAR text[kTemplateChars];
     ReadEdit(dialog, text);
-    StoreEditedTemplate(SelectedEntry(dialog, IDC_TEMPLATE_CHOICE), text);
-    SaveCustomViewSettings();
-    CloseDialogFrame(dialog, false);
+    StoreEditedTemplate(rec, SelectedEntry(dialog, IDC_TEMPLATE_CHOICE), text);
+    SaveCustomViewSettings(rec);
+    CloseDialogFrame(rec, dialog, false);
   } else if (id == IDM_CANCEL) {
-    CloseDialogFrame(dialog, false);
+    CloseDialogFrame(rec, dialog, false);
   } else if (id == IDC_CUSTOM) {
-    MeterState.custom = CheckState(dialog, IDC_CUSTOM);
-    SetReadOnly(dialog, IDC_TEMPLATE_TEXT, MeterState.custom == 0);
+    rec.custom = CheckState(dialog, IDC_CUSTOM);
+    SetReadOnly(dialog, IDC_TEMPLATE_TEXT, rec.custom == 0);
   } else if (id == IDC_TEMPLATE_CHOICE || id == IDC_BACK) {
-    LoadChosenTemplate(dialog);
+    LoadChosenTemplate(rec, dialog);
   } else if (id == IDC_SAVE) {
-    SaveChosenTemplate(dialog);
+    SaveChosenTemplate(rec, dialog);
   } else if (id == IDC_PASTE) {
-    if (MeterState.custom != 0) ShowPasteMenu(dialog, 100 * MeterState.Scale, 100 * MeterState.Scale);
+    if (rec.custom != 0) ShowPasteMenu(rec, dialog, 100 * rec.Scale, 100 * rec.Scale);
   } else if (id == IDC_HELP) {
     MessageBoxW(dialog, kHelpText, kHelpCaption, MB_OK);
   } else if (id >= IDM_PASTE_SESSION && id <= IDM_PASTE_OVERROUND) {
@@ -79,8 +79,8 @@ void OnCustomViewCommand(HWND dialog, int id) {
 
 }  // namespace
 
-void ShowPasteMenu(HWND owner, int xOffset, int yOffset) {
-  HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(IDR_PASTEMENU));
+void ShowPasteMenu(const MeterStateRecord& rec, HWND owner, int xOffset, int yOffset) {
+  HMENU menu = LoadMenuW(rec.Instance, MAKEINTRESOURCEW(IDR_PASTEMENU));
   if (menu == 0) return;
   RECT frame = {};
   GetWindowRect(owner, &frame);
@@ -92,15 +92,18 @@ void ShowPasteMenu(HWND owner, int xOffset, int yOffset) {
 }
 
 BOOL CustomViewDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  MeterStateRecord* record = DialogRecord(dialog, message, lParam);
+  if (record == nullptr) return 0;
+  MeterStateRecord& rec = *record;
   switch (message) {
     case WM_INITDIALOG:
-      OpenCustomView(dialog);
+      OpenCustomView(rec, dialog);
       return 0;
     case WM_COMMAND:
-      OnCustomViewCommand(dialog, LOWORD(wParam));
+      OnCustomViewCommand(rec, dialog, LOWORD(wParam));
       return 1;
     default:
-      HandleFrameMessage(dialog, message, wParam, lParam, kInputDialog);
+      HandleFrameMessage(rec, dialog, message, wParam, lParam, kInputDialog);
       return 0;
   }
 }

@@ -1,4 +1,4 @@
-// The Custom view dialog's rules over MeterState, apart from its controls.
+// The Custom view dialog's rules over the record, apart from its controls.
 #include "core/meter_state.h"
 #include "core/text.h"
 #include "dialogs/custom_view_dialog.h"
@@ -24,12 +24,12 @@ const PasteItem kPasteItems[] = {
 static_assert(sizeof(kPasteItems) / sizeof(kPasteItems[0]) == IDM_PASTE_OVERROUND - IDM_PASTE_SESSION + 1);
 }  // namespace
 
-WCHAR* TemplateForEntry(int index) {
+WCHAR* TemplateForEntry(MeterStateRecord& rec, int index) {
   switch (index) {
-    case 0: return MeterState.Online1;
-    case 1: return MeterState.Online2;
-    case 2: return MeterState.Offline1;
-    case 3: return MeterState.Offline2;
+    case 0: return rec.Online1;
+    case 1: return rec.Online2;
+    case 2: return rec.Offline1;
+    case 3: return rec.Offline2;
     default: return nullptr;
   }
 }
@@ -43,8 +43,8 @@ bool AppendPasteCode(WCHAR* text, int command) {
   return true;
 }
 
-void StoreEditedTemplate(int entry, const WCHAR* editText) {
-  WCHAR* chosen = TemplateForEntry(entry);
-  if (MeterState.custom == 0 || chosen == nullptr) return;
+void StoreEditedTemplate(MeterStateRecord& rec, int entry, const WCHAR* editText) {
+  WCHAR* chosen = TemplateForEntry(rec, entry);
+  if (rec.custom == 0 || chosen == nullptr) return;
   CopyText(chosen, kTemplateEditChars + 1, editText);
 }

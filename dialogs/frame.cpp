@@ -11,24 +11,29 @@
 #include "core/text.h"
 #include "display/palette.h"
 
-HWND CreateDialogMenuBar(HWND dialog) {
+MeterStateRecord* DialogRecord(HWND dialog, UINT message, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, GWLP_USERDATA, LONG_PTR(lParam));
+  return reinterpret_cast<MeterStateRecord*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+}
+
+HWND CreateDialogMenuBar(const MeterStateRecord& rec, HWND dialog) {
   SHMENUBARINFO info = {};
   info.cbSize = sizeof(SHMENUBARINFO);
   info.hwndParent = dialog;
   info.dwFlags = SHCMBF_HMENU;
   info.nToolBarId = IDR_DIALOGBAR;
-  info.hInstRes = MeterState.Instance;
+  info.hInstRes = rec.Instance;
   info.nBmpId = 0;
   info.cBmpImages = 0;
   if (!SHCreateMenuBar(&info)) return 0;
   return info.hwndMB;
 }
 
-void SetUpDialogFrame(HWND dialog, bool polling) {
+void SetUpDialogFrame(MeterStateRecord& rec, HWND dialog, bool polling) {
   if (polling) SetTimer(dialog, kPollTimer, kPollMs, nullptr);
-  MeterState.MenuBar = CreateDialogMenuBar(dialog);
-  MeterState.ActivateInfo = SHACTIVATEINFO{};
-  MeterState.ActivateInfo.cbSize = sizeof(SHACTIVATEINFO);
+  rec.MenuBar = CreateDialogMenuBar(rec, dialog);
+  rec.ActivateInfo = SHACTIVATEINFO{};
+  rec.ActivateInfo.cbSize = sizeof(SHACTIVATEINFO);
   SHINITDLGINFO init = {};
   init.dwMask = SHIDIM_FLAGS;
   init.hDlg = dialog;
@@ -36,20 +41,20 @@ void SetUpDialogFrame(HWND dialog, bool polling) {
   SHInitDialog(&init);
 }
 
-void CloseDialogFrame(HWND dialog, bool polling) {
+void CloseDialogFrame(MeterStateRecord& rec, HWND dialog, bool polling) {
   if (polling) KillTimer(dialog, kPollTimer);
-  if (MeterState.MenuBar != 0) DestroyWindow(MeterState.MenuBar);
-  MeterState.MenuBar = 0;  // no stale handle for the next dialog
+  if (rec.MenuBar != 0) DestroyWindow(rec.MenuBar);
+  rec.MenuBar = 0;  // no stale handle for the next dialog
   EndDialog(dialog, IDOK);
 }
 
-bool HandleFrameMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, DWORD activationFlag) {
+bool HandleFrameMessage(MeterStateRecord& rec, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, DWORD activationFlag) {
   switch (message) {
     case WM_ACTIVATE:
-      SHHandleWMActivate(dialog, wParam, lParam, &MeterState.ActivateInfo, activationFlag);
+      SHHandleWMActivate(dialog, wParam, lParam, &rec.ActivateInfo, activationFlag);
       return true;
     case WM_SETTINGCHANGE:
-      SHHandleWMSettingChange(dialog, wParam, lParam, &MeterState.ActivateInfo);
+      SHHandleWMSettingChange(dialog, wParam, lParam, &rec.ActivateInfo);
       return true;
     default:
       return false;

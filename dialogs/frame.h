@@ -8,24 +8,31 @@
 #include "ce/types.h"
 #include "resources/resource.h"  // control, dialog and menu ids
 
+struct MeterStateRecord;
+
 constexpr unsigned kPollTimer = 4;
 constexpr unsigned kPollMs = 300;
 // Activation flags handed to the shell: the input-dialog flag, or none.
 constexpr DWORD kInputDialog = 1;  // SHA_INPUTDIALOG
 constexpr DWORD kPlainDialog = 0;
 
+// The record a dialog works on: its init parameter (the owner's record),
+// kept in the dialog's user data from WM_INITDIALOG on; null before that
+// message and for a dialog opened without one.
+MeterStateRecord* DialogRecord(HWND dialog, UINT message, LPARAM lParam);
+
 // The soft-key bar of menu 103 for `dialog`; 0 when the shell makes none.
-HWND CreateDialogMenuBar(HWND dialog);
+HWND CreateDialogMenuBar(const MeterStateRecord& rec, HWND dialog);
 // The last steps of WM_INITDIALOG: the polling timer (when `polling`), the
 // menu bar into `MenuBar`, `ActivateInfo` zeroed with its size 12, and the
 // full-screen set-up with the done button.
-void SetUpDialogFrame(HWND dialog, bool polling);
+void SetUpDialogFrame(MeterStateRecord& rec, HWND dialog, bool polling);
 // Closing after OK or Cancel: the polling timer killed (when `polling`),
 // the menu bar destroyed, the dialog ended with IDOK.
-void CloseDialogFrame(HWND dialog, bool polling);
+void CloseDialogFrame(MeterStateRecord& rec, HWND dialog, bool polling);
 // WM_ACTIVATE and WM_SETTINGCHANGE handed to the shell with the shared
 // activation record; true when `message` was one of them.
-bool HandleFrameMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, DWORD activationFlag);
+bool HandleFrameMessage(MeterStateRecord& rec, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, DWORD activationFlag);
 // True for the done button's IDOK and the "OK" soft key.
 inline bool IsOkCommand(int command) { return command == 1 || command == IDM_OK; }
 

@@ -17,8 +17,7 @@ const int kLimitEdits[3] = {IDC_DAYLIMIT, IDC_MONTHLIMIT, IDC_TOTALLIMIT};
 const int kUnitBoxes[3] = {IDC_DAYUNIT, IDC_MONTHUNIT, IDC_TOTALUNIT};
 const int kColorBoxes[3] = {IDC_DAYCOLOR, IDC_MONTHCOLOR, IDC_TOTALCOLOR};
 
-void OpenLimits(HWND dialog) {
-  MeterStateRecord& s = MeterState;
+void OpenLimits(MeterStateRecord& s, HWND dialog) {
   WCHAR currency[kCurrencyChars + 1] = {};
   CopyText(currency, kCurrencyChars + 1, s.currency);
   for (int id : {IDC_MONTHUNIT, IDC_DAYUNIT, IDC_TOTALUNIT}) {
@@ -37,10 +36,10 @@ void OpenLimits(HWND dialog) {
   for (int i = 0; i < 3; ++i) SelectEntry(dialog, kColorBoxes[i], (colors[i] >= 0 && colors[i] <= 7) ? colors[i] : 0);
   SetCheck(dialog, IDC_DRAWLINES, s.DrawLines != 0);
   SetCheck(dialog, IDC_DISCONNECT, s.Disconnect != 0);
-  SetUpDialogFrame(dialog, true);
+  SetUpDialogFrame(s, dialog, true);
 }
 
-void PollLimits(HWND dialog) {
+void PollLimits(MeterStateRecord& rec, HWND dialog) {
   LimitsControls c = {};
   for (int i = 0; i < 3; ++i) {
     GetDlgItemTextW(dialog, kLimitEdits[i], c.limit[i], kLimitEditChars + 1);
@@ -49,35 +48,38 @@ void PollLimits(HWND dialog) {
   }
   c.drawLines = CheckState(dialog, IDC_DRAWLINES);
   c.disconnect = CheckState(dialog, IDC_DISCONNECT);
-  ApplyLimitsControls(c);
+  ApplyLimitsControls(rec, c);
 }
 
-void OnLimitsCommand(HWND dialog, int id) {
+void OnLimitsCommand(MeterStateRecord& rec, HWND dialog, int id) {
   if (IsOkCommand(id)) {
-    SaveLimitSettings();
-    CloseDialogFrame(dialog, true);
+    SaveLimitSettings(rec);
+    CloseDialogFrame(rec, dialog, true);
   } else if (id == IDM_CANCEL) {
-    CloseDialogFrame(dialog, true);
+    CloseDialogFrame(rec, dialog, true);
   } else if (id == IDC_DRAWLINES) {
-    MeterState.DrawLines = CheckState(dialog, IDC_DRAWLINES);
+    rec.DrawLines = CheckState(dialog, IDC_DRAWLINES);
   }
 }
 
 }  // namespace
 
 BOOL LimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  MeterStateRecord* record = DialogRecord(dialog, message, lParam);
+  if (record == nullptr) return 0;
+  MeterStateRecord& rec = *record;
   switch (message) {
     case WM_INITDIALOG:
-      OpenLimits(dialog);
+      OpenLimits(rec, dialog);
       return 0;
     case WM_TIMER:
-      if (wParam == kPollTimer) PollLimits(dialog);
+      if (wParam == kPollTimer) PollLimits(rec, dialog);
       return 0;
     case WM_COMMAND:
-      OnLimitsCommand(dialog, LOWORD(wParam));
+      OnLimitsCommand(rec, dialog, LOWORD(wParam));
       return 0;
     default:
-      HandleFrameMessage(dialog, message, wParam, lParam, kInputDialog);
+      HandleFrameMessage(rec, dialog, message, wParam, lParam, kInputDialog);
       return 0;
   }
 }

@@ -7,6 +7,8 @@
 #include "ce/types.h"
 #include "resources/resource.h"  // control, dialog and menu ids
 
+struct MeterStateRecord;
+
 constexpr int kLimitEditChars = 6;
 
 // What the poll reads; indexes are -1 for no selection.
@@ -19,6 +21,6 @@ struct LimitsControls {
 };
 
 // The poll: the three limits (money or megabytes, wrapping modulo 2^32),
-// the three bar colours and the two switches into MeterState.
-void ApplyLimitsControls(const LimitsControls& controls);
+// the three bar colours and the two switches into the record.
+void ApplyLimitsControls(MeterStateRecord& rec, const LimitsControls& controls);
 BOOL LimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

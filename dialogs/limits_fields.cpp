@@ -1,11 +1,10 @@
-// The Limits dialog's rules over MeterState, apart from its controls.
+// The Limits dialog's rules over the record, apart from its controls.
 #include "core/meter_state.h"
 #include "dialogs/amounts.h"
 #include "dialogs/limits_dialog.h"
 #include "dialogs/number.h"
 
-void ApplyLimitsControls(const LimitsControls& c) {
-  MeterStateRecord& s = MeterState;
+void ApplyLimitsControls(MeterStateRecord& s, const LimitsControls& c) {
   uint32_t* limits[3] = {&s.DayLimit, &s.MonthLimit, &s.TotalLimit};
   for (int i = 0; i < 3; ++i) *limits[i] = LimitFrom(LeadingNumber(c.limit[i], kLimitEditChars), c.unit[i]);
   s.DayColor = int8_t(c.color[0]);

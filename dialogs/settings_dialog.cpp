@@ -12,6 +12,7 @@
 #include "ce/user.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/meter_state.h"
 #include "dialogs/frame.h"
 
 namespace {
@@ -26,9 +27,9 @@ void ShowPhonebookError() {
 
 // Selects every Target entry that begins with `connect`, so the last such
 // entry stays selected; `connect` itself is left as it is.
-void PreselectWatchedEntry(HWND dialog) {
+void PreselectWatchedEntry(const MeterStateRecord& rec, HWND dialog) {
   WCHAR watched[kConnectChars + 1] = {};
-  CopyText(watched, kConnectChars + 1, MeterState.connect);  // terminated even if the field is full
+  CopyText(watched, kConnectChars + 1, rec.connect);  // terminated even if the field is full
   LRESULT count = SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
     WCHAR entry[64] = {};
@@ -39,10 +40,9 @@ void PreselectWatchedEntry(HWND dialog) {
   }
 }
 
-void OpenSettings(HWND dialog) {
-  MeterStateRecord& s = MeterState;
+void OpenSettings(MeterStateRecord& s, HWND dialog) {
   FillPhonebookList(dialog);
-  PreselectWatchedEntry(dialog);
+  PreselectWatchedEntry(s, dialog);
   for (int i = 1; i <= 31; ++i) {
     WCHAR text[4] = {};
     _snwprintf(text, 4, u"%d", i);
@@ -65,10 +65,10 @@ void OpenSettings(HWND dialog) {
   ShowText(dialog, IDC_CURRENCY, s.currency, kCurrencyChars);
   SetCheck(dialog, IDC_SIGLINE, s.sigline == 1);
   SetCheck(dialog, IDC_NOSLON, s.noslon == 1);
-  SetUpDialogFrame(dialog, true);
+  SetUpDialogFrame(s, dialog, true);
 }
 
-void PollSettings(HWND dialog) {
+void PollSettings(MeterStateRecord& rec, HWND dialog) {
   SettingsControls c = {};
   GetDlgItemTextW(dialog, IDC_FONTSIZE, c.fontSize, kFontSizeTextChars);
   GetDlgItemTextW(dialog, IDC_TOCH, c.checking, 6);
@@ -82,30 +82,30 @@ void PollSettings(HWND dialog) {
   GetDlgItemTextW(dialog, IDC_LOGPATH, c.logpath, kLogPathChars);
   GetDlgItemTextW(dialog, IDC_CURRENCY, c.currency, kCurrencyChars);
   const int wasChecked = c.noSignalOnline;
-  ApplySettingsControls(&c);
+  ApplySettingsControls(rec, &c);
   if (c.noSignalOnline != wasChecked) SetCheck(dialog, IDC_NOSLON, true);
 }
 
 // A Target pick: the chosen entry is watched from now on.
-void TakeTarget(HWND dialog) {
+void TakeTarget(MeterStateRecord& rec, HWND dialog) {
   LRESULT index = SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETCURSEL, 0, 0);
   if (index < 0) return;
   LRESULT length = SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETLBTEXTLEN, WPARAM(index), 0);
   WCHAR entry[64] = {};
   if (length < 0 || length >= 64) return;
   SendDlgItemMessageW(dialog, IDC_TARGET, CB_GETLBTEXT, WPARAM(index), LPARAM(entry));
-  CopyText(MeterState.connect, kConnectChars, entry);
+  CopyText(rec.connect, kConnectChars, entry);
 }
 
-BOOL OnSettingsCommand(HWND dialog, int id, int notification) {
+BOOL OnSettingsCommand(MeterStateRecord& rec, HWND dialog, int id, int notification) {
   if (IsOkCommand(id)) {
-    PrepareGeneralSettings();
-    SaveGeneralSettings();
-    CloseDialogFrame(dialog, true);
+    PrepareGeneralSettings(rec);
+    SaveGeneralSettings(rec);
+    CloseDialogFrame(rec, dialog, true);
   } else if (id == IDM_CANCEL) {
-    CloseDialogFrame(dialog, true);
+    CloseDialogFrame(rec, dialog, true);
   } else if (id == IDC_TARGET && notification == CBN_SELCHANGE) {
-    TakeTarget(dialog);
+    TakeTarget(rec, dialog);
     return 1;
   }
   return 0;
@@ -141,17 +141,20 @@ int FillPhonebookList(HWND dialog) {
 }
 
 BOOL SettingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  MeterStateRecord* record = DialogRecord(dialog, message, lParam);
+  if (record == nullptr) return 0;
+  MeterStateRecord& rec = *record;
   switch (message) {
     case WM_INITDIALOG:
-      OpenSettings(dialog);
+      OpenSettings(rec, dialog);
       return 0;
     case WM_TIMER:
-      if (wParam == kPollTimer) PollSettings(dialog);
+      if (wParam == kPollTimer) PollSettings(rec, dialog);
       return 0;
     case WM_COMMAND:
-      return OnSettingsCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+      return OnSettingsCommand(rec, dialog, LOWORD(wParam), HIWORD(wParam));
     default:
-      HandleFrameMessage(dialog, message, wParam, lParam, kInputDialog);
+      HandleFrameMessage(rec, dialog, message, wParam, lParam, kInputDialog);
       return 0;
   }
 }

@@ -30,16 +30,16 @@ struct SettingsControls {
   WCHAR currency[kCurrencyChars];   // edit 1009, 5 characters
 };
 
-// The poll: copies the controls into MeterState in the dialog's order, with
+// The poll: copies the controls into the record in the dialog's order, with
 // the font size kept within 10..30. While "Signal level" is off, "No signal
 // online" is forced on: `controls->noSignalOnline` is then set to 1 and the
 // caller checks that box.
-void ApplySettingsControls(SettingsControls* controls);
+void ApplySettingsControls(MeterStateRecord& rec, SettingsControls* controls);
 // True when a Target entry is preselected for the watched entry: `entry`
 // begins with every character of `watched` (an empty `watched` matches all).
 bool EntryMatchesWatched(const WCHAR* entry, const WCHAR* watched);
 // OK's preparation: an empty currency becomes "USD".
-void PrepareGeneralSettings();
+void PrepareGeneralSettings(MeterStateRecord& rec);
 
 // Lists the phonebook's dial-up entries in box 1010 in the service's order.
 // 1 when listed; 0 (after the error box, unless memory ran out) otherwise.

@@ -1,11 +1,10 @@
-// The Settings dialog's rules over MeterState, apart from its controls.
+// The Settings dialog's rules over the record, apart from its controls.
 #include "core/text.h"
 #include "dialogs/amounts.h"
 #include "dialogs/number.h"
 #include "dialogs/settings_dialog.h"
 
-void ApplySettingsControls(SettingsControls* c) {
-  MeterStateRecord& s = MeterState;
+void ApplySettingsControls(MeterStateRecord& s, SettingsControls* c) {
   s.fstop = ClampFontSize(LeadingNumber(c->fontSize));  // the whole text: a shown "123" is 123
   s.toch = LeadingNumber(c->checking, 5);
   s.color = int8_t(c->color);
@@ -26,6 +25,6 @@ bool EntryMatchesWatched(const WCHAR* entry, const WCHAR* watched) {
   return true;
 }
 
-void PrepareGeneralSettings() {
-  if (MeterState.currency[0] == 0) CopyText(MeterState.currency, kCurrencyChars, u"USD");
+void PrepareGeneralSettings(MeterStateRecord& rec) {
+  if (rec.currency[0] == 0) CopyText(rec.currency, kCurrencyChars, u"USD");
 }

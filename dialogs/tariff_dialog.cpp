@@ -40,8 +40,7 @@ void SetNightControlsUsable(HWND dialog, bool usable) {
   EnableWindow(GetDlgItem(dialog, IDC_NIGHTEND), usable ? TRUE : FALSE);
 }
 
-void OpenTariff(HWND dialog) {
-  MeterStateRecord& s = MeterState;
+void OpenTariff(MeterStateRecord& s, HWND dialog) {
   AddHours(dialog, IDC_NIGHTSTART, 12, 24);
   AddHours(dialog, IDC_NIGHTEND, 0, 11);
   for (int id : {IDC_BLOCKUNIT, IDC_HOURUNIT, IDC_MINUNIT}) AddEntries(dialog, id, kUnits, 3);
@@ -68,7 +67,7 @@ void OpenTariff(HWND dialog) {
   } else {
     SetNightControlsUsable(dialog, false);
   }
-  SetUpDialogFrame(dialog, true);
+  SetUpDialogFrame(s, dialog, true);
 }
 
 uint32_t ReadUnit(HWND dialog, int unitBox) {
@@ -77,7 +76,7 @@ uint32_t ReadUnit(HWND dialog, int unitBox) {
   return UnitMultiplier(SelectedEntry(dialog, unitBox), text);
 }
 
-void PollTariff(HWND dialog) {
+void PollTariff(MeterStateRecord& rec, HWND dialog) {
   TariffControls c = {};
   GetDlgItemTextW(dialog, IDC_BLOCKSIZE, c.blockSize, kTariffEditChars + 1);
   c.blockUnit = ReadUnit(dialog, IDC_BLOCKUNIT);
@@ -91,37 +90,40 @@ void PollTariff(HWND dialog) {
   GetDlgItemTextW(dialog, IDC_NIGHTEND, c.nightEnd, kHourBoxChars + 1);
   GetDlgItemTextW(dialog, IDC_NIGHTPRICEIN, c.nightPriceIn, kTariffEditChars + 1);
   GetDlgItemTextW(dialog, IDC_NIGHTPRICEOUT, c.nightPriceOut, kTariffEditChars + 1);
-  ApplyTariffControls(c);
+  ApplyTariffControls(rec, c);
 }
 
-void OnTariffCommand(HWND dialog, int id) {
+void OnTariffCommand(MeterStateRecord& rec, HWND dialog, int id) {
   if (IsOkCommand(id)) {
-    PrepareTariffSettings(CheckState(dialog, IDC_NIGHT));
-    SaveTariffSettings();
-    CloseDialogFrame(dialog, true);
+    PrepareTariffSettings(rec, CheckState(dialog, IDC_NIGHT));
+    SaveTariffSettings(rec);
+    CloseDialogFrame(rec, dialog, true);
   } else if (id == IDM_CANCEL) {
-    CloseDialogFrame(dialog, true);
+    CloseDialogFrame(rec, dialog, true);
   } else if (id == IDC_NIGHT) {
-    MeterState.night = CheckState(dialog, IDC_NIGHT);
-    SetNightControlsUsable(dialog, MeterState.night != 0);
+    rec.night = CheckState(dialog, IDC_NIGHT);
+    SetNightControlsUsable(dialog, rec.night != 0);
   }
 }
 
 }  // namespace
 
 BOOL TariffDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  MeterStateRecord* record = DialogRecord(dialog, message, lParam);
+  if (record == nullptr) return 0;
+  MeterStateRecord& rec = *record;
   switch (message) {
     case WM_INITDIALOG:
-      OpenTariff(dialog);
+      OpenTariff(rec, dialog);
       return 0;
     case WM_TIMER:
-      if (wParam == kPollTimer) PollTariff(dialog);
+      if (wParam == kPollTimer) PollTariff(rec, dialog);
       return 0;
     case WM_COMMAND:
-      OnTariffCommand(dialog, LOWORD(wParam));
+      OnTariffCommand(rec, dialog, LOWORD(wParam));
       return 0;
     default:
-      HandleFrameMessage(dialog, message, wParam, lParam, kInputDialog);
+      HandleFrameMessage(rec, dialog, message, wParam, lParam, kInputDialog);
       return 0;
   }
 }

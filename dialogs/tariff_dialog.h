@@ -7,6 +7,8 @@
 #include "ce/types.h"
 #include "resources/resource.h"  // control, dialog and menu ids
 
+struct MeterStateRecord;
+
 constexpr int kTariffEditChars = 7;
 constexpr int kHourBoxChars = 5;
 
@@ -27,11 +29,11 @@ struct TariffControls {
   WCHAR nightPriceOut[kTariffEditChars + 1];
 };
 
-// The poll: every tariff field into MeterState in the dialog's order; byte
+// The poll: every tariff field into the record in the dialog's order; byte
 // amounts wrap modulo 2^32 and a block size of 0 becomes 1048576. The night
 // fields are read whether or not the night tariff is on.
-void ApplyTariffControls(const TariffControls& controls);
+void ApplyTariffControls(MeterStateRecord& rec, const TariffControls& controls);
 // OK's preparation: `night` from the check box. The save then fixes a night
 // window without a chosen hour (SaveTariffSettings).
-void PrepareTariffSettings(int nightChecked);
+void PrepareTariffSettings(MeterStateRecord& rec, int nightChecked);
 BOOL TariffDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

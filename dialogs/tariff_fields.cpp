@@ -1,11 +1,10 @@
-// The Tariff dialog's rules over MeterState, apart from its controls.
+// The Tariff dialog's rules over the record, apart from its controls.
 #include "core/meter_state.h"
 #include "dialogs/amounts.h"
 #include "dialogs/number.h"
 #include "dialogs/tariff_dialog.h"
 
-void ApplyTariffControls(const TariffControls& c) {
-  MeterStateRecord& s = MeterState;
+void ApplyTariffControls(MeterStateRecord& s, const TariffControls& c) {
   s.blocksize = BlockSizeFrom(LeadingNumber(c.blockSize, kTariffEditChars), c.blockUnit);
   s.minsize = ByteAmountFrom(LeadingNumber(c.minSize, kTariffEditChars), c.minUnit);
   s.hourround = ByteAmountFrom(LeadingNumber(c.hourRound, kTariffEditChars), c.hourUnit);
@@ -17,6 +16,6 @@ void ApplyTariffControls(const TariffControls& c) {
   s.nightpriceout = LeadingNumber(c.nightPriceOut, kTariffEditChars);
 }
 
-void PrepareTariffSettings(int nightChecked) {
-  MeterState.night = nightChecked != 0 ? 1 : 0;
+void PrepareTariffSettings(MeterStateRecord& rec, int nightChecked) {
+  rec.night = nightChecked != 0 ? 1 : 0;
 }

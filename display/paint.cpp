@@ -43,10 +43,10 @@ namespace {
 
 // Fills one limit bar in `row` and moves to the next row; a limit of 0 draws
 // nothing and takes no row.
-void DrawBar(HDC dc, HBRUSH brush, uint32_t limit, int32_t periodCost, int32_t kilobytes, int* row) {
+void DrawBar(const MeterStateRecord& rec, HDC dc, HBRUSH brush, uint32_t limit, int32_t periodCost, int32_t kilobytes, int* row) {
   if (limit == 0) return;
-  int32_t s = MeterState.Scale;
-  uint32_t length = limit < kTrafficLimitMin ? MoneyBarLength(MoneyMeasure(periodCost), limit, s)
+  int32_t s = rec.Scale;
+  uint32_t length = limit < kTrafficLimitMin ? MoneyBarLength(MoneyMeasure(rec, periodCost), limit, s)
                                              : TrafficBarLength(kilobytes, limit, s);
   RECT bar;
   bar.left = 25 * s;
@@ -59,23 +59,23 @@ void DrawBar(HDC dc, HBRUSH brush, uint32_t limit, int32_t periodCost, int32_t k
 
 }  // namespace
 
-LRESULT PaintItem(HWND window, int32_t selected) {
-  const int32_t s = MeterState.Scale;
-  const int32_t f = MeterState.fstop;
+LRESULT PaintItem(MeterStateRecord& rec, HWND window, int32_t selected) {
+  const int32_t s = rec.Scale;
+  const int32_t f = rec.fstop;
 
   // The period kilobytes, worked out once for the bars, the limits and the text.
-  int32_t dayKb = DayKilobytes();
-  int32_t monthKb = MonthKilobytes();
-  int32_t totalKb = TotalKilobytes();
+  int32_t dayKb = DayKilobytes(rec);
+  int32_t monthKb = MonthKilobytes(rec);
+  int32_t totalKb = TotalKilobytes(rec);
 
   // No tick while painting; the font of this paint; a fresh signal level
   // unless a session hides the signal line.
   KillTimer(window, kItemTimer);
-  HFONT font = MakeItemFont(MeterState.Connected, MeterState.ital, MeterState.under, f);
-  if (MeterState.sigline && (MeterState.Connected == 0 || MeterState.noslon == 0)) {
-    int32_t level = MeterState.SignalLevel;
+  HFONT font = MakeItemFont(rec.Connected, rec.ital, rec.under, f);
+  if (rec.sigline && (rec.Connected == 0 || rec.noslon == 0)) {
+    int32_t level = rec.SignalLevel;
     ReadSignalLevel(&level);
-    MeterState.SignalLevel = level;
+    rec.SignalLevel = level;
   }
 
   // Everything is drawn off-screen, into a bitmap of the client area's size.
@@ -85,7 +85,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
   GetClientRect(window, &client);
   HWND host = GetParent(window);
   HBRUSH highlight = CreateSolidBrush(COLORREF(SendMessageW(host, TODAYM_GETCOLOR, TODAYCOLOR_HIGHLIGHT, 0)));
-  COLORREF textColor = ResolvePaletteColor(window, MeterState.color);
+  COLORREF textColor = ResolvePaletteColor(window, rec.color);
   HBRUSH textBrush = CreateSolidBrush(textColor);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right - client.left, client.bottom - client.top);
@@ -103,23 +103,23 @@ LRESULT PaintItem(HWND window, int32_t selected) {
   }
 
   // The online or offline icon, and the alarm while a limit is reached.
-  bool exceeded = IsLimitExceeded();
-  NotifyLimitShares(window);
+  bool exceeded = IsLimitExceeded(rec);
+  NotifyLimitShares(rec, window);
   int iconTop = int(uint32_t(f) / 2) - 3 * s;
   int iconSize = 16 * s;
-  DrawIconEx(dc, 3 * s, iconTop, MeterState.Connected ? MeterState.IconOnline : MeterState.IconOffline, iconSize,
+  DrawIconEx(dc, 3 * s, iconTop, rec.Connected ? rec.IconOnline : rec.IconOffline, iconSize,
              iconSize, 0, 0, DI_NORMAL);
-  if (exceeded) DrawIconEx(dc, 221 * s, iconTop, MeterState.IconAlarm, iconSize, iconSize, 0, 0, DI_NORMAL);
+  if (exceeded) DrawIconEx(dc, 221 * s, iconTop, rec.IconAlarm, iconSize, iconSize, 0, 0, DI_NORMAL);
 
   // Text attributes, and the signal line along the bottom edge.
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, textColor);
   HGDIOBJ oldFont = SelectObject(dc, font);
-  if (MeterState.sigline) {
+  if (rec.sigline) {
     RECT line;
     line.left = 25 * s;
     line.top = LONG(std::clamp<int64_t>(int64_t(f) + 10 - 2 * s, INT32_MIN, INT32_MAX));
-    line.right = s * (MeterState.SignalLevel * 225 / 100 + 25);
+    line.right = s * (rec.SignalLevel * 225 / 100 + 25);
     line.bottom = client.bottom;
     FillRect(dc, &line, textBrush);
   }
@@ -130,15 +130,15 @@ LRESULT PaintItem(HWND window, int32_t selected) {
   textRect.top = 0;
   textRect.right = client.right;
   textRect.bottom = client.bottom;
-  if (MeterState.DrawLines) {
-    HBRUSH dayBrush = CreateSolidBrush(ResolvePaletteColor(window, MeterState.DayColor));
-    HBRUSH monthBrush = CreateSolidBrush(ResolvePaletteColor(window, MeterState.MonthColor));
-    HBRUSH totalBrush = CreateSolidBrush(ResolvePaletteColor(window, MeterState.TotalColor));
+  if (rec.DrawLines) {
+    HBRUSH dayBrush = CreateSolidBrush(ResolvePaletteColor(window, rec.DayColor));
+    HBRUSH monthBrush = CreateSolidBrush(ResolvePaletteColor(window, rec.MonthColor));
+    HBRUSH totalBrush = CreateSolidBrush(ResolvePaletteColor(window, rec.TotalColor));
     textRect.top += 5 * s;
     int row = 0;
-    DrawBar(dc, dayBrush, MeterState.DayLimit, MeterState.DayCost, dayKb, &row);
-    DrawBar(dc, monthBrush, MeterState.MonthLimit, MeterState.MonthCost, monthKb, &row);
-    DrawBar(dc, totalBrush, MeterState.TotalLimit, MeterState.TotalCost, totalKb, &row);
+    DrawBar(rec, dc, dayBrush, rec.DayLimit, rec.DayCost, dayKb, &row);
+    DrawBar(rec, dc, monthBrush, rec.MonthLimit, rec.MonthCost, monthKb, &row);
+    DrawBar(rec, dc, totalBrush, rec.TotalLimit, rec.TotalCost, totalKb, &row);
     DeleteObject(dayBrush);
     DeleteObject(monthBrush);
     DeleteObject(totalBrush);
@@ -146,7 +146,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
 
   // The line of text.
   WCHAR text[kItemTextChars];
-  ComposeItemText(text);
+  ComposeItemText(rec, text);
   DrawTextW(dc, text, -1, &textRect, DT_VCENTER);
 
   // One transfer to the screen, then every object goes.
@@ -162,7 +162,7 @@ LRESULT PaintItem(HWND window, int32_t selected) {
 
   // A reached limit hangs up when the user asked for it; the next tick comes
   // one full interval after this paint.
-  if (exceeded && MeterState.Disconnect) HangUp();
-  SetTimer(window, kItemTimer, CurrentItemTimerInterval(), nullptr);
+  if (exceeded && rec.Disconnect) HangUp(rec);
+  SetTimer(window, kItemTimer, CurrentItemTimerInterval(rec), nullptr);
   return 0;
 }

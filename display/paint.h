@@ -7,6 +7,8 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 // A new font from the stock system font's description with the given weight
 // (bold or normal), italic and underline (low bytes) and height; the width is
 // reset to 0. The caller deletes it.
@@ -20,4 +22,4 @@ uint32_t TrafficBarLength(int32_t kilobytes, uint32_t limit, int32_t scale);
 
 // Paints the item window. `selected` fills it with the host's highlight
 // colour instead of asking for the watermark. Returns 0.
-LRESULT PaintItem(HWND window, int32_t selected);
+LRESULT PaintItem(MeterStateRecord& rec, HWND window, int32_t selected);

@@ -1,5 +1,5 @@
 // Custom view templates: the text of each of the 24 fields and the in-place
-// expansion of a template. All figures come from MeterState; nothing here
+// expansion of a template. All figures come from the record; nothing here
 // keeps state of its own.
 #include "display/templates.h"
 
@@ -26,25 +26,25 @@ int BoundedLength(LPCWSTR text, int cap) {
 // SessionIn and SessionOut already hold it, so they stand alone. The sums are
 // the true 64-bit ones while the session is tracked, the phone's wrapping
 // 32-bit ones otherwise (core/counters.h).
-int32_t SessionInKilobytes() {
-  return KilobytesOf(SessionSum(MeterState.Connected ? kTermIn | kTermInSurplus | kTermHalfRoundSurplus : kTermIn));
+int32_t SessionInKilobytes(const MeterStateRecord& rec) {
+  return KilobytesOf(SessionSum(rec, rec.Connected ? kTermIn | kTermInSurplus | kTermHalfRoundSurplus : kTermIn));
 }
-int32_t SessionOutKilobytes() {
-  return KilobytesOf(SessionSum(MeterState.Connected ? kTermOut | kTermHalfRoundSurplus : kTermOut));
+int32_t SessionOutKilobytes(const MeterStateRecord& rec) {
+  return KilobytesOf(SessionSum(rec, rec.Connected ? kTermOut | kTermHalfRoundSurplus : kTermOut));
 }
-int32_t SessionTotalKilobytes() {
+int32_t SessionTotalKilobytes(const MeterStateRecord& rec) {
   const unsigned counts = kTermIn | kTermOut;
-  return KilobytesOf(SessionSum(MeterState.Connected ? counts | kTermInSurplus | kTermRoundSurplus : counts));
+  return KilobytesOf(SessionSum(rec, rec.Connected ? counts | kTermInSurplus | kTermRoundSurplus : counts));
 }
 
 // Kilobytes of the session that count toward a period: 0 while offline.
-int32_t Online(int32_t kilobytes) { return MeterState.Connected ? kilobytes : 0; }
+int32_t Online(const MeterStateRecord& rec, int32_t kilobytes) { return rec.Connected ? kilobytes : 0; }
 
 // A period's money: its cost counter as unsigned 32-bit plus the session's cost
 // while online, in currency units.
-double PeriodMoney(int32_t periodCost) {
+double PeriodMoney(const MeterStateRecord& rec, int32_t periodCost) {
   uint64_t sum = uint64_t(uint32_t(periodCost));
-  if (MeterState.Connected) sum += uint64_t(MeterState.SessionCost);
+  if (rec.Connected) sum += uint64_t(rec.SessionCost);
   return double(int64_t(sum)) * 0.01;
 }
 
@@ -75,15 +75,14 @@ int WriteDuration(WCHAR* out, int cap, int hours, int minutes, int seconds) {
 
 // Writes the text of a valid field into out (cap characters) and returns the
 // length written.
-int WriteField(WCHAR period, WCHAR kind, WCHAR* out, int cap) {
-  const MeterStateRecord& m = MeterState;
+int WriteField(const MeterStateRecord& m, WCHAR period, WCHAR kind, WCHAR* out, int cap) {
   int n = 0;
   if (period == u'C') {
     switch (kind) {
-      case u'I': n = _snwprintf(out, cap, u"%d", SessionInKilobytes()); break;
-      case u'O': n = _snwprintf(out, cap, u"%d", SessionOutKilobytes()); break;
-      case u'A': n = _snwprintf(out, cap, u"%d", SessionTotalKilobytes()); break;
-      case u'R': n = _snwprintf(out, cap, u"%d", KilobytesOf(SessionSum(kTermRoundSurplus | kTermInSurplus))); break;
+      case u'I': n = _snwprintf(out, cap, u"%d", SessionInKilobytes(m)); break;
+      case u'O': n = _snwprintf(out, cap, u"%d", SessionOutKilobytes(m)); break;
+      case u'A': n = _snwprintf(out, cap, u"%d", SessionTotalKilobytes(m)); break;
+      case u'R': n = _snwprintf(out, cap, u"%d", KilobytesOf(SessionSum(m, kTermRoundSurplus | kTermInSurplus))); break;
       case u'C': n = _snwprintf(out, cap, u"%.2f", double(m.SessionCost) * 0.01); break;
       case u'S': n = _snwprintf(out, cap, u"%.2f", double(m.SessionSpeed) * (1.0 / 1024)); break;
       case u'T':
@@ -108,12 +107,12 @@ int WriteField(WCHAR period, WCHAR kind, WCHAR* out, int cap) {
     if (period == u'D') { in = m.DayIn; out32 = m.DayOut; cost = m.DayCost; dur = m.DayDur; }
     if (period == u'M') { in = m.MonthIn; out32 = m.MonthOut; cost = m.MonthCost; dur = m.MonthDur; }
     switch (kind) {
-      case u'I': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(in, Online(SessionInKilobytes())))); break;
-      case u'O': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(out32, Online(SessionOutKilobytes())))); break;
+      case u'I': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(in, Online(m, SessionInKilobytes(m))))); break;
+      case u'O': n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(out32, Online(m, SessionOutKilobytes(m))))); break;
       case u'A':
-        n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(WrapAdd32(in, out32), Online(SessionTotalKilobytes()))));
+        n = _snwprintf(out, cap, u"%.2f", Megabytes(WrapAdd32(WrapAdd32(in, out32), Online(m, SessionTotalKilobytes(m)))));
         break;
-      case u'C': n = _snwprintf(out, cap, u"%.2f", PeriodMoney(cost)); break;
+      case u'C': n = _snwprintf(out, cap, u"%.2f", PeriodMoney(m, cost)); break;
       case u'D': {  // period durations are summed and split unsigned
         uint32_t v = uint32_t(dur) + (m.Connected ? uint32_t(m.SessionDur) : 0u);
         n = WriteDuration(out, cap, int(v / 3600), int((v % 3600) / 60), int(v % 60));
@@ -141,25 +140,25 @@ int CopyCut(WCHAR* dst, int cap, LPCWSTR src) {
 }
 
 // FormatField's work; answers the length of the field's own text, or -1.
-int FormatFieldText(LPCWSTR pair, WCHAR* out) {
+int FormatFieldText(const MeterStateRecord& rec, LPCWSTR pair, WCHAR* out) {
   if (pair[0] == 0 || pair[1] == 0 || !IsField(pair[0], pair[1])) return -1;
-  int n = WriteField(pair[0], pair[1], out, kItemTextChars);
+  int n = WriteField(rec, pair[0], pair[1], out, kItemTextChars);
   CopyCut(out + n, kItemTextChars - n, pair + 2);
   return n;
 }
 
 }  // namespace
 
-bool FormatField(LPCWSTR pair, WCHAR* out) { return FormatFieldText(pair, out) >= 0; }
+bool FormatField(const MeterStateRecord& rec, LPCWSTR pair, WCHAR* out) { return FormatFieldText(rec, pair, out) >= 0; }
 
-void ExpandTemplate(WCHAR* text) {
+void ExpandTemplate(const MeterStateRecord& rec, WCHAR* text) {
   text[kLast] = 0;  // a template read from outside may lack its terminator
   int pos = 0;
   for (;;) {
     while (text[pos] != 0 && text[pos] != u'%') ++pos;
     if (text[pos] == 0) return;
     WCHAR scratch[kItemTextChars];
-    int fieldLength = FormatFieldText(text + pos + 1, scratch);
+    int fieldLength = FormatFieldText(rec, text + pos + 1, scratch);
     if (fieldLength < 0) {
       text[pos] = u'_';
       ++pos;

@@ -23,48 +23,44 @@ void CopyField(WCHAR* dst, int dstChars, const WCHAR* field, int fieldChars) {
   dst[n] = 0;
 }
 
-void ExpandInto(WCHAR* text, const WCHAR* stored) {
+void ExpandInto(const MeterStateRecord& rec, WCHAR* text, const WCHAR* stored) {
   WCHAR work[kItemTextChars];
   CopyField(work, kItemTextChars, stored, kTemplateChars);
-  ExpandTemplate(work);
+  ExpandTemplate(rec, work);
   CopyField(text, kItemTextChars, work, kItemTextChars);
 }
 
 double Megabytes(int32_t kilobytes) { return double(kilobytes) * (1.0 / 1024); }
 
 // A period's cost counter as unsigned 32-bit plus the session's cost, in units.
-double WithSessionCost(int32_t periodCost) {
-  return double(int64_t(uint64_t(uint32_t(periodCost)) + uint64_t(MeterState.SessionCost))) * 0.01;
+double WithSessionCost(const MeterStateRecord& rec, int32_t periodCost) {
+  return double(int64_t(uint64_t(uint32_t(periodCost)) + uint64_t(rec.SessionCost))) * 0.01;
 }
 
-void OfflineDayView(WCHAR* text, const WCHAR* currency) {
-  const MeterStateRecord& m = MeterState;
+void OfflineDayView(const MeterStateRecord& m, WCHAR* text, const WCHAR* currency) {
   uint32_t dur = uint32_t(m.DayDur);
   _snwprintf(text, kItemTextChars, u"DAY %.2f %s  (%02dh:%02dm:%02ds) ", double(m.DayCost) * 0.01, currency,
              int(dur / 3600), int((dur % 3600) / 60), int(dur % 60));
 }
 
-void OfflineTrafficView(WCHAR* text) {
-  const MeterStateRecord& m = MeterState;
+void OfflineTrafficView(const MeterStateRecord& m, WCHAR* text) {
   _snwprintf(text, kItemTextChars, u"DAY %.2f mB / %.2f mB (%.2f mB)", Megabytes(m.DayIn), Megabytes(m.DayOut),
              Megabytes(int32_t(uint32_t(m.DayIn) + uint32_t(m.DayOut))));
 }
 
-void OnlineCostView(WCHAR* text, const WCHAR* currency) {
-  const MeterStateRecord& m = MeterState;
+void OnlineCostView(const MeterStateRecord& m, WCHAR* text, const WCHAR* currency) {
   _snwprintf(text, kItemTextChars, u"%.2f %s DAY %.2f %s  MONTH %.2f %s ", double(m.SessionCost) * 0.01, currency,
-             WithSessionCost(m.DayCost), currency, WithSessionCost(m.MonthCost), currency);
+             WithSessionCost(m, m.DayCost), currency, WithSessionCost(m, m.MonthCost), currency);
 }
 
-void OnlineTrafficView(WCHAR* text) {
-  _snwprintf(text, kItemTextChars, u" %dk  DAY %.2fm MONTH %.2fm", SessionKilobytes(), Megabytes(DayKilobytes()),
-             Megabytes(MonthKilobytes()));
+void OnlineTrafficView(const MeterStateRecord& rec, WCHAR* text) {
+  _snwprintf(text, kItemTextChars, u" %dk  DAY %.2fm MONTH %.2fm", SessionKilobytes(rec), Megabytes(DayKilobytes(rec)),
+             Megabytes(MonthKilobytes(rec)));
 }
 
 }  // namespace
 
-void ComposeItemText(WCHAR* text) {
-  const MeterStateRecord& m = MeterState;
+void ComposeItemText(const MeterStateRecord& m, WCHAR* text) {
   text[0] = 0;
   if (m.StatusMode) {
     CopyField(text, kItemTextChars, m.SessionName, kSessionNameChars);
@@ -73,16 +69,16 @@ void ComposeItemText(WCHAR* text) {
   WCHAR currency[kCurrencyChars];
   CopyField(currency, kCurrencyChars, m.currency, kCurrencyChars);
   if (!m.Connected && !m.AltView) {
-    if (m.custom) ExpandInto(text, m.Offline2);
-    else OfflineDayView(text, currency);
+    if (m.custom) ExpandInto(m, text, m.Offline2);
+    else OfflineDayView(m, text, currency);
   } else if (!m.Connected) {
-    if (m.custom) ExpandInto(text, m.Offline1);
-    else OfflineTrafficView(text);
+    if (m.custom) ExpandInto(m, text, m.Offline1);
+    else OfflineTrafficView(m, text);
   } else if (!m.AltView) {
-    if (m.custom) ExpandInto(text, m.Online2);
-    else OnlineCostView(text, currency);
+    if (m.custom) ExpandInto(m, text, m.Online2);
+    else OnlineCostView(m, text, currency);
   } else {
-    if (m.custom) ExpandInto(text, m.Online1);
-    else OnlineTrafficView(text);
+    if (m.custom) ExpandInto(m, text, m.Online1);
+    else OnlineTrafficView(m, text);
   }
 }

@@ -5,6 +5,8 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 // Fills `text` (kItemTextChars characters, display/templates.h) with the line
 // for the current state; the stored templates are never changed.
-void ComposeItemText(WCHAR* text);
+void ComposeItemText(const MeterStateRecord& rec, WCHAR* text);

@@ -16,36 +16,45 @@
 
 const WCHAR kItemClassName[] = u"TodayWindowClassToToNorvane";
 
-int32_t ItemHeight() {
+int32_t ItemHeight(const MeterStateRecord& rec) {
   // Formed in 64 bits, so any stored font height gives a defined figure;
   // kept between the item's own margin and the screen, so it stays visible.
-  const int64_t margin = 10 * int64_t(MeterState.Scale);
+  const int64_t margin = 10 * int64_t(rec.Scale);
   const int64_t screen = std::max<int64_t>(GetSystemMetrics(SM_CYSCREEN), margin);
-  return int32_t(std::clamp<int64_t>(int64_t(MeterState.fstop) + margin, margin, screen));
+  return int32_t(std::clamp<int64_t>(int64_t(rec.fstop) + margin, margin, screen));
 }
 
 namespace {
-HICON LoadItemIcon(HINSTANCE instance, int id) {
-  int size = 16 * MeterState.Scale;
+
+// The one record the item owns: filled by the library entry, worked on by
+// the item window's procedure, which hands it to every rule it calls.
+MeterStateRecord g_record;
+
+HICON LoadItemIcon(const MeterStateRecord& rec, HINSTANCE instance, int id) {
+  int size = 16 * rec.Scale;
   return HICON(LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
 }  // namespace
 
+MeterStateRecord& OwnedRecord() { return g_record; }
+
 void AttachLibrary(HINSTANCE instance) {
-  MeterState.Instance = instance;
-  MeterState.Scale = GetSystemMetrics(SM_CXSCREEN) > 320 ? 2 : 1;
-  MeterState.IconOffline = LoadItemIcon(instance, IDI_OFFLINE);
-  MeterState.IconOnline = LoadItemIcon(instance, IDI_ONLINE);
-  MeterState.IconAlarm = LoadItemIcon(instance, IDI_ALARM);
+  MeterStateRecord& rec = g_record;
+  rec.Instance = instance;
+  rec.Scale = GetSystemMetrics(SM_CXSCREEN) > 320 ? 2 : 1;
+  rec.IconOffline = LoadItemIcon(rec, instance, IDI_OFFLINE);
+  rec.IconOnline = LoadItemIcon(rec, instance, IDI_ONLINE);
+  rec.IconAlarm = LoadItemIcon(rec, instance, IDI_ALARM);
 }
 
 void DetachLibrary(HINSTANCE instance) {
+  MeterStateRecord& rec = g_record;
   UnregisterClassW(kItemClassName, instance);
-  DestroyIcon(MeterState.IconOffline);
-  DestroyIcon(MeterState.IconOnline);
-  DestroyIcon(MeterState.IconAlarm);
-  MeterState.IconOffline = MeterState.IconOnline = MeterState.IconAlarm = 0;
+  DestroyIcon(rec.IconOffline);
+  DestroyIcon(rec.IconOnline);
+  DestroyIcon(rec.IconAlarm);
+  rec.IconOffline = rec.IconOnline = rec.IconAlarm = 0;
 }
 
 ATOM RegisterItemClass(HINSTANCE instance) {
@@ -60,62 +69,64 @@ ATOM RegisterItemClass(HINSTANCE instance) {
 
 HWND InitializeCustomItem(TODAYLISTITEM* item, HWND parent) {
   if (item == nullptr || item->fEnabled == 0) return 0;
-  RegisterItemClass(MeterState.Instance);
-  LoadSettings();
+  MeterStateRecord& rec = g_record;
+  RegisterItemClass(rec.Instance);
+  LoadSettings(rec);
   HWND window = CreateWindowExW(0, kItemClassName, kItemClassName, WS_CHILD | WS_VISIBLE, 0, 0,
-                                GetSystemMetrics(SM_CXSCREEN), ItemHeight(), parent, 0, MeterState.Instance,
+                                GetSystemMetrics(SM_CXSCREEN), ItemHeight(rec), parent, 0, rec.Instance,
                                 nullptr);
   if (window) ShowWindow(window, SW_SHOWNORMAL);
   return window;
 }
 
 LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MeterStateRecord& rec = g_record;
   switch (message) {
     case WM_CREATE:
-      if (!MeterState.TimerRunning) {
-        SetTimer(window, kItemTimer, ItemTimerInterval(false), nullptr);
-        MeterState.TimerRunning = 1;
+      if (!rec.TimerRunning) {
+        SetTimer(window, kItemTimer, ItemTimerInterval(rec, false), nullptr);
+        rec.TimerRunning = 1;
       }
       return 1;
     case WM_DESTROY:
-      if (MeterState.TimerRunning) {
+      if (rec.TimerRunning) {
         KillTimer(window, kItemTimer);
-        MeterState.TimerRunning = 0;
+        rec.TimerRunning = 0;
       }
       // An orderly stop keeps what was counted since the last periodic
       // save, running session included, as that save would.
-      SaveCounters();
+      SaveCounters(rec);
       break;
     case WM_PAINT:
-      return PaintItem(window, MeterState.Selected);
+      return PaintItem(rec, window, rec.Selected);
     case WM_COMMAND:
-      OnCommand(window, int(wParam & 0xFFFF), lParam);
+      OnCommand(rec, window, int(wParam & 0xFFFF), lParam);
       break;
     case WM_TIMER:
-      return OnTick(window, wParam, lParam);
+      return OnTick(rec, window, wParam, lParam);
     case WM_LBUTTONDOWN:
-      return OnTap(window, wParam, lParam);
+      return OnTap(rec, window, wParam, lParam);
     case WM_TODAYCUSTOM_CLEARCACHE:
-      LoadSettings();
-      if (!MeterState.TimerRunning) {
-        SetTimer(window, kItemTimer, ItemTimerInterval(MeterState.Connected == 1), nullptr);
-        MeterState.TimerRunning = 1;
+      LoadSettings(rec);
+      if (!rec.TimerRunning) {
+        SetTimer(window, kItemTimer, ItemTimerInterval(rec, rec.Connected == 1), nullptr);
+        rec.TimerRunning = 1;
       }
       break;
     case WM_TODAYCUSTOM_QUERYREFRESHCACHE: {
       TODAYLISTITEM* item = reinterpret_cast<TODAYLISTITEM*>(wParam);
       if (item == nullptr || item->cyp != 0) return FALSE;
-      item->cyp = DWORD(ItemHeight());
+      item->cyp = DWORD(ItemHeight(rec));
       return TRUE;
     }
     case WM_TODAYCUSTOM_RECEIVEDSELECTION:
-      MeterState.Selected = 1;
+      rec.Selected = 1;
       return 1;
     case WM_TODAYCUSTOM_LOSTSELECTION:
-      MeterState.Selected = 0;
+      rec.Selected = 0;
       break;
     case WM_TODAYCUSTOM_ACTION:
-      return OnAction(window);
+      return OnAction(rec, window);
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

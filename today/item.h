@@ -6,16 +6,22 @@
 #include "ce/types.h"
 #include "ce/user.h"
 
+struct MeterStateRecord;
+
 extern const WCHAR kItemClassName[];  // "TodayWindowClassToToNorvane"
 
 // Pixel height of the item: fstop + 10 x Scale, kept between 10 x Scale
 // and the screen's height whatever fstop holds.
-int32_t ItemHeight();
+int32_t ItemHeight(const MeterStateRecord& rec);
 // Registers the item window class of `instance`, replacing an earlier one.
 ATOM RegisterItemClass(HINSTANCE instance);
 // Creates the item window under `parent` when the item is enabled.
 HWND InitializeCustomItem(TODAYLISTITEM* item, HWND parent);
 LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The one record the item owns, which its window's procedure works on (and
+// the item's API shows the hosts, read only).
+MeterStateRecord& OwnedRecord();
 
 // The library entry's two halves, called by DllMain.
 void AttachLibrary(HINSTANCE instance);

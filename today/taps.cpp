@@ -20,28 +20,28 @@ namespace {
 
 void Repaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
-void FlipView(HWND window) {
-  MeterState.AltView = MeterState.AltView == 0 ? 1 : 0;
+void FlipView(MeterStateRecord& rec, HWND window) {
+  rec.AltView = rec.AltView == 0 ? 1 : 0;
   Repaint(window);
 }
 
 // Runs the dialog of template `id` modally from its resource in memory; a
 // template that cannot be found or loaded opens nothing.
-void RunDialog(int id) {
+void RunDialog(MeterStateRecord& rec, int id) {
   DLGPROC procedure = DialogProcedureFor(id);
   if (procedure == nullptr) return;
-  HRSRC found = FindResourceW(MeterState.Instance, MAKEINTRESOURCEW(id), RT_DIALOG);
+  HRSRC found = FindResourceW(rec.Instance, MAKEINTRESOURCEW(id), RT_DIALOG);
   if (found == 0) return;
-  HGLOBAL loaded = LoadResource(MeterState.Instance, found);
+  HGLOBAL loaded = LoadResource(rec.Instance, found);
   if (loaded == 0) return;
   const void* dialogTemplate = LockResource(loaded);
   if (dialogTemplate == nullptr) return;
-  DialogBoxIndirectParamW(MeterState.Instance, static_cast<const DLGTEMPLATE*>(dialogTemplate), 0, procedure, 0);
+  DialogBoxIndirectParamW(rec.Instance, static_cast<const DLGTEMPLATE*>(dialogTemplate), 0, procedure, LPARAM(&rec));
 }
 
 }  // namespace
 
-LRESULT OnTap(HWND window, WPARAM /*keys*/, LPARAM point) {
+LRESULT OnTap(MeterStateRecord& rec, HWND window, WPARAM /*keys*/, LPARAM point) {
   int x = int(uint32_t(point) & 0xFFFF);
   int y = int((uint32_t(point) >> 16) & 0xFFFF);
 
@@ -52,32 +52,32 @@ LRESULT OnTap(HWND window, WPARAM /*keys*/, LPARAM point) {
   gesture.ptDown.y = y;
   gesture.dwFlags = SHRG_RETURNCMD;
   if (SHRecognizeGesture(&gesture) == GN_CONTEXTMENU) {
-    ShowMainMenu(window, x, y);
+    ShowMainMenu(rec, window, x, y);
     return 0;
   }
 
-  int32_t s = MeterState.Scale;
+  int32_t s = rec.Scale;
   if (x < 25 * s) {
-    ToggleConnection();
+    ToggleConnection(rec);
   } else if (x > 221 * s) {
-    ClearExceededLimit();
+    ClearExceededLimit(rec);
     Repaint(window);
   } else {
-    FlipView(window);
+    FlipView(rec, window);
   }
   return 0;
 }
 
-LRESULT OnAction(HWND window) {
-  switch (MeterState.action) {
+LRESULT OnAction(MeterStateRecord& rec, HWND window) {
+  switch (rec.action) {
     case 1:
-      ToggleConnection();
+      ToggleConnection(rec);
       break;
     case 2:
-      ShowMainMenu(window, 120 * MeterState.Scale, ItemHeight());
+      ShowMainMenu(rec, window, 120 * rec.Scale, ItemHeight(rec));
       break;
     case 3:
-      FlipView(window);
+      FlipView(rec, window);
       break;
     default:
       break;
@@ -85,12 +85,12 @@ LRESULT OnAction(HWND window) {
   return 0;
 }
 
-void ShowMainMenu(HWND window, int x, int y) {
-  HMENU menu = LoadMenuW(MeterState.Instance, MAKEINTRESOURCEW(IDR_MAINMENU));
+void ShowMainMenu(MeterStateRecord& rec, HWND window, int x, int y) {
+  HMENU menu = LoadMenuW(rec.Instance, MAKEINTRESOURCEW(IDR_MAINMENU));
   if (menu == 0) return;
   // The first item names what choosing it does: it hangs up while a session
   // is accounted, a request is pending, or a connect worker still waits.
-  if (MeterState.Connected == 1 || MeterState.ConnectPending.load(std::memory_order_relaxed) != 0 ||
+  if (rec.Connected == 1 || rec.ConnectPending.load(std::memory_order_relaxed) != 0 ||
       ConnectWorkerRunning())
     ModifyMenuW(menu, IDM_CONNECT, MF_BYCOMMAND | MF_STRING, IDM_CONNECT, u"DISCONNECT");
   RECT place;
@@ -99,31 +99,31 @@ void ShowMainMenu(HWND window, int x, int y) {
   DestroyMenu(menu);
 }
 
-void OnCommand(HWND window, int command, LPARAM /*lParam*/) {
+void OnCommand(MeterStateRecord& rec, HWND window, int command, LPARAM /*lParam*/) {
   switch (command) {
     case IDM_CONNECT:
-      ToggleConnection();
+      ToggleConnection(rec);
       return;
     case IDM_CHANGEVIEW:
-      MeterState.AltView = MeterState.AltView == 0 ? 1 : 0;
+      rec.AltView = rec.AltView == 0 ? 1 : 0;
       break;
     case IDM_TARIFF:
-      RunDialog(IDD_TARIFF);
+      RunDialog(rec, IDD_TARIFF);
       break;
     case IDM_SETTINGS:
-      RunDialog(IDD_SETTINGS);
+      RunDialog(rec, IDD_SETTINGS);
       break;
     case IDM_CUSTOMVIEW:
-      RunDialog(IDD_CUSTOMVIEW);
+      RunDialog(rec, IDD_CUSTOMVIEW);
       break;
     case IDM_LIMITS:
-      RunDialog(IDD_LIMITS);
+      RunDialog(rec, IDD_LIMITS);
       break;
     case IDM_ABOUT:
-      RunDialog(IDD_ABOUT);
+      RunDialog(rec, IDD_ABOUT);
       return;
     case IDM_CLEARSTAT:
-      ClearStatistics();
+      ClearStatistics(rec);
       break;
     default:
       break;
@@ -131,16 +131,16 @@ void OnCommand(HWND window, int command, LPARAM /*lParam*/) {
   Repaint(window);
 }
 
-void ClearStatistics() {
-  MeterState.SessionCost = 0;
-  MeterState.SessionIn = 0;
-  MeterState.SessionOut = 0;
-  MeterState.RoundSurplus = 0;
-  MeterState.InSurplus = 0;
-  MeterState.DayIn = MeterState.DayOut = MeterState.DayDur = MeterState.DayCost = 0;
-  MeterState.MonthIn = MeterState.MonthOut = MeterState.MonthDur = MeterState.MonthCost = 0;
-  MeterState.TotalIn = MeterState.TotalOut = MeterState.TotalDur = MeterState.TotalCost = 0;
+void ClearStatistics(MeterStateRecord& rec) {
+  rec.SessionCost = 0;
+  rec.SessionIn = 0;
+  rec.SessionOut = 0;
+  rec.RoundSurplus = 0;
+  rec.InSurplus = 0;
+  rec.DayIn = rec.DayOut = rec.DayDur = rec.DayCost = 0;
+  rec.MonthIn = rec.MonthOut = rec.MonthDur = rec.MonthCost = 0;
+  rec.TotalIn = rec.TotalOut = rec.TotalDur = rec.TotalCost = 0;
   ReleaseCounterFile();  // the user chose to replace whatever the file held
-  SaveCounters();
-  if (MessageBoxW(0, u"Delete logfile ?", u"Norvane", MB_YESNO) == IDYES) DeleteFileW(MeterState.logpath);
+  SaveCounters(rec);
+  if (MessageBoxW(0, u"Delete logfile ?", u"Norvane", MB_YESNO) == IDYES) DeleteFileW(rec.logpath);
 }

@@ -5,14 +5,16 @@
 
 #include "ce/types.h"
 
+struct MeterStateRecord;
+
 // A stylus-down at `point` (x low 16 bits, y high 16 bits, unsigned). Returns 0.
-LRESULT OnTap(HWND window, WPARAM keys, LPARAM point);
+LRESULT OnTap(MeterStateRecord& rec, HWND window, WPARAM keys, LPARAM point);
 // The action key, by the `action` setting. Returns 0.
-LRESULT OnAction(HWND window);
+LRESULT OnAction(MeterStateRecord& rec, HWND window);
 // Pops up the main menu at (x, y) relative to the item window's top-left.
-void ShowMainMenu(HWND window, int x, int y);
+void ShowMainMenu(MeterStateRecord& rec, HWND window, int x, int y);
 // A main-menu command.
-void OnCommand(HWND window, int command, LPARAM lParam);
+void OnCommand(MeterStateRecord& rec, HWND window, int command, LPARAM lParam);
 // "Clear stat.": zeroes the session's bytes, surpluses and cost and every
 // period counter, saves the counters and offers to delete the log.
-void ClearStatistics();
+void ClearStatistics(MeterStateRecord& rec);

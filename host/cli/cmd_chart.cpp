@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/meter_state.h"
 #include "host/cli/chart.h"
 #include "host/cli/chart_days.h"
 #include "host/cli/commands.h"
@@ -40,9 +39,10 @@ int RunChart(const Globals& g, const ChartOptions& o) {
   }
   LogContents log;
   std::string error;
-  if (!ReadSessionLog(g.root, &log, &error)) return Fail(error);
+  uint32_t dayLimit = 0;
+  if (!ReadSessionLog(g.root, &log, &error, &dayLimit)) return Fail(error);
   ChartData data = ChartDays(log, end, o.days);
-  data.dayLimit = MeterState.DayLimit;  // loaded with the log's path
+  data.dayLimit = dayLimit;
   if (!DrawChart(data, o.out, &error)) return Fail(error);
   return 0;
 }

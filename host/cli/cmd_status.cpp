@@ -2,11 +2,11 @@
 // interface, whether a session runs (with its figures while norvane-today
 // accounts one), the period figures, the limits, the billing cycle day, the
 // warning share and the forecast.
+#include <chrono>
 #include <cstdio>
 
 #include "accounting/forecast.h"
 #include "ce/time.h"
-#include "core/counters.h"
 #include "core/meter_state.h"
 #include "host/cli/commands.h"
 #include "host/cli/device_folder.h"
@@ -37,16 +37,19 @@ struct StatusReport {
   int32_t monthStart = 1, warnAt = 0;
   std::string date;              // the forecast's day, "YYYY-MM-DD"
   Forecast forecast;
+  ForecastFigures forecastFigures;  // listed while the item is loaded
+  int32_t sessionInKB = 0, sessionOutKB = 0;
 };
 
 // The running session from norvane-today's file, as the item shows it.
-void AddSession(const std::string& root, StatusReport* r) {
+void AddSession(const ItemApi& api, const std::string& root, StatusReport* r) {
   r->session = figures::ReadRunningSession(root, &r->sessionFile);
   if (!r->session) return;
   const figures::SessionFile& s = r->sessionFile;
+  r->sessionInKB = api.KilobytesOf(s.inBytes), r->sessionOutKB = api.KilobytesOf(s.outBytes);
   figures::PeriodFigures& p = r->figures.periods[figures::kSession];
   p.known = true;
-  p.inKB = KilobytesOf(s.inBytes), p.outKB = KilobytesOf(s.outBytes);
+  p.inKB = r->sessionInKB, p.outKB = r->sessionOutKB;
   p.seconds = s.seconds, p.cents = s.cents;
   r->figures.running = true;
 }
@@ -71,13 +74,15 @@ bool GatherReport(const std::string& root, const CalendarDay& asked, StatusRepor
   if (!device.OpenCopy(root, error)) return false;
   SYSTEMTIME day = ForecastDay(asked);
   report->date = DayText(day);
-  report->figures = figures::ReadFigures();
-  // ReadFigures leaves the settings and counters loaded in MeterState.
-  report->monthStart = MeterState.monthstart;
-  report->warnAt = MeterState.warnat;
-  report->forecast = ComputeForecast(ForecastInputOf(day));
+  const ItemApi& api = device.api();
+  MeterStateRecord rec;  // this command's own, from the folder's files
+  report->figures = figures::ReadFigures(api, rec);
+  report->monthStart = rec.monthstart;
+  report->warnAt = rec.warnat;
+  report->forecast = api.ComputeForecast(api.ForecastInputOf(rec, day));
+  report->forecastFigures = ListForecastFigures(api, report->forecast);
   report->figures.running = SessionRunning(device.root(), report->figures.interface);
-  AddSession(device.root(), report);
+  AddSession(api, device.root(), report);
   return true;
 }
 
@@ -105,10 +110,18 @@ nlohmann::json ReportJson(const StatusReport& r) {
   }
   doc["monthstart"] = r.monthStart;
   doc["warnat"] = r.warnAt;
-  nlohmann::json forecast = ForecastJson(r.forecast);
+  nlohmann::json forecast = ForecastJson(r.forecast, r.forecastFigures);
   forecast["date"] = r.date;
   doc["forecast"] = forecast;
   return doc;
+}
+
+// A day of the calendar from 1 to 9999 (the command line does not link the
+// item's own check).
+bool IsDay(const CalendarDay& d) {
+  namespace chr = std::chrono;
+  if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) return false;
+  return chr::year_month_day(chr::year(d.year), chr::month(unsigned(d.month)), chr::day(unsigned(d.day))).ok();
 }
 
 // The day --date names; year 0 without --date; false for no such day.
@@ -118,7 +131,7 @@ bool AskedDay(const StatusOptions& o, CalendarDay* day) {
   int number = 0;
   if (!ParseDay(o.date, &number)) return false;
   *day = CalendarDay{number / 10000, number / 100 % 100, number % 100};
-  return IsCalendarDay(*day) && day->year >= 2000;
+  return IsDay(*day) && day->year >= 2000;
 }
 
 int RunStatus(const Globals& g, const StatusOptions& o) {

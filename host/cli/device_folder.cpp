@@ -13,6 +13,7 @@
 
 #include "ce/device.h"
 #include "core/counters.h"
+#include "host/common/item_path.h"
 
 namespace cli {
 namespace fs = std::filesystem;
@@ -76,8 +77,29 @@ bool DeviceFolder::OpenCopy(const std::string& root, std::string* error) {
   options.kind = ce::device::Kind::Real;
   options.root = copy_;
   booted_ = ce::device::Boot(options, error);
-  if (!booted_) *error = "cannot read the device folder " + root_ + ": " + *error;
-  return booted_;
+  if (!booted_) {
+    *error = "cannot read the device folder " + root_ + ": " + *error;
+    return false;
+  }
+  return LoadItem(error);
+}
+
+bool DeviceFolder::LoadItem(std::string* error) {
+  std::string path = today::DefaultItemLibrary();
+  if (path.empty()) {
+    *error = "no item library is known to this program";
+    return false;
+  }
+  if (!today::LoadItemLibrary(std::u16string(path.begin(), path.end()), &item_, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  if (item_.api == nullptr) {
+    today::UnloadItemLibrary(&item_);
+    *error = path + ": the item library has no item API of this version";
+    return false;
+  }
+  return true;
 }
 
 bool DeviceFolder::OpenForWriting(const std::string& root, std::string* error) {
@@ -93,6 +115,7 @@ bool DeviceFolder::OpenForWriting(const std::string& root, std::string* error) {
 }
 
 void DeviceFolder::Close() {
+  today::UnloadItemLibrary(&item_);
   if (booted_) ce::device::Shutdown();
   booted_ = false;
   if (!copy_.empty()) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "host/common/item_library.h"
+
 namespace cli {
 
 // The folder norvane-today uses by default: $XDG_DATA_HOME/norvane/device,
@@ -18,7 +20,9 @@ class DeviceFolder {
  public:
   ~DeviceFolder();
   // Boots the device on a private copy of `root`'s registry and counter
-  // file. False with a reason (no such folder, a damaged hive).
+  // file and loads the item library (the one beside this program, else the
+  // build's) for its rules. False with a reason (no such folder, a damaged
+  // hive, no item library with the item's API).
   bool OpenCopy(const std::string& root, std::string* error);
   // Boots the device on `root` itself, for writing settings; makes the
   // folder when it is missing (settings before the meter's first start).
@@ -29,11 +33,15 @@ class DeviceFolder {
   // confined to it; false for a path that leaves it.
   bool HostPathOf(const std::u16string& phonePath, std::string* path) const;
   const std::string& root() const { return root_; }
+  // The loaded item's rules, after a successful OpenCopy.
+  const ItemApi& api() const { return *item_.api; }
 
  private:
+  bool LoadItem(std::string* error);
   std::string root_;  // the real folder, resolved
   std::string copy_;  // the private copy; empty when booted on root_
   bool booted_ = false;
+  today::ItemLibrary item_;  // loaded by OpenCopy
 };
 
 }  // namespace cli

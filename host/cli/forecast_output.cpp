@@ -46,10 +46,16 @@ std::string AllowanceLine(const char* period, const Allowance& a, const std::str
 
 }  // namespace
 
-nlohmann::json ForecastJson(const Forecast& f) {
+ForecastFigures ListForecastFigures(const ItemApi& api, const Forecast& f) {
+  ForecastFigures list;
+  api.ForEachForecastFigure(f, [&](const char* name, int64_t value) { list.emplace_back(name, value); });
+  return list;
+}
+
+nlohmann::json ForecastJson(const Forecast& f, const ForecastFigures& figures) {
   nlohmann::json doc = nlohmann::json::object();
-  ForEachForecastFigure(f, [&](const char* name, int64_t value) {
-    std::string path = "/" + std::string(name);
+  for (const auto& [name, value] : figures) {
+    std::string path = "/" + name;
     for (char& c : path)
       if (c == '.') c = '/';
     nlohmann::json& slot = doc[nlohmann::json::json_pointer(path)];
@@ -57,7 +63,7 @@ nlohmann::json ForecastJson(const Forecast& f) {
     if (EndsWith(n, ".set") || EndsWith(n, ".money") || EndsWith(n, ".exceeded")) slot = value != 0;
     else if ((n == "period.first" || n == "period.last") && f.valid) slot = CodeText(value);
     else slot = value;
-  });
+  }
   return doc;
 }
 

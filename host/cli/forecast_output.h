@@ -3,18 +3,26 @@
 // cycle day and the warning share it goes with.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "accounting/forecast.h"
+#include "today/item_api.h"
 
 namespace cli {
 
-// The figures of ForEachForecastFigure as nested objects by their names
-// ("limit.day.per_day" is ["limit"]["day"]["per_day"]): the period's first
-// and last days as "YYYY-MM-DD", the flags as booleans, the rest as numbers.
-nlohmann::json ForecastJson(const Forecast& f);
+// The forecast's figures by name, as the item lists them (`api`).
+using ForecastFigures = std::vector<std::pair<std::string, int64_t>>;
+ForecastFigures ListForecastFigures(const ItemApi& api, const Forecast& f);
+
+// The figures as nested objects by their names ("limit.day.per_day" is
+// ["limit"]["day"]["per_day"]): the period's first and last days as
+// "YYYY-MM-DD", the flags as booleans, the rest as numbers.
+nlohmann::json ForecastJson(const Forecast& f, const ForecastFigures& figures);
 
 // Lines for the terminal: the billing month, the estimate, an allowance per
 // set limit. Money with `currency`, traffic in MB.

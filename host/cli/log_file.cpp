@@ -9,8 +9,6 @@
 #include <cstring>
 
 #include "core/meter_state.h"
-#include "core/settings.h"
-#include "core/text.h"
 #include "host/cli/device_folder.h"
 #include "host/common/text_line.h"
 
@@ -79,11 +77,13 @@ bool ReadLogBytes(const std::string& path, std::string* bytes, std::string* erro
 
 }  // namespace
 
-bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error) {
+bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error, uint32_t* dayLimit) {
   DeviceFolder device;
   if (!device.OpenCopy(root, error)) return false;
-  LoadSettings();
-  std::u16string phonePath(MeterState.logpath, TextLength(MeterState.logpath, kLogPathChars));
+  MeterStateRecord settings;  // this command's own, from the folder's files
+  device.api().LoadSettings(settings);
+  if (dayLimit) *dayLimit = settings.DayLimit;
+  std::u16string phonePath(today::FieldText(settings.logpath, kLogPathChars));
   if (phonePath.empty()) {
     *error = "no session log: logpath is not set (norvane config set logpath '\\My Documents\\gprs.log')";
     return false;

@@ -27,6 +27,7 @@ bool LoadItemLibrary(const std::u16string& path, ItemLibrary* library, std::stri
   }
   library->module = module;
   library->entry = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(entry);
+  library->api = FindItemApi(*library);
   return true;
 }
 
@@ -35,9 +36,13 @@ void UnloadItemLibrary(ItemLibrary* library) {
   *library = ItemLibrary{};
 }
 
-void* FindExport(const ItemLibrary& library, const char16_t* name) {
+const ItemApi* FindItemApi(const ItemLibrary& library) {
   if (!library.module) return nullptr;
-  return reinterpret_cast<void*>(GetProcAddress(library.module, name));
+  auto get = reinterpret_cast<PFNGETITEMAPI>(GetProcAddress(library.module, MAKEINTRESOURCE(kItemApiOrdinal)));
+  const ItemApi* api = get ? get() : nullptr;
+  // A table of another build may lay its members out differently.
+  if (!api || api->size != sizeof(ItemApi) || api->version != kItemApiVersion) return nullptr;
+  return api;
 }
 
 #else  // no module loader on this device yet
@@ -50,7 +55,7 @@ bool LoadItemLibrary(const std::u16string&, ItemLibrary* library, std::string* e
 
 void UnloadItemLibrary(ItemLibrary* library) { *library = ItemLibrary{}; }
 
-void* FindExport(const ItemLibrary&, const char16_t*) { return nullptr; }
+const ItemApi* FindItemApi(const ItemLibrary&) { return nullptr; }
 
 #endif
 

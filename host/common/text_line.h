@@ -8,6 +8,14 @@
 
 namespace today {
 
+// A fixed-size text field of the item's record: its characters up to the
+// first NUL, at most `capacity` of them.
+inline std::u16string_view FieldText(const char16_t* field, size_t capacity) {
+  size_t n = 0;
+  while (n < capacity && field[n] != 0) ++n;
+  return std::u16string_view(field, n);
+}
+
 // The text as UTF-8, through the platform's own code-page call.
 std::string Utf8Text(std::u16string_view text);
 // The same into *out, reusing its memory.

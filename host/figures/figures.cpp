@@ -3,10 +3,7 @@
 
 #include <cstdio>
 
-#include "accounting/limits.h"
 #include "core/meter_state.h"
-#include "core/settings.h"
-#include "core/text.h"
 #include "host/common/text_line.h"
 
 namespace figures {
@@ -19,32 +16,20 @@ PeriodFigures Counters(int32_t in, int32_t out, int32_t seconds, int32_t cents) 
   return p;
 }
 
-std::string FieldText(const WCHAR* field, size_t capacity) {
-  return today::Utf8Text(std::u16string_view(field, TextLength(field, capacity)));
+std::string FieldUtf8(const WCHAR* field, size_t capacity) {
+  return today::Utf8Text(today::FieldText(field, capacity));
 }
 
-LimitFigures Limit(uint32_t stored, int32_t cost, int32_t in, int32_t out) {
+LimitFigures Limit(const ItemApi& api, const MeterStateRecord& rec, uint32_t stored, int32_t cost, int32_t in,
+                   int32_t out) {
   LimitFigures l;
   l.stored = stored;
   l.set = stored != 0;
   l.money = stored < kTrafficLimitMin;
-  l.used = l.money ? MoneyMeasure(cost) : PaintTrafficMeasure(in, out);
-  l.reached = IsMeasureAtLimit(l.used, stored);
+  l.used = l.money ? api.MoneyMeasure(rec, cost) : api.PaintTrafficMeasure(rec, in, out);
+  l.reached = api.IsMeasureAtLimit(l.used, stored);
   if (l.set) l.fraction = l.used <= 0 ? 0.0 : double(l.used) / double(stored);
   return l;
-}
-
-// A second load in the same process must not keep a value that is gone
-// from the registry since the first (a missing value keeps its field).
-void ClearLoadedFigures() {
-  MeterStateRecord& s = MeterState;
-  s.DayLimit = s.MonthLimit = s.TotalLimit = 0;
-  s.connect[0] = 0;
-  s.currency[0] = 0;
-  s.DayIn = s.DayOut = s.DayDur = s.DayCost = 0;
-  s.MonthIn = s.MonthOut = s.MonthDur = s.MonthCost = 0;
-  s.TotalIn = s.TotalOut = s.TotalDur = s.TotalCost = 0;
-  s.PeriodDate = 0;
 }
 
 }  // namespace
@@ -54,20 +39,22 @@ const char* PeriodName(int period) {
   return period >= 0 && period < kPeriodCount ? kNames[period] : "";
 }
 
-Figures ReadFigures() {
-  ClearLoadedFigures();
-  LoadSettings();
-  const MeterStateRecord& s = MeterState;
+Figures ReadFigures(const ItemApi& api, MeterStateRecord& rec) {
+  api.LoadSettings(rec);
+  return FiguresOf(api, rec);
+}
+
+Figures FiguresOf(const ItemApi& api, const MeterStateRecord& s) {
   Figures f;
-  f.interface = FieldText(s.connect, kConnectChars);
-  f.currency = FieldText(s.currency, kCurrencyChars);
+  f.interface = FieldUtf8(s.connect, kConnectChars);
+  f.currency = FieldUtf8(s.currency, kCurrencyChars);
   f.periodDate = s.PeriodDate;
   f.periods[kDay] = Counters(s.DayIn, s.DayOut, s.DayDur, s.DayCost);
   f.periods[kMonth] = Counters(s.MonthIn, s.MonthOut, s.MonthDur, s.MonthCost);
   f.periods[kTotal] = Counters(s.TotalIn, s.TotalOut, s.TotalDur, s.TotalCost);
-  f.limits[kDay] = Limit(s.DayLimit, s.DayCost, s.DayIn, s.DayOut);
-  f.limits[kMonth] = Limit(s.MonthLimit, s.MonthCost, s.MonthIn, s.MonthOut);
-  f.limits[kTotal] = Limit(s.TotalLimit, s.TotalCost, s.TotalIn, s.TotalOut);
+  f.limits[kDay] = Limit(api, s, s.DayLimit, s.DayCost, s.DayIn, s.DayOut);
+  f.limits[kMonth] = Limit(api, s, s.MonthLimit, s.MonthCost, s.MonthIn, s.MonthOut);
+  f.limits[kTotal] = Limit(api, s, s.TotalLimit, s.TotalCost, s.TotalIn, s.TotalOut);
   return f;
 }
 

@@ -1,12 +1,15 @@
 // The meter's figures as the item has them, read from the device's files
-// (the settings in the registry, the counter file) and computed with the
-// item's own rules: the periods, the limits and how much of each is used.
+// (the settings in the registry, the counter file) into a record of the
+// host's own and computed with the item's own rules, through the loaded
+// item's API: the periods, the limits and how much of each is used.
 // Shared by the `norvane` command, norvane-today's status-bar line and its
 // metrics file, so the three always agree with what the item shows.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "today/item_api.h"
 
 namespace figures {
 
@@ -39,10 +42,14 @@ struct Figures {
   LimitFigures limits[kPeriodCount];  // kDay, kMonth, kTotal; kSession unused
 };
 
-// Loads the settings and counters of the booted device into the item's
-// state record and takes the figures from it. The day, month and total
-// include a running session as the counter file held it at its last save.
-Figures ReadFigures();
+// The figures of the record `rec` (its settings and counters), by the
+// item's rules `api`.
+Figures FiguresOf(const ItemApi& api, const MeterStateRecord& rec);
+// Loads the settings and counters of the booted device into `rec` (a fresh
+// record of the caller's) and takes the figures from it. The day, month and
+// total include a running session as the counter file held it at its last
+// save.
+Figures ReadFigures(const ItemApi& api, MeterStateRecord& rec);
 
 // The largest used fraction of the set limits, 0 without limits.
 double MostUsedFraction(const Figures& f);

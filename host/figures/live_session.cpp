@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "accounting/tariff.h"
 #include "ce/ras.h"
 #include "ce/time.h"
 #include "core/meter_state.h"
@@ -31,8 +30,7 @@ HRASCONN ConnectionOf(const std::string& entry) {
   return 0;
 }
 
-int64_t LiveCents(const RAS_STATS& stats) {
-  MeterStateRecord& s = MeterState;
+int64_t LiveCents(const ItemApi& api, MeterStateRecord& s, const RAS_STATS& stats) {
   s.SessionIn = int32_t(stats.dwBytesRcved);
   s.SessionOut = int32_t(stats.dwBytesXmited);
   s.SessionIn64 = stats.dwBytesRcved;
@@ -43,12 +41,12 @@ int64_t LiveCents(const RAS_STATS& stats) {
   GetLocalTime(&now);
   int64_t minutes = int64_t(now.wHour) * 60 + now.wMinute - int64_t(stats.dwConnectDuration / 60000);
   int32_t startHour = int32_t(((minutes % 1440) + 1440) % 1440 / 60);
-  return LiveCost(SelectPrices(startHour));
+  return api.LiveCost(s, api.SelectPrices(s, startHour));
 }
 
 }  // namespace
 
-void AddLiveSession(Figures* f) {
+void AddLiveSession(const ItemApi& api, MeterStateRecord& rec, Figures* f) {
   if (f->interface.empty()) return;
   HRASCONN conn = ConnectionOf(f->interface);
   if (!conn) return;
@@ -64,7 +62,7 @@ void AddLiveSession(Figures* f) {
   p.inKB = stats.dwBytesRcved / 1024;
   p.outKB = stats.dwBytesXmited / 1024;
   p.seconds = stats.dwConnectDuration / 1000;
-  p.cents = LiveCents(stats);
+  p.cents = LiveCents(api, rec, stats);
 }
 
 }  // namespace figures

@@ -11,7 +11,6 @@
 #include "ce/device.h"
 #include "ce/time.h"
 #include "core/counters.h"
-#include "core/text.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
 
@@ -42,10 +41,10 @@ void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
   to->InSurplus64 = from.InSurplus64, to->RoundSurplus64 = from.RoundSurplus64;
 }
 
-void Write(const MeterStateRecord& item) {
+void Write(const ItemApi& api, const MeterStateRecord& item) {
   static SessionFile s;  // reused: a write costs no heap
   if (s.name.capacity() < 128) s.name.reserve(128), s.start.reserve(32), s.saved.reserve(32);
-  SessionOfRecordInto(item, &s);
+  SessionOfRecordInto(api, item, &s);
   std::string error;
   if (WriteSessionFile(ce::device::Root(), s, &error)) {
     g_writer.written = true;
@@ -58,38 +57,36 @@ void Write(const MeterStateRecord& item) {
 
 }  // namespace
 
-SessionFile SessionOfRecord(const MeterStateRecord& item) {
+SessionFile SessionOfRecord(const ItemApi& api, const MeterStateRecord& item) {
   SessionFile s;
-  SessionOfRecordInto(item, &s);
+  SessionOfRecordInto(api, item, &s);
   return s;
 }
 
-void SessionOfRecordInto(const MeterStateRecord& item, SessionFile* s) {
+void SessionOfRecordInto(const ItemApi& api, const MeterStateRecord& item, SessionFile* s) {
   static const pid_t pid = getpid();
-  MeterStateRecord& own = MeterState;  // this program's record, which never meters
+  static MeterStateRecord own;  // this program's record, which never meters
   CopySession(item, &own);
   own.Connected = 1;  // the sums of a running session: counts plus surplus so far
   s->pid = pid;
-  today::Utf8TextInto(std::u16string_view(item.SessionName, TextLength(item.SessionName, kSessionNameChars)),
-                      &s->name);
+  today::Utf8TextInto(today::FieldText(item.SessionName, kSessionNameChars), &s->name);
   TimeText(item.SessionStart, &s->start);
   SYSTEMTIME now{};
   GetLocalTime(&now);
   TimeText(now, &s->saved);
-  s->inBytes = SessionSum(kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
-  s->outBytes = SessionSum(kTermOut | kTermHalfRoundSurplus);
+  s->inBytes = api.SessionSum(own, kTermIn | kTermInSurplus | kTermHalfRoundSurplus);
+  s->outBytes = api.SessionSum(own, kTermOut | kTermHalfRoundSurplus);
   s->seconds = item.SessionDur;
   s->cents = item.SessionCost;
-  CopySession(MeterStateRecord{}, &own);  // a later settings load reads the counters again
 }
 
 void UpdateSessionFile() {
-  const void* record = today::FindExport(today::LoadedLibrary(), u"MeterState");
+  const ItemApi* api = today::LoadedLibrary().api;
   bool saved = g_countersReplaced.exchange(false);
-  if (!record) return;
-  const auto& item = *static_cast<const MeterStateRecord*>(record);
+  if (!api) return;
+  const MeterStateRecord& item = *api->ItemRecord();
   if (item.Connected == 1) {
-    if (saved || !g_writer.written) Write(item);
+    if (saved || !g_writer.written) Write(*api, item);
   } else if (g_writer.written) {
     RemoveSessionFile(ce::device::Root());
     g_writer.written = false;

@@ -1,19 +1,20 @@
 // norvane-today's side of the session file: the loaded item's running
-// session, taken from its exported state record by the item's own rules and
+// session, taken from its record (through its API) by the item's own rules and
 // kept in the device folder while it runs (host/figures/session_file.h).
 #pragma once
 
 #include "core/meter_state.h"
 #include "host/figures/session_file.h"
+#include "today/item_api.h"
 
 namespace figures {
 
 // The session figures the item shows for the record `item`: bytes in and
 // out with the rounding surplus so far, SessionDur, SessionCost. Worked out
-// on this program's own state record, which is left with no session after.
-SessionFile SessionOfRecord(const MeterStateRecord& item);
+// by the item's rules (`api`) on this program's own record.
+SessionFile SessionOfRecord(const ItemApi& api, const MeterStateRecord& item);
 // The same into *s, reusing its strings' memory.
-void SessionOfRecordInto(const MeterStateRecord& item, SessionFile* s);
+void SessionOfRecordInto(const ItemApi& api, const MeterStateRecord& item, SessionFile* s);
 
 // After a paint of the item: while the loaded item accounts a session,
 // writes the file at the session's first paint and whenever the counter

@@ -10,6 +10,7 @@
 #include "host/figures/prometheus.h"
 #include "host/figures/session_writer.h"
 #include "host/common/text_line.h"
+#include "host/common/today_screen.h"
 #include "host/figures/waybar.h"
 
 namespace figures {
@@ -21,9 +22,14 @@ std::atomic<bool> g_countersReplaced{false};
 bool g_metricsWritten = false;
 bool g_metricsFailing = false;
 
+// The figures of the device's files and the live session, on a record of
+// this program's own, by the loaded item's rules; none without its API.
 Figures CurrentFigures() {
-  Figures f = ReadFigures();
-  AddLiveSession(&f);
+  const ItemApi* api = today::LoadedLibrary().api;
+  if (!api) return Figures{};
+  MeterStateRecord rec;
+  Figures f = ReadFigures(*api, rec);
+  AddLiveSession(*api, rec, &f);
   return f;
 }
 

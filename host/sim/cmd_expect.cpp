@@ -273,11 +273,11 @@ bool CompileState(Args& args, Action* action) {
   *action = [name, want](Runner&, std::string* failure) {
     std::string found;
     bool ok = OnUiBool([&] {
-      const void* record = today::FindExport(today::LoadedLibrary(), u"MeterState");
-      return ReadStateField(record, name, &found);
+      const ItemApi* api = today::LoadedLibrary().api;
+      return api != nullptr && ReadStateField(api->ItemRecord(), name, &found);
     });
     if (!ok) {
-      *failure = "the loaded library exports no state record";
+      *failure = "the loaded library has no item API to read its state record";
       return false;
     }
     if (found == want) return true;

@@ -1,7 +1,7 @@
 // The item's state record as the runner reads it. The runner does not link
-// the item's code: it finds the loaded library's one `MeterState` record by
-// its exported name and reads fields through a table of names, built from
-// the same header the library was built with.
+// the item's code: the loaded library's API (today/item_api.h, found by
+// ordinal) gives it the item's own record, whose fields it reads through a
+// table of names built from the same header the library was built with.
 #pragma once
 
 #include <string>

@@ -22,7 +22,7 @@ namespace {
 
 // The sixteen fields in file order; null for the high words, which the reader discards.
 std::vector<int32_t*> FileFields() {
-  MeterStateRecord& s = MeterState;
+  MeterStateRecord& s = rec;
   return {&s.TotalDur, &s.TotalIn, &s.TotalOut, &s.TotalCost, nullptr,  &s.MonthDur, &s.MonthIn, &s.MonthOut,
           &s.MonthCost, nullptr,   &s.DayDur,   &s.DayIn,     &s.DayOut, &s.DayCost,  nullptr,   &s.PeriodDate};
 }
@@ -59,7 +59,7 @@ bool ReadCounterText(const std::string& file) {
   for (int32_t* f : FileFields())
     if (f) *f = kUntouched;
   std::remove(FuzzHostPath("windows/nv.need.damaged").c_str());
-  ReadCounters();
+  ReadCounters(rec);
   return std::ifstream(FuzzHostPath("windows/nv.need.damaged")).good();
 }
 
@@ -85,7 +85,7 @@ void CheckRead(const std::string& file) {
 
 void CheckRoundTrip(FuzzInput* in) {
   ResetFuzzMeterState();
-  MeterStateRecord& s = MeterState;
+  MeterStateRecord& s = rec;
   for (int32_t* f : FileFields())
     if (f) *f = in->Take<int32_t>();
   s.Connected = in->Take<uint8_t>() & 1;
@@ -99,7 +99,7 @@ void CheckRoundTrip(FuzzInput* in) {
   std::vector<int32_t> before;
   for (int32_t* f : FileFields()) before.push_back(f ? *f : 0);
 
-  SaveCounters();
+  SaveCounters(rec);
   std::string file = ReadFuzzFile(FuzzHostPath("windows/nv.need"));
   // Sixteen "%d" numbers, single spaces, nothing else.
   size_t count = 1;
@@ -121,7 +121,7 @@ void CheckRoundTrip(FuzzInput* in) {
   if (file.empty() || count != 16) std::abort();
 
   ResetFuzzMeterState();
-  ReadCounters();
+  ReadCounters(rec);
   std::vector<int32_t*> fields = FileFields();
   // Parse what was written, as 32-bit words.
   std::vector<int32_t> words;

@@ -1,5 +1,5 @@
 // Fuzzes the custom view template expander: a template of up to 99
-// characters over a MeterState whose figures and session name come from the
+// characters over a record whose figures and session name come from the
 // input. Checks that the result stays inside its buffer and terminated, that
 // a template without "%" comes back unchanged, and that no "%" survives
 // unless the session name brought it in.
@@ -20,7 +20,7 @@ bool Contains(const WCHAR* text, int cap, WCHAR c) {
 }
 
 void FillState(FuzzInput* in) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   int32_t* counters[] = {&m.TotalCost, &m.MonthCost, &m.DayCost, &m.DayIn,    &m.DayOut,    &m.DayDur,
                          &m.TotalIn,   &m.TotalOut,  &m.TotalDur, &m.MonthIn, &m.MonthOut,  &m.MonthDur,
                          &m.SessionDur, &m.RoundSurplus, &m.SessionIn, &m.SessionOut, &m.InSurplus};
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly the buffer's size on the heap, so any overrun is caught.
   auto text = std::make_unique<WCHAR[]>(kItemTextChars);
   for (size_t i = 0; i < tmpl.size(); ++i) text[i] = tmpl[i];
-  ExpandTemplate(text.get());
+  ExpandTemplate(rec, text.get());
 
   int length = 0;
   while (length < kItemTextChars && text[length]) ++length;
@@ -56,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool templateHasPercent = Contains(tmpl.c_str(), kItemTextChars, u'%');
   bool templateHasNul = tmpl.find(u'\0') != std::u16string::npos;
   if (!templateHasPercent && !templateHasNul && std::u16string(text.get()) != tmpl) std::abort();
-  if (!Contains(MeterState.SessionName, kSessionNameChars, u'%') && Contains(text.get(), kItemTextChars, u'%'))
+  if (!Contains(rec.SessionName, kSessionNameChars, u'%') && Contains(text.get(), kItemTextChars, u'%'))
     std::abort();
 
   // Every pair on its own, into an exact-size buffer.
   auto out = std::make_unique<WCHAR[]>(kItemTextChars);
   auto pair = std::make_unique<WCHAR[]>(tmpl.size() + 1);
   for (size_t i = 0; i < tmpl.size(); ++i) pair[i] = tmpl[i];
-  FormatField(pair.get(), out.get());
+  FormatField(rec, pair.get(), out.get());
   return 0;
 }

@@ -40,7 +40,7 @@ class ConnectStressTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(BootOnFreshFolder(ce::device::Kind::Real, "stress", &root_, base));
     ResetMeterState();
     const char16_t entry[] = u"GPRS";
-    std::copy(std::begin(entry), std::end(entry), MeterState.connect);
+    std::copy(std::begin(entry), std::end(entry), rec.connect);
     net_ = ce::net::InstallScripted();
     net_.AddEntry(u"GPRS");
     net_.OnConnected(u"GPRS", true);
@@ -54,7 +54,7 @@ class ConnectStressTest : public ::testing::Test {
   // the next hang-up ends that wait.
   static void HangUpUntilNoWorker() {
     while (ConnectWorkerRunning()) {
-      HangUp();
+      HangUp(rec);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
@@ -66,12 +66,12 @@ class ConnectStressTest : public ::testing::Test {
 TEST_F(ConnectStressTest, EveryOrderOfConnectCancelHangUpAndCloseReleasesEachRequestOnce) {
   // The four UI-thread actions; "connect" and "cancel" are both the tap.
   const std::array<std::function<void()>, 4> actions = {
-      [] { ToggleConnection(); },  // connect (or hang up when one is pending)
-      [] { ToggleConnection(); },  // cancel: a second tap while the worker waits
-      [] { HangUp(); },
+      [] { ToggleConnection(rec); },  // connect (or hang up when one is pending)
+      [] { ToggleConnection(rec); },  // cancel: a second tap while the worker waits
+      [] { HangUp(rec); },
       [] {  // the poller finds the session gone
-        MeterState.Connected = 1;
-        CloseSession();
+        rec.Connected = 1;
+        CloseSession(rec);
       },
   };
   std::array<int, 4> order = {0, 1, 2, 3};
@@ -92,11 +92,11 @@ TEST_F(ConnectStressTest, EveryOrderOfConnectCancelHangUpAndCloseReleasesEachReq
     }
     // A tick: the poll clears ConnectPending; then everything is given back.
     HangUpUntilNoWorker();
-    MeterState.ConnectPending = 0;
-    HangUp();
+    rec.ConnectPending = 0;
+    HangUp(rec);
     ASSERT_EQ(net_.DoubleReleases(), 0u) << "cycle " << cycle;
     ASSERT_TRUE(net_.LiveConnMgrHandles().empty()) << "cycle " << cycle << ": a request leaked";
-    ASSERT_EQ(MeterState.ConnHandle.load(), 0u);
+    ASSERT_EQ(rec.ConnHandle.load(), 0u);
     if (cycle % 256 == 0) net_.ClearCalls();
     std::next_permutation(order.begin(), order.end());
   }

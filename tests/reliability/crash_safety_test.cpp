@@ -56,7 +56,7 @@ void RunAndKill(std::mt19937* random, int first, Work work) {
 // The counters of version i: every field a function of i, some negative or
 // large so that the file's length varies from version to version.
 void SetCounterVersion(int i) {
-  MeterStateRecord& s = MeterState;
+  MeterStateRecord& s = rec;
   int32_t* fields[] = {&s.TotalDur, &s.TotalIn,  &s.TotalOut, &s.TotalCost, &s.MonthDur, &s.MonthIn, &s.MonthOut,
                        &s.MonthCost, &s.DayDur,  &s.DayIn,    &s.DayOut,    &s.DayCost};
   int32_t k = 1;
@@ -66,7 +66,7 @@ void SetCounterVersion(int i) {
 
 std::string CounterText(int i) {
   SetCounterVersion(i);
-  const MeterStateRecord& s = MeterState;
+  const MeterStateRecord& s = rec;
   char text[256];
   std::snprintf(text, sizeof text, "%d %d %d %d 0 %d %d %d %d 0 %d %d %d %d 0 %d", s.TotalDur, s.TotalIn, s.TotalOut,
                 s.TotalCost, s.MonthDur, s.MonthIn, s.MonthOut, s.MonthCost, s.DayDur, s.DayIn, s.DayOut, s.DayCost,
@@ -82,13 +82,13 @@ class CrashSafetyTest : public SimDeviceTest {
 
 TEST_F(CrashSafetyTest, CounterFileIsAlwaysOneWholeVersion) {
   SetCounterVersion(0);
-  SaveCounters();
+  SaveCounters(rec);
   const std::string path = device.Host("windows/nv.need");
   int last = 0, leftovers = 0;
   for (int kill = 0; kill < KillsPerCase(); ++kill) {
     RunAndKill(&random, last + 1, [](int i) {
       SetCounterVersion(i);
-      SaveCounters();
+      SaveCounters(rec);
     });
     std::string file = ReadHostFile(path);
     // The version is the last number; the whole text must be that version's.
@@ -104,20 +104,20 @@ TEST_F(CrashSafetyTest, CounterFileIsAlwaysOneWholeVersion) {
   // A temporary left by the last kill is removed at the next load, and the
   // counters read back are the last whole version.
   ResetMeterState();
-  ReadCounters();
+  ReadCounters(rec);
   EXPECT_FALSE(std::filesystem::exists(device.Host("windows/nv.need.tmp")));
-  EXPECT_EQ(MeterState.PeriodDate, last);
+  EXPECT_EQ(rec.PeriodDate, last);
 }
 
 TEST_F(CrashSafetyTest, SettingsHiveIsAlwaysOneWholeVersion) {
   const std::string path = device.Host("registry/HKEY_CURRENT_USER.reg");
   auto setLimits = [](int i) {
-    MeterState.DayLimit = uint32_t(i);
-    MeterState.MonthLimit = uint32_t(i) * 3u;
-    MeterState.TotalLimit = uint32_t(i) * 7u;
-    MeterState.DayColor = int8_t(i % 8);
-    MeterState.DrawLines = i % 2;
-    SaveLimitSettings();
+    rec.DayLimit = uint32_t(i);
+    rec.MonthLimit = uint32_t(i) * 3u;
+    rec.TotalLimit = uint32_t(i) * 7u;
+    rec.DayColor = int8_t(i % 8);
+    rec.DrawLines = i % 2;
+    SaveLimitSettings(rec);
   };
   setLimits(0);
   int last = 0, leftovers = 0;
@@ -146,15 +146,15 @@ TEST_F(CrashSafetyTest, SettingsHiveIsAlwaysOneWholeVersion) {
   ASSERT_TRUE(device.Reboot());
   EXPECT_FALSE(std::filesystem::exists(device.Host("registry/HKEY_CURRENT_USER.reg.tmp")));
   ResetMeterState();
-  LoadSettings();
-  EXPECT_EQ(MeterState.DayLimit, uint32_t(last));
+  LoadSettings(rec);
+  EXPECT_EQ(rec.DayLimit, uint32_t(last));
 }
 
 std::string LogLine(int i) { return "#03.02.2008 09:05=GPRS[in" + std::to_string(i) + " kB;out0 kB;dur1 sec.;cost0.00 USD]#"; }
 
 TEST_F(CrashSafetyTest, LogHoldsWholeRecordsAndAtMostOneTornLast) {
   const WCHAR* kPath = u"\\My Documents\\gprs.log";
-  for (int i = 0; kPath[i]; ++i) MeterState.logpath[i] = kPath[i];
+  for (int i = 0; kPath[i]; ++i) rec.logpath[i] = kPath[i];
   const std::string path = device.Host("My Documents/gprs.log");
   std::string whole;  // the records every check has seen whole
   int next = 0, torn = 0;
@@ -162,7 +162,7 @@ TEST_F(CrashSafetyTest, LogHoldsWholeRecordsAndAtMostOneTornLast) {
     RunAndKill(&random, next, [](int i) {
       std::string line = LogLine(i);
       std::u16string wide(line.begin(), line.end());
-      AppendLogRecord(wide.c_str());
+      AppendLogRecord(rec, wide.c_str());
     });
     std::string file = ReadHostFile(path);
     ASSERT_EQ(file.compare(0, whole.size(), whole), 0) << "kill " << kill << ": earlier records changed";

@@ -74,40 +74,40 @@ std::string LogLine(int v) { return "#03.02.2008 09:05=GPRS[in" + std::to_string
 std::vector<SavePath> Paths() {
   return {
       {"counters", [](int v) {
-         MeterState.TotalIn = v * 1000;
-         MeterState.DayCost = -v;
-         MeterState.PeriodDate = 8051 + v;
-         SaveCounters();
+         rec.TotalIn = v * 1000;
+         rec.DayCost = -v;
+         rec.PeriodDate = 8051 + v;
+         SaveCounters(rec);
        }, {"windows/nv.need"}},
       {"limits", [](int v) {
-         MeterState.DayLimit = uint32_t(v);
-         MeterState.MonthColor = int8_t(v % 8);
-         MeterState.Disconnect = v % 2;
-         SaveLimitSettings();
+         rec.DayLimit = uint32_t(v);
+         rec.MonthColor = int8_t(v % 8);
+         rec.Disconnect = v % 2;
+         SaveLimitSettings(rec);
        }, {"registry/HKEY_CURRENT_USER.reg"}},
       {"custom view", [](int v) {
-         SetText(MeterState.Online1, kTemplateChars, "%CI kB " + std::to_string(v));
-         SetText(MeterState.Offline2, kTemplateChars, "%DA MB " + std::to_string(v));
-         MeterState.custom = v % 2;
-         SaveCustomViewSettings();
+         SetText(rec.Online1, kTemplateChars, "%CI kB " + std::to_string(v));
+         SetText(rec.Offline2, kTemplateChars, "%DA MB " + std::to_string(v));
+         rec.custom = v % 2;
+         SaveCustomViewSettings(rec);
        }, {"registry/HKEY_CURRENT_USER.reg"}},
       {"tariff", [](int v) {
-         MeterState.pricein = v;
-         MeterState.night = 1;
-         MeterState.nightstart = 20 + v % 4;
-         SaveTariffSettings();
+         rec.pricein = v;
+         rec.night = 1;
+         rec.nightstart = 20 + v % 4;
+         SaveTariffSettings(rec);
        }, {"registry/HKEY_CURRENT_USER.reg"}},
       {"settings", [](int v) {
-         MeterState.toch = 1 + v % 30;
+         rec.toch = 1 + v % 30;
          // Alternating between 0 and not 0, so that every version changes
          // "Selectability" too and each save writes both hives.
-         MeterState.action = v % 2;
-         SetText(MeterState.currency, kCurrencyChars, "E" + std::to_string(v % 100));
-         SaveGeneralSettings();
+         rec.action = v % 2;
+         SetText(rec.currency, kCurrencyChars, "E" + std::to_string(v % 100));
+         SaveGeneralSettings(rec);
        }, {"registry/HKEY_CURRENT_USER.reg", "registry/HKEY_LOCAL_MACHINE.reg"}},
       {"limit reset", [](int v) {
-         MeterState.TotalLimit = uint32_t(v) + 5;
-         SaveLimitReset();
+         rec.TotalLimit = uint32_t(v) + 5;
+         SaveLimitReset(rec);
        }, {"registry/HKEY_CURRENT_USER.reg"}},
       {"damaged counter file copy", [](int v) {
          // A damaged file of version v (written beside the file layer, so
@@ -116,12 +116,12 @@ std::vector<SavePath> Paths() {
          std::ofstream(ce::device::Root() + "/windows/nv.need", std::ios::binary | std::ios::trunc)
              << v << " " << v * 7 << " damaged";
          ResetMeterState();
-         ReadCounters();
+         ReadCounters(rec);
        }, {"windows/nv.need.damaged"}},
       {"log append", [](int v) {
          std::string line = LogLine(v);
          std::u16string wide(line.begin(), line.end());
-         AppendLogRecord(wide.c_str());
+         AppendLogRecord(rec, wide.c_str());
        }, {"My Documents/gprs.log"}, true},
   };
 }
@@ -130,7 +130,7 @@ class FaultSweepTest : public SimDeviceTest, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     ResetMeterState();
-    SetText(MeterState.logpath, kLogPathChars, "\\My Documents\\gprs.log");
+    SetText(rec.logpath, kLogPathChars, "\\My Documents\\gprs.log");
   }
   std::vector<std::string> Snapshot(const SavePath& path) {
     std::vector<std::string> out;

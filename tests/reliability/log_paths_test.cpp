@@ -24,8 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void SetLogPath(const std::u16string& path) {
-  std::fill(std::begin(MeterState.logpath), std::end(MeterState.logpath), u'\0');
-  for (size_t i = 0; i < path.size() && i + 1 < size_t(kLogPathChars); ++i) MeterState.logpath[i] = path[i];
+  std::fill(std::begin(rec.logpath), std::end(rec.logpath), u'\0');
+  for (size_t i = 0; i < path.size() && i + 1 < size_t(kLogPathChars); ++i) rec.logpath[i] = path[i];
 }
 
 struct Case {
@@ -85,7 +85,7 @@ TEST_F(LogPathsTest, AppendWritesNothingOutsideTheDeviceFolder) {
     c.prepare(device, outside_);
     std::string before = OutsideListing();
     SetLogPath(c.logpath);
-    AppendLogRecord(u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+    AppendLogRecord(rec, u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
     EXPECT_EQ(OutsideListing(), before);
     EXPECT_EQ(ReadHostFile(outside_ + "/" + kVictim), kOriginal);
   }
@@ -94,17 +94,17 @@ TEST_F(LogPathsTest, AppendWritesNothingOutsideTheDeviceFolder) {
 TEST_F(LogPathsTest, LinkSwappedInBetweenAppendsIsNotFollowed) {
   SetLogPath(u"\\My Documents\\gprs.log");
   const std::string log = device.Host("My Documents/gprs.log");
-  AppendLogRecord(u"first");
+  AppendLogRecord(rec, u"first");
   ASSERT_EQ(ReadHostFile(log), "\r\nfirst");
   // Replaced by a link out, as an attacker racing the item would.
   fs::rename(log, log + ".old");
   fs::create_symlink(outside_ + "/" + kVictim, log);
-  AppendLogRecord(u"second");
+  AppendLogRecord(rec, u"second");
   EXPECT_EQ(ReadHostFile(outside_ + "/" + kVictim), kOriginal);
   // Back to a plain file: appends go on after the earlier records.
   fs::remove(log);
   fs::rename(log + ".old", log);
-  AppendLogRecord(u"third");
+  AppendLogRecord(rec, u"third");
   EXPECT_EQ(ReadHostFile(log), "\r\nfirst\r\nthird");
 }
 
@@ -112,8 +112,8 @@ TEST_F(LogPathsTest, LinkSwappedInBetweenAppendsIsNotFollowed) {
 // spelt: an append there would stop the device from booting (a hive) or
 // damage the counters. The files stay byte for byte as they were.
 TEST_F(LogPathsTest, DeviceDataFilesAreNoLog) {
-  MeterState.TotalDur = 5;
-  SaveCounters();
+  rec.TotalDur = 5;
+  SaveCounters(rec);
   const struct { const char16_t* logpath; const char* file; } cases[] = {
       {u"\\registry\\HKEY_CURRENT_USER.reg", "registry/HKEY_CURRENT_USER.reg"},
       {u"/registry//./HKEY_CURRENT_USER.reg", "registry/HKEY_CURRENT_USER.reg"},
@@ -129,7 +129,7 @@ TEST_F(LogPathsTest, DeviceDataFilesAreNoLog) {
     const bool existed = fs::exists(device.Host(c.file));
     const std::string before = existed ? ReadHostFile(device.Host(c.file)) : "";
     SetLogPath(c.logpath);
-    AppendLogRecord(u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+    AppendLogRecord(rec, u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
     EXPECT_EQ(fs::exists(device.Host(c.file)), existed);
     if (existed) {
       EXPECT_EQ(ReadHostFile(device.Host(c.file)), before);
@@ -145,7 +145,7 @@ TEST_F(LogPathsTest, DeviceDataFilesAreNoLog) {
   fs::create_directories(device.Host("My Documents"));
   fs::create_symlink("../registry/HKEY_CURRENT_USER.reg", device.Host("My Documents/hive.log"));
   SetLogPath(u"\\My Documents\\hive.log");
-  AppendLogRecord(u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+  AppendLogRecord(rec, u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
   EXPECT_EQ(ReadHostFile(device.Host(hiveFile)), hiveBefore);
   ASSERT_TRUE(device.Reboot());
   // Names that only look alike are ordinary logs.
@@ -158,15 +158,15 @@ TEST_F(LogPathsTest, DeviceDataFilesAreNoLog) {
 TEST_F(LogPathsTest, ShortWriteLeavesWholeRecordsAndIsReported) {
   SetLogPath(u"\\My Documents\\gprs.log");
   const std::string log = device.Host("My Documents/gprs.log");
-  AppendLogRecord(u"first");
+  AppendLogRecord(rec, u"first");
   ce::sim::ClearMessageBoxes();
   ce::sim::FailFileWriteShort(1, ENOSPC);
-  AppendLogRecord(u"second, cut by the full disk");
+  AppendLogRecord(rec, u"second, cut by the full disk");
   ce::sim::ClearFileFaults();
   EXPECT_EQ(ReadHostFile(log), "\r\nfirst");
   ASSERT_EQ(ce::sim::MessageBoxes().size(), 1u);
   EXPECT_EQ(ce::sim::MessageBoxes()[0].text, kLogWriteFailedText);
-  AppendLogRecord(u"third");
+  AppendLogRecord(rec, u"third");
   EXPECT_EQ(ReadHostFile(log), "\r\nfirst\r\nthird");
 }
 

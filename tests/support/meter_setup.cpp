@@ -1,8 +1,9 @@
-// Setting MeterState up for tests (see meter_setup.h).
+// Setting the item's record up for tests (see meter_setup.h).
 #include "support/meter_setup.h"
 
 #include "ce/user.h"
 #include "core/meter_state.h"
+#include "support/meter_state_reset.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void PutText(WCHAR* field, int chars, const std::u16string& text) {
 }
 
 void SetWorkedExampleTariff() {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.pricein = 300;
   m.priceout = 200;
   m.blocksize = 1048576;

@@ -1,4 +1,4 @@
-// Setting MeterState up for tests: text fields, the worked example's
+// Setting the item's record up for tests: text fields, the worked example's
 // tariff that several tests account with, and a window for the meter to
 // ask repaints of.
 #pragma once

@@ -1,4 +1,4 @@
-// Resets the global state record by constructing a fresh one in its place.
+// Resets the item's own record by constructing a fresh one in its place.
 // The record holds atomics and so cannot be assigned; it is trivially
 // destructible, so ending its lifetime and constructing anew is sound.
 #include "support/meter_state_reset.h"
@@ -12,7 +12,7 @@
 static_assert(std::is_trivially_destructible_v<MeterStateRecord>);
 
 void ResetMeterState() {
-  MeterState.~MeterStateRecord();
-  new (&MeterState) MeterStateRecord();
+  rec.~MeterStateRecord();
+  new (&rec) MeterStateRecord();
   ReleaseCounterFile();  // the counter file's hold goes with the record
 }

@@ -62,16 +62,16 @@ TEST(BillingCycle, RolloverOnTheBillingDay) {
 
 TEST(BillingCycle, RollPeriodsFollowsMonthstart) {
   ResetMeterState();
-  MeterState.monthstart = 14;
-  MeterState.PeriodDate = 8070;  // 20 January 2008
-  MeterState.DayIn = MeterState.MonthIn = MeterState.TotalIn = 5;
-  RollPeriods(8101);             // 1 February
-  EXPECT_EQ(MeterState.DayIn, 0);
-  EXPECT_EQ(MeterState.MonthIn, 5);
-  RollPeriods(8114);             // 14 February
-  EXPECT_EQ(MeterState.MonthIn, 0);
-  EXPECT_EQ(MeterState.TotalIn, 5);
-  EXPECT_EQ(MeterState.PeriodDate, 8070);
+  rec.monthstart = 14;
+  rec.PeriodDate = 8070;  // 20 January 2008
+  rec.DayIn = rec.MonthIn = rec.TotalIn = 5;
+  RollPeriods(rec, 8101);             // 1 February
+  EXPECT_EQ(rec.DayIn, 0);
+  EXPECT_EQ(rec.MonthIn, 5);
+  RollPeriods(rec, 8114);             // 14 February
+  EXPECT_EQ(rec.MonthIn, 0);
+  EXPECT_EQ(rec.TotalIn, 5);
+  EXPECT_EQ(rec.PeriodDate, 8070);
 }
 
 TEST(BillingCycle, PeriodSpan) {
@@ -137,30 +137,30 @@ TEST_F(ExtensionSettings, LoadedWithTheOtherSettings) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MeterState.monthstart = 7;
-    MeterState.warnat = 7;
+    rec.monthstart = 7;
+    rec.warnat = 7;
     Store(kMonthStartValue, c.monthstart);
     Store(kWarnAtValue, c.warnat);
-    LoadSettings();
-    EXPECT_EQ(MeterState.monthstart, c.wantStart);
-    EXPECT_EQ(MeterState.warnat, c.wantWarn);
+    LoadSettings(rec);
+    EXPECT_EQ(rec.monthstart, c.wantStart);
+    EXPECT_EQ(rec.warnat, c.wantWarn);
   }
 }
 
 TEST_F(ExtensionSettings, MissingValuesAndKeyLoadTheDefaults) {
-  MeterState.monthstart = 14;
-  MeterState.warnat = 80;
-  LoadSettings();  // no settings key at all
-  EXPECT_EQ(MeterState.monthstart, 1);
-  EXPECT_EQ(MeterState.warnat, 0);
+  rec.monthstart = 14;
+  rec.warnat = 80;
+  LoadSettings(rec);  // no settings key at all
+  EXPECT_EQ(rec.monthstart, 1);
+  EXPECT_EQ(rec.warnat, 0);
 
   Store(u"DayLimit", Dword(500));  // the key, without the two values
-  MeterState.monthstart = 14;
-  MeterState.warnat = 80;
-  LoadSettings();
-  EXPECT_EQ(MeterState.monthstart, 1);
-  EXPECT_EQ(MeterState.warnat, 0);
-  EXPECT_EQ(MeterState.DayLimit, 500u);
+  rec.monthstart = 14;
+  rec.warnat = 80;
+  LoadSettings(rec);
+  EXPECT_EQ(rec.monthstart, 1);
+  EXPECT_EQ(rec.warnat, 0);
+  EXPECT_EQ(rec.DayLimit, 500u);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class ConnectionTest : public SimDeviceTest {
   void SetUp() override {
     ResetMeterState();
     ce::sim::ClearDebugOutput();
-    CopyText(MeterState.connect, kConnectChars, u"GPRS");
+    CopyText(rec.connect, kConnectChars, u"GPRS");
   }
   void TearDown() override {
     ce::sim::Advance(1000);  // lets any worker finish
@@ -43,8 +43,8 @@ class ConnectionTest : public SimDeviceTest {
   // Connect (after the poll that ends an earlier request's pending state),
   // then let virtual time run for `ms`.
   void Connect(uint64_t ms) {
-    MeterState.ConnectPending.store(0);
-    ToggleConnection();
+    rec.ConnectPending.store(0);
+    ToggleConnection(rec);
     ce::sim::Advance(ms);
   }
   ce::net::ScriptedNetwork net{ce::net::InstallScripted()};
@@ -76,12 +76,12 @@ TEST_F(ConnectionTest, WorkerPathsEndAsTheyShould) {
     net.SetEstablishResult(c.establish);
     if (!c.script.empty()) net.SetConnMgrScript(c.script);
     Connect(1000);
-    EXPECT_EQ(MeterState.ConnectPending.load(), c.pending);
-    EXPECT_EQ(MeterState.ConnHandle.load() != 0, c.keepsRequest);
+    EXPECT_EQ(rec.ConnectPending.load(), c.pending);
+    EXPECT_EQ(rec.ConnHandle.load() != 0, c.keepsRequest);
     EXPECT_EQ(ce::sim::DebugOutput(), c.debug);
     EXPECT_EQ(net.LiveConnMgrHandles().size(), c.keepsRequest ? 1u : 0u);
     EXPECT_FALSE(ConnectWorkerRunning());
-    HangUp();
+    HangUp(rec);
     EXPECT_EQ(net.LiveConnMgrHandles().size(), 0u);
     EXPECT_EQ(net.DoubleReleases(), 0u);
   }
@@ -94,7 +94,7 @@ TEST_F(ConnectionTest, RequestCarriesTheChosenPriority) {
   for (auto c : cases) {
     ResetMeterState();
     net.ClearCalls();
-    MeterState.prior = c.prior;
+    rec.prior = c.prior;
     Connect(200);
     auto calls = net.Calls("EstablishConnection");
     ASSERT_EQ(calls.size(), 1u) << int(c.prior);
@@ -105,7 +105,7 @@ TEST_F(ConnectionTest, RequestCarriesTheChosenPriority) {
     EXPECT_EQ(record[2], 0u);                           // flags
     EXPECT_EQ(record[3], c.priority) << int(c.prior);
     for (int i = 10; i < 16; ++i) EXPECT_EQ(record[i], 0u) << "word " << i;
-    HangUp();
+    HangUp(rec);
   }
 }
 
@@ -114,7 +114,7 @@ TEST_F(ConnectionTest, DestinationAddressIsASettingWithADefault) {
   auto maps = net.Calls("MapUrlToDestination");
   ASSERT_EQ(maps.size(), 1u);
   EXPECT_EQ(maps[0].text, std::u16string(kDefaultDestination));
-  HangUp();
+  HangUp(rec);
 
   HKEY key = 0;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -135,7 +135,7 @@ TEST_F(ConnectionTest, DestinationAddressIsASettingWithADefault) {
     maps = net.Calls("MapUrlToDestination");
     ASSERT_EQ(maps.size(), 1u);
     EXPECT_EQ(maps[0].text, c.used);
-    HangUp();
+    HangUp(rec);
   }
   RegCloseKey(key);
 }
@@ -143,16 +143,16 @@ TEST_F(ConnectionTest, DestinationAddressIsASettingWithADefault) {
 TEST_F(ConnectionTest, SecondToggleWhileWaitingCancelsTheRequest) {
   net.SetConnMgrScript({{S_OK, kWaiting, 1}});  // waits for ever
   Connect(350);
-  int32_t pending = MeterState.ConnectPending.load();
+  int32_t pending = rec.ConnectPending.load();
   EXPECT_NE(pending, 0);
   EXPECT_NE(pending, 1000);
   EXPECT_TRUE(ConnectWorkerRunning());
 
-  ToggleConnection();  // hangs up: the request is taken back
-  EXPECT_EQ(MeterState.ConnHandle.load(), 0u);
+  ToggleConnection(rec);  // hangs up: the request is taken back
+  EXPECT_EQ(rec.ConnHandle.load(), 0u);
   ce::sim::Advance(300);
   EXPECT_FALSE(ConnectWorkerRunning());
-  EXPECT_EQ(MeterState.ConnectPending.load(), 1000);
+  EXPECT_EQ(rec.ConnectPending.load(), 1000);
   EXPECT_EQ(net.Calls("EstablishConnection").size(), 1u);
   EXPECT_EQ(net.LiveConnMgrHandles().size(), 0u);
   EXPECT_EQ(net.DoubleReleases(), 0u);
@@ -161,8 +161,8 @@ TEST_F(ConnectionTest, SecondToggleWhileWaitingCancelsTheRequest) {
 TEST_F(ConnectionTest, NoSecondWorkerWhileTheFirstStillWaits) {
   net.SetConnMgrScript({{S_OK, kWaiting, 1}});
   Connect(350);
-  MeterState.ConnectPending.store(0);  // a poll cleared it; the worker still waits
-  ToggleConnection();
+  rec.ConnectPending.store(0);  // a poll cleared it; the worker still waits
+  ToggleConnection(rec);
   ce::sim::Advance(300);
   EXPECT_EQ(net.Calls("EstablishConnection").size(), 1u);
   EXPECT_FALSE(ConnectWorkerRunning());
@@ -172,12 +172,12 @@ TEST_F(ConnectionTest, NoSecondWorkerWhileTheFirstStillWaits) {
 
 TEST_F(ConnectionTest, ANewRequestGivesBackTheOneStillHeld) {
   Connect(200);  // connected over some entry the poller does not watch
-  HANDLE first = MeterState.ConnHandle.load();
+  HANDLE first = rec.ConnHandle.load();
   ASSERT_NE(first, 0u);
   Connect(200);
-  EXPECT_NE(MeterState.ConnHandle.load(), first);
+  EXPECT_NE(rec.ConnHandle.load(), first);
   EXPECT_EQ(net.LiveConnMgrHandles().size(), 1u);
-  HangUp();
+  HangUp(rec);
   EXPECT_EQ(net.LiveConnMgrHandles().size(), 0u);
   EXPECT_EQ(net.DoubleReleases(), 0u);
 }
@@ -186,7 +186,7 @@ TEST_F(ConnectionTest, HangUpWalksTheWatchedEntriesOnly) {
   HRASCONN gprs1 = net.AddConnection(u"GPRS");
   HRASCONN other = net.AddConnection(u"gprs");  // differs in case only
   HRASCONN gprs2 = net.AddConnection(u"GPRS");
-  HangUp();
+  HangUp(rec);
   auto hangups = net.Calls("RasHangUp");
   ASSERT_EQ(hangups.size(), 2u);
   EXPECT_EQ(hangups[0].args[0], gprs1);
@@ -198,21 +198,21 @@ TEST_F(ConnectionTest, FailedHangUpStopsTheWalk) {
   HRASCONN gprs1 = net.AddConnection(u"GPRS");
   net.AddConnection(u"GPRS");
   net.SetHangUpBehaviour(gprs1, {ERROR_INVALID_HANDLE, false});
-  HangUp();
+  HangUp(rec);
   EXPECT_EQ(net.Calls("RasHangUp").size(), 1u);
   EXPECT_EQ(net.Connections().size(), 2u);
 }
 
 TEST_F(ConnectionTest, HangUpWithoutConnectionsOnlyReleasesTheRequest) {
   Connect(200);
-  ASSERT_NE(MeterState.ConnHandle.load(), 0u);
-  HangUp();
-  EXPECT_EQ(MeterState.ConnHandle.load(), 0u);
+  ASSERT_NE(rec.ConnHandle.load(), 0u);
+  HangUp(rec);
+  EXPECT_EQ(rec.ConnHandle.load(), 0u);
   EXPECT_EQ(net.Releases().size(), 1u);
   EXPECT_TRUE(net.Calls("RasHangUp").empty());
   net.SetEnumFailure(ERROR_BUFFER_TOO_SMALL);  // more than 20: nothing is hung up
   net.AddConnection(u"GPRS");
-  HangUp();
+  HangUp(rec);
   EXPECT_TRUE(net.Calls("RasHangUp").empty());
 }
 

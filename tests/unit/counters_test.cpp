@@ -40,7 +40,7 @@ class Counters : public SimDeviceTest {
 };
 
 void SetExampleCounters() {
-  MeterStateRecord& s = MeterState;
+  MeterStateRecord& s = rec;
   s.TotalDur = 3600, s.TotalIn = 2048, s.TotalOut = 512, s.TotalCost = 150;
   s.MonthDur = 1800, s.MonthIn = 1024, s.MonthOut = 256, s.MonthCost = 75;
   s.DayDur = 600, s.DayIn = 100, s.DayOut = 20, s.DayCost = 10;
@@ -49,7 +49,7 @@ void SetExampleCounters() {
 
 // The sixteen fields as ReadCounters fills them, high words as 0.
 std::string CountersInMemory() {
-  const MeterStateRecord& s = MeterState;
+  const MeterStateRecord& s = rec;
   std::ostringstream o;
   o << s.TotalDur << ' ' << s.TotalIn << ' ' << s.TotalOut << ' ' << s.TotalCost << " 0 " << s.MonthDur << ' '
     << s.MonthIn << ' ' << s.MonthOut << ' ' << s.MonthCost << " 0 " << s.DayDur << ' ' << s.DayIn << ' '
@@ -59,38 +59,38 @@ std::string CountersInMemory() {
 
 TEST_F(Counters, SavesTheCountersAlone) {
   SetExampleCounters();
-  SaveCounters();
+  SaveCounters(rec);
   EXPECT_EQ(File(), kExample);  // single-byte text, no line break
   EXPECT_FALSE(TempLeft());
 }
 
 TEST_F(Counters, SavesTheRunningSessionsShare) {
   SetExampleCounters();
-  MeterState.Connected = 1;
-  MeterState.SessionDur = 60;
-  MeterState.SessionIn = 10240;
-  MeterState.SessionOut = 2048;
-  MeterState.SessionCost = 3;
-  SaveCounters();
+  rec.Connected = 1;
+  rec.SessionDur = 60;
+  rec.SessionIn = 10240;
+  rec.SessionOut = 2048;
+  rec.SessionCost = 3;
+  SaveCounters(rec);
   EXPECT_EQ(File(), "3660 2058 514 153 0 1860 1034 258 78 0 660 110 22 13 0 8051");
 }
 
 TEST_F(Counters, SessionShareIsIgnoredWhenNotConnected) {
   SetExampleCounters();
-  MeterState.SessionDur = 60;
-  MeterState.SessionIn = 10240;
-  MeterState.SessionCost = 3;
-  SaveCounters();
+  rec.SessionDur = 60;
+  rec.SessionIn = 10240;
+  rec.SessionCost = 3;
+  SaveCounters(rec);
   EXPECT_EQ(File(), kExample);
 }
 
 TEST_F(Counters, SessionShareCountsTheSurpluses) {
-  MeterState.Connected = 1;
-  MeterState.SessionIn = 1000;
-  MeterState.InSurplus = 24;
-  MeterState.SessionOut = 0;
-  MeterState.RoundSurplus = 2049;  // half is 1024; the odd byte goes nowhere
-  SaveCounters();
+  rec.Connected = 1;
+  rec.SessionIn = 1000;
+  rec.InSurplus = 24;
+  rec.SessionOut = 0;
+  rec.RoundSurplus = 2049;  // half is 1024; the odd byte goes nowhere
+  SaveCounters(rec);
   EXPECT_EQ(File(), "0 2 1 0 0 0 2 1 0 0 0 2 1 0 0 0");
 }
 
@@ -112,10 +112,10 @@ TEST_F(Counters, CostWords) {
   };
   for (const Case& c : cases) {
     ResetMeterState();
-    MeterState.Connected = c.connected;
-    MeterState.TotalCost = c.cost;
-    MeterState.SessionCost = c.sessionCost;
-    SaveCounters();
+    rec.Connected = c.connected;
+    rec.TotalCost = c.cost;
+    rec.SessionCost = c.sessionCost;
+    SaveCounters(rec);
     std::istringstream in(File());
     std::string f1, f2, f3, low, high;
     in >> f1 >> f2 >> f3 >> low >> high;
@@ -125,12 +125,12 @@ TEST_F(Counters, CostWords) {
 
 TEST_F(Counters, SavedFileReadsBack) {
   SetExampleCounters();
-  MeterState.DayCost = -7;
-  MeterState.TotalIn = INT32_MIN;
-  SaveCounters();
+  rec.DayCost = -7;
+  rec.TotalIn = INT32_MIN;
+  SaveCounters(rec);
   std::string saved = CountersInMemory();
   ResetMeterState();
-  ReadCounters();
+  ReadCounters(rec);
   EXPECT_EQ(CountersInMemory(), saved);
 }
 
@@ -157,22 +157,22 @@ TEST_F(Counters, ReadingShortAndDamagedFiles) {
   for (const Case& c : cases) {
     WriteFile(c.file);
     ResetMeterState();
-    MeterState.TotalDur = 1, MeterState.TotalIn = 2, MeterState.TotalOut = 3, MeterState.TotalCost = 4;
-    MeterState.MonthDur = 5, MeterState.MonthIn = 6, MeterState.MonthOut = 7, MeterState.MonthCost = 8;
-    MeterState.DayDur = 9, MeterState.DayIn = 10, MeterState.DayOut = 11, MeterState.DayCost = 12;
-    MeterState.PeriodDate = 13;
+    rec.TotalDur = 1, rec.TotalIn = 2, rec.TotalOut = 3, rec.TotalCost = 4;
+    rec.MonthDur = 5, rec.MonthIn = 6, rec.MonthOut = 7, rec.MonthCost = 8;
+    rec.DayDur = 9, rec.DayIn = 10, rec.DayOut = 11, rec.DayCost = 12;
+    rec.PeriodDate = 13;
     ASSERT_EQ(CountersInMemory(), before);
-    ReadCounters();
+    ReadCounters(rec);
     EXPECT_EQ(CountersInMemory(), c.loaded) << c.name;
   }
 }
 
 TEST_F(Counters, NoFileKeepsTheCounters) {
   SetExampleCounters();
-  ReadCounters();
+  ReadCounters(rec);
   EXPECT_EQ(CountersInMemory(), kExample);
   ResetMeterState();
-  ReadCounters();
+  ReadCounters(rec);
   EXPECT_EQ(CountersInMemory(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 }
 
@@ -193,15 +193,15 @@ TEST_F(Counters, FailedSaveKeepsThePreviousFile) {
   for (const Case& c : cases) {
     WriteFile(kExample);
     ResetMeterState();
-    MeterState.TotalDur = 9999;
+    rec.TotalDur = 9999;
     ce::sim::FailFileOp(c.op, 1, c.error, true);
-    SaveCounters();
+    SaveCounters(rec);
     ce::sim::ClearFileFaults();
     EXPECT_EQ(File(), kExample) << c.name;
     EXPECT_FALSE(TempLeft()) << c.name;
   }
   // The next save goes through.
-  SaveCounters();
+  SaveCounters(rec);
   EXPECT_EQ(File(), "9999 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 }
 
@@ -211,7 +211,7 @@ TEST_F(Counters, SaveSyncsTheFileAndItsFolderOnce) {
   SetExampleCounters();
   uint64_t files = ce::sim::FileOpCount(ce::sim::FileOp::Fsync);
   uint64_t folders = ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir);
-  SaveCounters();
+  SaveCounters(rec);
   EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::Fsync) - files, 1u);
   EXPECT_EQ(ce::sim::FileOpCount(ce::sim::FileOp::FsyncDir) - folders, 1u);
 }
@@ -219,7 +219,7 @@ TEST_F(Counters, SaveSyncsTheFileAndItsFolderOnce) {
 TEST_F(Counters, SaveReplacesALeftoverTemporaryFile) {
   WriteHostFile(device.Host("windows/nv.need.tmp"), "garbage from a crash 1 2 3 4 5 6 7 8 9 10 11 12 13");
   SetExampleCounters();
-  SaveCounters();
+  SaveCounters(rec);
   EXPECT_EQ(File(), kExample);
   EXPECT_FALSE(TempLeft());
 }
@@ -242,30 +242,30 @@ TEST_F(Counters, UnreadableFileIsKeptUntilRead) {
     WriteFile(kExample);
     ResetMeterState();
     ce::sim::ClearMessageBoxes();
-    MeterState.TotalDur = 77;
+    rec.TotalDur = 77;
     ce::sim::FailFileOp(c.op, 1, c.error, /*persist=*/true);
-    ReadCounters();
-    ReadCounters();  // a cache-clear while it still fails: no second box
+    ReadCounters(rec);
+    ReadCounters(rec);  // a cache-clear while it still fails: no second box
     ce::sim::ClearFileFaults();
-    EXPECT_EQ(MeterState.TotalDur, 77);
+    EXPECT_EQ(rec.TotalDur, 77);
     EXPECT_EQ(Shown(kCounterUnreadableText), 1);
     EXPECT_TRUE(CounterFileHeld());
-    SaveCounters();
+    SaveCounters(rec);
     EXPECT_EQ(File(), kExample);
     // Read at last: its figures load, and saves go on from them.
-    ReadCounters();
+    ReadCounters(rec);
     EXPECT_EQ(CountersInMemory(), kExample);
-    MeterState.TotalDur = 3601;
-    SaveCounters();
+    rec.TotalDur = 3601;
+    SaveCounters(rec);
     EXPECT_EQ(File(), "3601" + kExample.substr(4));
     EXPECT_EQ(Shown(kCounterUnreadableText), 1);
   }
   // Clearing the statistics is the user's choice to replace the file.
   WriteFile(kExample);
   ce::sim::FailFileOp(ce::sim::FileOp::Read, 1, EIO, true);
-  ReadCounters();
+  ReadCounters(rec);
   ce::sim::ClearFileFaults();
-  ClearStatistics();
+  ClearStatistics(rec);
   EXPECT_EQ(File(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 8051");
   EXPECT_FALSE(CounterFileHeld());
 }
@@ -295,15 +295,15 @@ TEST_F(Counters, DamagedFileIsSetAsideBeforeASaveReplacesIt) {
     WriteFile(c.file);
     ResetMeterState();
     ce::sim::ClearMessageBoxes();
-    MeterState.TotalDur = 1, MeterState.TotalIn = 2, MeterState.TotalOut = 3, MeterState.TotalCost = 4;
-    MeterState.MonthDur = 5, MeterState.MonthIn = 6, MeterState.MonthOut = 7, MeterState.MonthCost = 8;
-    MeterState.DayDur = 9, MeterState.DayIn = 10, MeterState.DayOut = 11, MeterState.DayCost = 12;
-    MeterState.PeriodDate = 13;
-    ReadCounters();
+    rec.TotalDur = 1, rec.TotalIn = 2, rec.TotalOut = 3, rec.TotalCost = 4;
+    rec.MonthDur = 5, rec.MonthIn = 6, rec.MonthOut = 7, rec.MonthCost = 8;
+    rec.DayDur = 9, rec.DayIn = 10, rec.DayOut = 11, rec.DayCost = 12;
+    rec.PeriodDate = 13;
+    ReadCounters(rec);
     EXPECT_EQ(CountersInMemory(), c.loaded);
     EXPECT_EQ(Damaged(), c.file);
     EXPECT_EQ(Shown(kCounterDamagedText), 1);
-    SaveCounters();
+    SaveCounters(rec);
     EXPECT_EQ(File(), c.loaded);
     EXPECT_EQ(Damaged(), c.file);
     EXPECT_FALSE(std::filesystem::exists(device.Host("windows/nv.need.damaged.tmp")));
@@ -312,16 +312,16 @@ TEST_F(Counters, DamagedFileIsSetAsideBeforeASaveReplacesIt) {
   std::filesystem::remove(device.Host("windows/nv.need.damaged"));
   WriteFile(kExample);
   ce::sim::ClearMessageBoxes();
-  ReadCounters();
+  ReadCounters(rec);
   EXPECT_FALSE(DamagedLeft());
   EXPECT_TRUE(ce::sim::MessageBoxes().empty());
   // When the copy cannot be made, the file is held instead.
   WriteFile("3600 2048 abc");
   ce::sim::FailFileOp(ce::sim::FileOp::Rename, 1, EIO, true);
-  ReadCounters();
+  ReadCounters(rec);
   ce::sim::ClearFileFaults();
   EXPECT_FALSE(DamagedLeft());
-  SaveCounters();
+  SaveCounters(rec);
   EXPECT_EQ(File(), "3600 2048 abc");
 }
 
@@ -349,15 +349,15 @@ TEST_F(Counters, ShortFileLoadsSilently) {
     WriteFile(c.file);
     ResetMeterState();
     ce::sim::ClearMessageBoxes();
-    MeterState.TotalDur = 1, MeterState.TotalIn = 2, MeterState.TotalOut = 3, MeterState.TotalCost = 4;
-    MeterState.MonthDur = 5, MeterState.MonthIn = 6, MeterState.MonthOut = 7, MeterState.MonthCost = 8;
-    MeterState.DayDur = 9, MeterState.DayIn = 10, MeterState.DayOut = 11, MeterState.DayCost = 12;
-    MeterState.PeriodDate = 13;
-    ReadCounters();
+    rec.TotalDur = 1, rec.TotalIn = 2, rec.TotalOut = 3, rec.TotalCost = 4;
+    rec.MonthDur = 5, rec.MonthIn = 6, rec.MonthOut = 7, rec.MonthCost = 8;
+    rec.DayDur = 9, rec.DayIn = 10, rec.DayOut = 11, rec.DayCost = 12;
+    rec.PeriodDate = 13;
+    ReadCounters(rec);
     EXPECT_EQ(CountersInMemory(), c.loaded);
     EXPECT_TRUE(ce::sim::MessageBoxes().empty());
     EXPECT_FALSE(CounterFileHeld());
-    SaveCounters();
+    SaveCounters(rec);
     EXPECT_EQ(File(), c.loaded);
     EXPECT_EQ(Damaged(), earlier);
   }

@@ -45,19 +45,19 @@ SettingsControls SomeSettings() {
 
 TEST_F(DialogFields, SettingsPollCopiesEveryControl) {
   SettingsControls c = SomeSettings();
-  ApplySettingsControls(&c);
-  EXPECT_EQ(MeterState.fstop, 14);
-  EXPECT_EQ(MeterState.toch, 15);
-  EXPECT_EQ(MeterState.color, 2);
-  EXPECT_EQ(MeterState.sigline, 1);
-  EXPECT_EQ(MeterState.noslon, 0);
+  ApplySettingsControls(rec, &c);
+  EXPECT_EQ(rec.fstop, 14);
+  EXPECT_EQ(rec.toch, 15);
+  EXPECT_EQ(rec.color, 2);
+  EXPECT_EQ(rec.sigline, 1);
+  EXPECT_EQ(rec.noslon, 0);
   EXPECT_EQ(c.noSignalOnline, 0);
-  EXPECT_EQ(MeterState.action, 1);
-  EXPECT_EQ(MeterState.ital, 1);
-  EXPECT_EQ(MeterState.under, 0);
-  EXPECT_EQ(MeterState.prior, 1);
-  EXPECT_EQ(std::u16string(MeterState.logpath), u"\\My Documents\\gprs.log");
-  EXPECT_EQ(std::u16string(MeterState.currency), u"EUR");
+  EXPECT_EQ(rec.action, 1);
+  EXPECT_EQ(rec.ital, 1);
+  EXPECT_EQ(rec.under, 0);
+  EXPECT_EQ(rec.prior, 1);
+  EXPECT_EQ(std::u16string(rec.logpath), u"\\My Documents\\gprs.log");
+  EXPECT_EQ(std::u16string(rec.currency), u"EUR");
 }
 
 TEST_F(DialogFields, SettingsPollClampsTheFontSizeAndReadsTheChecking) {
@@ -73,9 +73,9 @@ TEST_F(DialogFields, SettingsPollClampsTheFontSizeAndReadsTheChecking) {
     SettingsControls c = SomeSettings();
     Put(c.fontSize, k.font);
     Put(c.checking, k.checking);
-    ApplySettingsControls(&c);
-    EXPECT_EQ(MeterState.fstop, k.fstop);
-    EXPECT_EQ(MeterState.toch, k.toch);
+    ApplySettingsControls(rec, &c);
+    EXPECT_EQ(rec.fstop, k.fstop);
+    EXPECT_EQ(rec.toch, k.toch);
     EXPECT_EQ(std::u16string(c.fontSize), k.font);  // the edit keeps what was typed
   }
 }
@@ -84,17 +84,17 @@ TEST_F(DialogFields, SettingsPollForcesNoSignalOnlineWhileSignalLevelIsOff) {
   SettingsControls c = SomeSettings();
   c.signalLevel = 0;
   c.noSignalOnline = 0;
-  ApplySettingsControls(&c);
+  ApplySettingsControls(rec, &c);
   EXPECT_EQ(c.noSignalOnline, 1);
-  EXPECT_EQ(MeterState.sigline, 0);
-  EXPECT_EQ(MeterState.noslon, 1);
+  EXPECT_EQ(rec.sigline, 0);
+  EXPECT_EQ(rec.noslon, 1);
 
   c.signalLevel = 1;  // checking "Signal level" again frees it
   c.noSignalOnline = 0;
-  ApplySettingsControls(&c);
+  ApplySettingsControls(rec, &c);
   EXPECT_EQ(c.noSignalOnline, 0);
-  EXPECT_EQ(MeterState.sigline, 1);
-  EXPECT_EQ(MeterState.noslon, 0);
+  EXPECT_EQ(rec.sigline, 1);
+  EXPECT_EQ(rec.noslon, 0);
 }
 
 TEST_F(DialogFields, SettingsPollKeepsNoSelectionAsMinusOne) {
@@ -102,18 +102,18 @@ TEST_F(DialogFields, SettingsPollKeepsNoSelectionAsMinusOne) {
   c.color = -1;
   c.action = -1;
   c.priority = -1;
-  ApplySettingsControls(&c);
-  EXPECT_EQ(MeterState.color, -1);
-  EXPECT_EQ(MeterState.action, -1);
-  EXPECT_EQ(MeterState.prior, -1);
+  ApplySettingsControls(rec, &c);
+  EXPECT_EQ(rec.color, -1);
+  EXPECT_EQ(rec.action, -1);
+  EXPECT_EQ(rec.prior, -1);
 }
 
 TEST_F(DialogFields, EmptyCurrencyBecomesUsdAtOk) {
-  PrepareGeneralSettings();
-  EXPECT_EQ(std::u16string(MeterState.currency), u"USD");
-  CopyText(MeterState.currency, kCurrencyChars, u"EUR");
-  PrepareGeneralSettings();
-  EXPECT_EQ(std::u16string(MeterState.currency), u"EUR");
+  PrepareGeneralSettings(rec);
+  EXPECT_EQ(std::u16string(rec.currency), u"USD");
+  CopyText(rec.currency, kCurrencyChars, u"EUR");
+  PrepareGeneralSettings(rec);
+  EXPECT_EQ(std::u16string(rec.currency), u"EUR");
 }
 
 TEST(DialogTarget, PreselectionMatchesEntriesThatBeginWithTheWatchedName) {
@@ -151,26 +151,26 @@ TEST_F(DialogFields, LimitsPollConvertsEachLimitByItsUnit) {
   c.color[2] = 7;
   c.drawLines = 1;
   c.disconnect = 1;
-  ApplyLimitsControls(c);
-  EXPECT_EQ(MeterState.DayLimit, 100u);
-  EXPECT_EQ(MeterState.MonthLimit, 1048576u);
-  EXPECT_EQ(MeterState.TotalLimit, 0u);  // 4096 mB wraps to off
-  EXPECT_EQ(MeterState.DayColor, 2);
-  EXPECT_EQ(MeterState.MonthColor, -1);
-  EXPECT_EQ(MeterState.TotalColor, 7);
-  EXPECT_EQ(MeterState.DrawLines, 1);
-  EXPECT_EQ(MeterState.Disconnect, 1);
+  ApplyLimitsControls(rec, c);
+  EXPECT_EQ(rec.DayLimit, 100u);
+  EXPECT_EQ(rec.MonthLimit, 1048576u);
+  EXPECT_EQ(rec.TotalLimit, 0u);  // 4096 mB wraps to off
+  EXPECT_EQ(rec.DayColor, 2);
+  EXPECT_EQ(rec.MonthColor, -1);
+  EXPECT_EQ(rec.TotalColor, 7);
+  EXPECT_EQ(rec.DrawLines, 1);
+  EXPECT_EQ(rec.Disconnect, 1);
 }
 
 TEST_F(DialogFields, LimitsPollTextsWithoutNumberTurnTheLimitOff) {
-  MeterState.DayLimit = 500;
+  rec.DayLimit = 500;
   LimitsControls c = SomeLimits();
   Put(c.limit[0], u"abc");
   Put(c.limit[1], u"12abc");
   c.unit[1] = -1;  // no selection counts as money
-  ApplyLimitsControls(c);
-  EXPECT_EQ(MeterState.DayLimit, 0u);
-  EXPECT_EQ(MeterState.MonthLimit, 1200u);
+  ApplyLimitsControls(rec, c);
+  EXPECT_EQ(rec.DayLimit, 0u);
+  EXPECT_EQ(rec.MonthLimit, 1200u);
 }
 
 TariffControls SomeTariff() {
@@ -199,16 +199,16 @@ TEST_F(DialogFields, TariffPollCopiesEveryFieldWithItsUnit) {
   Put(c.nightEnd, u"6");
   Put(c.nightPriceIn, u"5");
   Put(c.nightPriceOut, u"-3");
-  ApplyTariffControls(c);
-  EXPECT_EQ(MeterState.blocksize, 999424);
-  EXPECT_EQ(MeterState.minsize, 9437184);
-  EXPECT_EQ(MeterState.hourround, 102400);
-  EXPECT_EQ(MeterState.pricein, 12);
-  EXPECT_EQ(MeterState.priceout, 0);
-  EXPECT_EQ(MeterState.nightstart, 22);
-  EXPECT_EQ(MeterState.nightend, 6);
-  EXPECT_EQ(MeterState.nightpricein, 5);
-  EXPECT_EQ(MeterState.nightpriceout, -3);
+  ApplyTariffControls(rec, c);
+  EXPECT_EQ(rec.blocksize, 999424);
+  EXPECT_EQ(rec.minsize, 9437184);
+  EXPECT_EQ(rec.hourround, 102400);
+  EXPECT_EQ(rec.pricein, 12);
+  EXPECT_EQ(rec.priceout, 0);
+  EXPECT_EQ(rec.nightstart, 22);
+  EXPECT_EQ(rec.nightend, 6);
+  EXPECT_EQ(rec.nightpricein, 5);
+  EXPECT_EQ(rec.nightpriceout, -3);
 }
 
 TEST_F(DialogFields, TariffPollBlockSizeZeroAndWrap) {
@@ -222,29 +222,29 @@ TEST_F(DialogFields, TariffPollBlockSizeZeroAndWrap) {
     TariffControls c = SomeTariff();
     Put(c.blockSize, k.text);
     c.blockUnit = k.unit;
-    ApplyTariffControls(c);
-    EXPECT_EQ(MeterState.blocksize, k.blocksize);
-    EXPECT_NE(MeterState.blocksize, 0);
+    ApplyTariffControls(rec, c);
+    EXPECT_EQ(rec.blocksize, k.blocksize);
+    EXPECT_NE(rec.blocksize, 0);
   }
 }
 
 TEST_F(DialogFields, TariffPollWithoutNightTextsZeroesTheNightFields) {
-  MeterState.nightpricein = 7;
-  MeterState.nightstart = 22;
-  ApplyTariffControls(SomeTariff());
-  EXPECT_EQ(MeterState.nightpricein, 0);
-  EXPECT_EQ(MeterState.nightstart, 0);
+  rec.nightpricein = 7;
+  rec.nightstart = 22;
+  ApplyTariffControls(rec, SomeTariff());
+  EXPECT_EQ(rec.nightpricein, 0);
+  EXPECT_EQ(rec.nightstart, 0);
 }
 
 // The window is fixed by the save, once the key has opened, not before.
 TEST_F(DialogFields, TariffOkTakesTheNightTariffFromTheBoxAndLeavesTheWindow) {
   for (int checked : {1, 0, 2}) {
-    MeterState.nightstart = 0;
-    MeterState.nightend = -1;
-    PrepareTariffSettings(checked);
-    EXPECT_EQ(MeterState.night, checked != 0 ? 1 : 0) << checked;
-    EXPECT_EQ(MeterState.nightstart, 0) << checked;
-    EXPECT_EQ(MeterState.nightend, -1) << checked;
+    rec.nightstart = 0;
+    rec.nightend = -1;
+    PrepareTariffSettings(rec, checked);
+    EXPECT_EQ(rec.night, checked != 0 ? 1 : 0) << checked;
+    EXPECT_EQ(rec.nightstart, 0) << checked;
+    EXPECT_EQ(rec.nightend, -1) << checked;
   }
 }
 
@@ -279,23 +279,23 @@ TEST(DialogPaste, CodesAppendAfterTheCut) {
 }
 
 TEST_F(DialogFields, OkStoresTheEditIntoTheChosenTemplate) {
-  MeterState.custom = 1;
+  rec.custom = 1;
   const char16_t* texts[4] = {u"on1", u"on2", u"off1", u"off2"};
-  for (int i = 0; i < 4; ++i) StoreEditedTemplate(i, texts[i]);
-  EXPECT_EQ(std::u16string(MeterState.Online1), u"on1");
-  EXPECT_EQ(std::u16string(MeterState.Online2), u"on2");
-  EXPECT_EQ(std::u16string(MeterState.Offline1), u"off1");
-  EXPECT_EQ(std::u16string(MeterState.Offline2), u"off2");
+  for (int i = 0; i < 4; ++i) StoreEditedTemplate(rec, i, texts[i]);
+  EXPECT_EQ(std::u16string(rec.Online1), u"on1");
+  EXPECT_EQ(std::u16string(rec.Online2), u"on2");
+  EXPECT_EQ(std::u16string(rec.Offline1), u"off1");
+  EXPECT_EQ(std::u16string(rec.Offline2), u"off2");
 
-  StoreEditedTemplate(-1, u"none");  // no entry chosen
+  StoreEditedTemplate(rec, -1, u"none");  // no entry chosen
   std::u16string long100(100, u'z');
-  StoreEditedTemplate(1, long100.c_str());
-  EXPECT_EQ(std::u16string(MeterState.Online2), std::u16string(99, u'z'));
+  StoreEditedTemplate(rec, 1, long100.c_str());
+  EXPECT_EQ(std::u16string(rec.Online2), std::u16string(99, u'z'));
 
-  MeterState.custom = 0;
-  StoreEditedTemplate(0, u"ignored");
-  EXPECT_EQ(std::u16string(MeterState.Online1), u"on1");
-  EXPECT_EQ(TemplateForEntry(4), nullptr);
+  rec.custom = 0;
+  StoreEditedTemplate(rec, 0, u"ignored");
+  EXPECT_EQ(std::u16string(rec.Online1), u"on1");
+  EXPECT_EQ(TemplateForEntry(rec, 4), nullptr);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(DialogMenu, SettingsFontSizeShowsOnTheItemWhileOpenAndAfterCancel) {
     OpenFromMenu(u"Settings");
     EXPECT_TRUE(ce::sim::SetControlText(IDC_FONTSIZE, u"20"));
     ce::sim::Advance(300);
-    EXPECT_EQ(MeterState.fstop, 20);
+    EXPECT_EQ(rec.fstop, 20);
     ce::sim::Advance(40000);  // the item's next tick repaints it under the open dialog
     EXPECT_EQ(LastText().fontHeight, 20);
     EXPECT_TRUE(ce::sim::PressSoftKey(u"Cancel"));
@@ -123,7 +123,7 @@ TEST_F(DialogMenu, CustomViewOkShowsTheOfflineTemplateOnTheItem) {
     EXPECT_TRUE(ce::sim::PressSoftKey(u"OK"));  // without "Save"
     EXPECT_EQ(ce::sim::ActiveDialog(), 0u);
     ce::sim::Advance(100);
-    EXPECT_EQ(std::u16string(MeterState.Offline2), u"Hello");
+    EXPECT_EQ(std::u16string(rec.Offline2), u"Hello");
     EXPECT_EQ(LastText().text, u"Hello");
   });
 }
@@ -157,14 +157,14 @@ TEST_F(DialogMenu, MissingDialogTemplateOpensNothingAndTheItemStillRepaints) {
   } cases[] = {{"Tariff", IDM_TARIFF, true}, {"Settings", IDM_SETTINGS, true}, {"Custom view", IDM_CUSTOMVIEW, true},
                {"Limits", IDM_LIMITS, true}, {"About", IDM_ABOUT, false}};
   Run([&] {
-    const HINSTANCE own = MeterState.Instance;
+    const HINSTANCE own = rec.Instance;
     for (const auto& c : cases) {
       ce::sim::RunPending();
       ce::sim::OnUi([&] {
         ce::gdi::ClearDrawLog();
-        MeterState.Instance = kNoSuchModule;
+        rec.Instance = kNoSuchModule;
         SendMessageW(item, WM_COMMAND, WPARAM(c.command), 0);
-        MeterState.Instance = own;
+        rec.Instance = own;
       });
       EXPECT_EQ(ce::sim::ActiveDialog(), 0u) << c.name;
       while (ce::sim::ActiveDialog() != 0) ce::sim::PressDoneButton();

@@ -1,7 +1,7 @@
 // The five dialogs run for real on the simulated device: opened from their
 // templates, filled as a user fills them (typing, picking entries, ticking
 // boxes, soft keys and the done button), polled by their 300 ms timer and
-// confirmed or cancelled; then MeterState, the registry values written
+// confirmed or cancelled; then the record, the registry values written
 // (names, types, sizes, order) and the message boxes are checked.
 #include <gtest/gtest.h>
 
@@ -46,11 +46,11 @@ StoredValue Binary(const char* name, size_t bytes) { return {name, "hex", bytes}
 // Runs one dialog from its template in the item's resources, as the main
 // menu does, with no owner window.
 void RunDialogTemplate(int id) {
-  HRSRC found = FindResourceW(MeterState.Instance, MAKEINTRESOURCEW(id), RT_DIALOG);
+  HRSRC found = FindResourceW(rec.Instance, MAKEINTRESOURCEW(id), RT_DIALOG);
   ASSERT_NE(found, 0u) << "template " << id;
-  const void* data = LockResource(LoadResource(MeterState.Instance, found));
+  const void* data = LockResource(LoadResource(rec.Instance, found));
   ASSERT_NE(data, nullptr);
-  DialogBoxIndirectParamW(MeterState.Instance, static_cast<const DLGTEMPLATE*>(data), 0, DialogProcedureFor(id), 0);
+  DialogBoxIndirectParamW(rec.Instance, static_cast<const DLGTEMPLATE*>(data), 0, DialogProcedureFor(id), LPARAM(&rec));
 }
 
 class DialogRun : public SimDeviceTest {
@@ -58,9 +58,9 @@ class DialogRun : public SimDeviceTest {
   void SetUp() override {
     ResetMeterState();
     ce::sim::ClearMessageBoxes();
-    MeterState.Instance = GetModuleHandleW(nullptr);
-    MeterState.Scale = 1;
-    MeterState.blocksize = 1048576;
+    rec.Instance = GetModuleHandleW(nullptr);
+    rec.Scale = 1;
+    rec.blocksize = 1048576;
   }
   void TearDown() override {
     ce::sim::FailRegistryOpen(0);
@@ -172,18 +172,18 @@ class DialogRun : public SimDeviceTest {
 
 TEST_F(DialogRun, EveryDialogOpensFullScreenWithItsMenuBarAndActivationRecord) {
   for (int id : {IDD_LIMITS, IDD_TARIFF, IDD_SETTINGS, IDD_CUSTOMVIEW, IDD_ABOUT}) {
-    MeterState.ActivateInfo.cbSize = 99;
+    rec.ActivateInfo.cbSize = 99;
     HWND bar = 0;
     Run(id, [&] {
-      bar = MeterState.MenuBar;
-      EXPECT_NE(MeterState.MenuBar, 0u) << id;
-      EXPECT_EQ(MeterState.ActivateInfo.cbSize, 12u) << id;
+      bar = rec.MenuBar;
+      EXPECT_NE(rec.MenuBar, 0u) << id;
+      EXPECT_EQ(rec.ActivateInfo.cbSize, 12u) << id;
       RECT frame = {};
       ce::sim::OnUi([&] { GetWindowRect(ce::sim::ActiveDialog(), &frame); });
       EXPECT_EQ(frame.right - frame.left, ce::sim::ScreenWidth()) << id;
       EXPECT_TRUE(ce::sim::PressSoftKey(u"Cancel")) << id;
     });
-    EXPECT_EQ(MeterState.MenuBar, 0u) << id;
+    EXPECT_EQ(rec.MenuBar, 0u) << id;
     bool barLives = true;
     ce::sim::RunScript([&] { barLives = IsWindow(bar) != 0; }, [] {});
     EXPECT_FALSE(barLives) << id;
@@ -192,7 +192,7 @@ TEST_F(DialogRun, EveryDialogOpensFullScreenWithItsMenuBarAndActivationRecord) {
 }
 
 TEST_F(DialogRun, DoneButtonConfirmsLikeTheOkSoftKey) {
-  MeterState.DayLimit = 150;
+  rec.DayLimit = 150;
   Run(IDD_LIMITS, [&] {
     Advance(300);
     EXPECT_TRUE(ce::sim::PressDoneButton());
@@ -203,9 +203,9 @@ TEST_F(DialogRun, DoneButtonConfirmsLikeTheOkSoftKey) {
 // ---- Tariff --------------------------------------------------------------
 
 TEST_F(DialogRun, TariffOpensEachByteAmountInItsUnit) {
-  MeterState.minsize = 9999;
-  MeterState.hourround = 9998;
-  MeterState.blocksize = 9999999;
+  rec.minsize = 9999;
+  rec.hourround = 9998;
+  rec.blocksize = 9999999;
   Run(IDD_TARIFF, [&] {
     EXPECT_EQ(Text(IDC_MINSIZE), u"9");
     EXPECT_EQ(Text(IDC_MINUNIT), u"kB");
@@ -222,14 +222,14 @@ TEST_F(DialogRun, TariffOpensEachByteAmountInItsUnit) {
 }
 
 TEST_F(DialogRun, TariffOpenAndOkRoundsEachAmountDownToItsUnit) {
-  MeterState.blocksize = 1000000;
-  MeterState.minsize = 9999999;
-  MeterState.pricein = 25;
-  MeterState.priceout = 10;
+  rec.blocksize = 1000000;
+  rec.minsize = 9999999;
+  rec.pricein = 25;
+  rec.priceout = 10;
   Run(IDD_TARIFF, [&] {
     Advance(300);
-    EXPECT_EQ(MeterState.blocksize, 999424);
-    EXPECT_EQ(MeterState.minsize, 9437184);
+    EXPECT_EQ(rec.blocksize, 999424);
+    EXPECT_EQ(rec.minsize, 9437184);
     ce::sim::PressSoftKey(u"OK");
   });
   EXPECT_EQ(Stored(u"blocksize"), 999424u);
@@ -243,20 +243,20 @@ TEST_F(DialogRun, TariffOpenAndOkRoundsEachAmountDownToItsUnit) {
 }
 
 TEST_F(DialogRun, TariffNightWindowWithoutHourIsStoredAs24To0) {
-  MeterState.night = 1;
-  MeterState.nightstart = 0;
-  MeterState.nightend = 0;
-  MeterState.nightpricein = 3;
-  MeterState.nightpriceout = 4;
+  rec.night = 1;
+  rec.nightstart = 0;
+  rec.nightend = 0;
+  rec.nightpricein = 3;
+  rec.nightpriceout = 4;
   Run(IDD_TARIFF, [&] {
     EXPECT_EQ(Selected(IDC_NIGHTSTART), -1);
     EXPECT_EQ(Selected(IDC_NIGHTEND), 0);
     Advance(300);
-    EXPECT_EQ(MeterState.nightstart, 0);
+    EXPECT_EQ(rec.nightstart, 0);
     ce::sim::PressSoftKey(u"OK");
   });
-  EXPECT_EQ(MeterState.nightstart, 24);
-  EXPECT_EQ(MeterState.nightend, 0);
+  EXPECT_EQ(rec.nightstart, 24);
+  EXPECT_EQ(rec.nightend, 0);
   EXPECT_EQ(Stored(u"nightstart"), 24u);
   EXPECT_EQ(Stored(u"nightend"), 0u);
   EXPECT_EQ(Stored(u"nightpricein"), 3u);
@@ -277,18 +277,18 @@ TEST_F(DialogRun, TariffUserEditsTakeEffectAtTheNextPoll) {
     EXPECT_TRUE(ce::sim::ChooseComboEntry(IDC_NIGHTEND, u"6"));
     EXPECT_TRUE(ce::sim::SetControlText(IDC_NIGHTPRICEIN, u"5"));
     Advance(300);
-    EXPECT_EQ(MeterState.blocksize, 1048576);  // empty edit, edit stays empty
+    EXPECT_EQ(rec.blocksize, 1048576);  // empty edit, edit stays empty
     EXPECT_EQ(Text(IDC_BLOCKSIZE), u"");
-    EXPECT_EQ(MeterState.pricein, 12);
-    EXPECT_EQ(MeterState.priceout, 0);
-    EXPECT_EQ(MeterState.night, 1);
-    EXPECT_EQ(MeterState.nightstart, 22);
-    EXPECT_EQ(MeterState.nightend, 6);
-    EXPECT_EQ(MeterState.nightpricein, 5);
+    EXPECT_EQ(rec.pricein, 12);
+    EXPECT_EQ(rec.priceout, 0);
+    EXPECT_EQ(rec.night, 1);
+    EXPECT_EQ(rec.nightstart, 22);
+    EXPECT_EQ(rec.nightend, 6);
+    EXPECT_EQ(rec.nightpricein, 5);
     EXPECT_TRUE(ce::sim::SetControlText(IDC_BLOCKSIZE, u"5000"));
     EXPECT_TRUE(ce::sim::ChooseComboEntry(IDC_BLOCKUNIT, u"mB"));
     Advance(300);
-    EXPECT_EQ(MeterState.blocksize, 947912704);
+    EXPECT_EQ(rec.blocksize, 947912704);
     EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEIN, u"99"));  // less than 300 ms before OK
     ce::sim::PressSoftKey(u"OK");
   });
@@ -303,7 +303,7 @@ TEST_F(DialogRun, TariffNightControlsFollowTheCheckBox) {
     ce::sim::OnUi([&] { startEnabled = IsWindowEnabled(GetDlgItem(ce::sim::ActiveDialog(), IDC_NIGHTSTART)) != 0; });
     EXPECT_FALSE(startEnabled);
     EXPECT_TRUE(ce::sim::ClickControl(IDC_NIGHT));
-    EXPECT_EQ(MeterState.night, 1);  // at once, before any poll
+    EXPECT_EQ(rec.night, 1);  // at once, before any poll
     ce::sim::OnUi([&] { startEnabled = IsWindowEnabled(GetDlgItem(ce::sim::ActiveDialog(), IDC_NIGHTSTART)) != 0; });
     EXPECT_TRUE(startEnabled);
     ce::sim::PressSoftKey(u"Cancel");
@@ -311,17 +311,17 @@ TEST_F(DialogRun, TariffNightControlsFollowTheCheckBox) {
 }
 
 TEST_F(DialogRun, TariffCancelWritesNothingButKeepsThePolledValuesUntilTheNextLoad) {
-  MeterState.pricein = 7;
-  SaveTariffSettings();
+  rec.pricein = 7;
+  SaveTariffSettings(rec);
   Run(IDD_TARIFF, [&] {
     EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEIN, u"40"));
     Advance(300);
     ce::sim::PressSoftKey(u"Cancel");
   });
-  EXPECT_EQ(MeterState.pricein, 40);
+  EXPECT_EQ(rec.pricein, 40);
   EXPECT_EQ(Stored(u"pricein"), 7u);
-  LoadSettings();
-  EXPECT_EQ(MeterState.pricein, 7);
+  LoadSettings(rec);
+  EXPECT_EQ(rec.pricein, 7);
 }
 
 TEST_F(DialogRun, RegistryFailureShowsTheMessageAndStillCloses) {
@@ -335,7 +335,7 @@ TEST_F(DialogRun, RegistryFailureShowsTheMessageAndStillCloses) {
   net.AddEntry(u"GPRS");
   for (const auto& c : cases) {
     ce::sim::ClearMessageBoxes();
-    MeterState.pricein = 7;
+    rec.pricein = 7;
     Run(c.dialog, [&] {
       if (c.dialog == IDD_TARIFF) {
         EXPECT_TRUE(ce::sim::SetControlText(IDC_PRICEIN, u"40"));
@@ -350,7 +350,7 @@ TEST_F(DialogRun, RegistryFailureShowsTheMessageAndStillCloses) {
       EXPECT_TRUE(box.caption.empty());
     }
     if (c.dialog == IDD_TARIFF) {
-      EXPECT_EQ(MeterState.pricein, 40);  // the polled value stays
+      EXPECT_EQ(rec.pricein, 40);  // the polled value stays
     }
   }
   ce::sim::FailRegistryOpen(0);
@@ -361,14 +361,14 @@ TEST_F(DialogRun, RegistryFailureShowsTheMessageAndStillCloses) {
 // ---- Limits --------------------------------------------------------------
 
 TEST_F(DialogRun, LimitsOpenInTheirUnitAndStoreWhatThePollTook) {
-  MeterState.DayLimit = 150;
-  MeterState.MonthLimit = 1572864;
-  MeterState.TotalLimit = 1048575;
-  MeterState.DayColor = -1;
-  MeterState.MonthColor = 2;
-  MeterState.TotalColor = 9;
-  MeterState.DrawLines = 1;
-  CopyText(MeterState.currency, kCurrencyChars, u"EUR");
+  rec.DayLimit = 150;
+  rec.MonthLimit = 1572864;
+  rec.TotalLimit = 1048575;
+  rec.DayColor = -1;
+  rec.MonthColor = 2;
+  rec.TotalColor = 9;
+  rec.DrawLines = 1;
+  CopyText(rec.currency, kCurrencyChars, u"EUR");
   Run(IDD_LIMITS, [&] {
     EXPECT_EQ(Text(IDC_DAYLIMIT), u"1");
     EXPECT_EQ(Text(IDC_DAYUNIT), u"EUR");
@@ -383,15 +383,15 @@ TEST_F(DialogRun, LimitsOpenInTheirUnitAndStoreWhatThePollTook) {
     EXPECT_TRUE(Checked(IDC_DRAWLINES));
     EXPECT_FALSE(Checked(IDC_DISCONNECT));
     Advance(300);
-    EXPECT_EQ(MeterState.DayLimit, 100u);
-    EXPECT_EQ(MeterState.MonthLimit, 1048576u);
+    EXPECT_EQ(rec.DayLimit, 100u);
+    EXPECT_EQ(rec.MonthLimit, 1048576u);
     EXPECT_TRUE(ce::sim::SetControlText(IDC_TOTALLIMIT, u"4096"));
     Pick(IDC_TOTALUNIT, 0);  // "mB"
     EXPECT_TRUE(ce::sim::ClickControl(IDC_DISCONNECT));
     EXPECT_TRUE(ce::sim::ClickControl(IDC_DRAWLINES));
-    EXPECT_EQ(MeterState.DrawLines, 0);  // at once
+    EXPECT_EQ(rec.DrawLines, 0);  // at once
     Advance(300);
-    EXPECT_EQ(MeterState.TotalLimit, 0u);
+    EXPECT_EQ(rec.TotalLimit, 0u);
     ce::sim::PressSoftKey(u"OK");
   });
   EXPECT_EQ(Stored(u"DayLimit"), 100u);
@@ -412,22 +412,22 @@ TEST_F(DialogRun, SettingsPreselectsTheLastEntryThatBeginsWithTheWatchedName) {
   net.AddEntry(u"GPRS");
   net.AddEntry(u"GPRS 2");
   net.AddEntry(u"Wi-Fi");
-  CopyText(MeterState.connect, kConnectChars, u"GPRS");
+  CopyText(rec.connect, kConnectChars, u"GPRS");
   Run(IDD_SETTINGS, [&] {
     EXPECT_EQ(Count(IDC_TARGET), 3);
     EXPECT_EQ(Text(IDC_TARGET), u"GPRS 2");
     Advance(300);
-    EXPECT_EQ(std::u16string(MeterState.connect), u"GPRS");  // preselecting changes nothing
-    EXPECT_EQ(MeterState.toch, 15);                           // from the text of the selected entry
-    EXPECT_EQ(MeterState.fstop, 14);
-    EXPECT_EQ(MeterState.color, 0);
-    EXPECT_EQ(MeterState.action, 0);
-    EXPECT_EQ(MeterState.prior, 0);
+    EXPECT_EQ(std::u16string(rec.connect), u"GPRS");  // preselecting changes nothing
+    EXPECT_EQ(rec.toch, 15);                           // from the text of the selected entry
+    EXPECT_EQ(rec.fstop, 14);
+    EXPECT_EQ(rec.color, 0);
+    EXPECT_EQ(rec.action, 0);
+    EXPECT_EQ(rec.prior, 0);
     EXPECT_TRUE(ce::sim::ChooseComboEntry(IDC_TARGET, u"Wi-Fi"));
-    EXPECT_EQ(std::u16string(MeterState.connect), u"Wi-Fi");  // at once
+    EXPECT_EQ(std::u16string(rec.connect), u"Wi-Fi");  // at once
     ce::sim::PressSoftKey(u"Cancel");
   });
-  EXPECT_EQ(std::u16string(MeterState.connect), u"Wi-Fi");  // Cancel undoes nothing
+  EXPECT_EQ(std::u16string(rec.connect), u"Wi-Fi");  // Cancel undoes nothing
 }
 
 TEST_F(DialogRun, SettingsWithEmptyConnectShowsTheLastEntry) {
@@ -437,7 +437,7 @@ TEST_F(DialogRun, SettingsWithEmptyConnectShowsTheLastEntry) {
     EXPECT_EQ(Text(IDC_TARGET), u"Wi-Fi");
     ce::sim::PressSoftKey(u"Cancel");
   });
-  EXPECT_EQ(MeterState.connect[0], 0);
+  EXPECT_EQ(rec.connect[0], 0);
 }
 
 TEST_F(DialogRun, SettingsPhonebookFailureShowsTheErrorBox) {
@@ -469,24 +469,24 @@ TEST_F(DialogRun, SettingsFontSizeIsClampedWhileTheEditKeepsTheText) {
     Run(IDD_SETTINGS, [&] {
       EXPECT_TRUE(ce::sim::SetControlText(IDC_FONTSIZE, c.typed));
       Advance(300);
-      EXPECT_EQ(MeterState.fstop, c.fstop);
+      EXPECT_EQ(rec.fstop, c.fstop);
       EXPECT_EQ(Text(IDC_FONTSIZE), c.typed);
       ce::sim::PressSoftKey(u"Cancel");
     });
-    EXPECT_EQ(MeterState.fstop, c.fstop);  // stays until the next load
+    EXPECT_EQ(rec.fstop, c.fstop);  // stays until the next load
   }
 }
 
 TEST_F(DialogRun, SettingsSignalLevelOffForcesNoSignalOnline) {
-  MeterState.sigline = 1;
-  MeterState.noslon = 0;
+  rec.sigline = 1;
+  rec.noslon = 0;
   Run(IDD_SETTINGS, [&] {
     EXPECT_TRUE(Checked(IDC_SIGLINE));
     EXPECT_TRUE(ce::sim::ClickControl(IDC_SIGLINE));
     Advance(300);
     EXPECT_TRUE(Checked(IDC_NOSLON));
-    EXPECT_EQ(MeterState.noslon, 1);
-    EXPECT_EQ(MeterState.sigline, 0);
+    EXPECT_EQ(rec.noslon, 1);
+    EXPECT_EQ(rec.sigline, 0);
     EXPECT_TRUE(ce::sim::ClickControl(IDC_NOSLON));  // unchecking does not hold
     Advance(300);
     EXPECT_TRUE(Checked(IDC_NOSLON));
@@ -494,7 +494,7 @@ TEST_F(DialogRun, SettingsSignalLevelOffForcesNoSignalOnline) {
     EXPECT_TRUE(ce::sim::ClickControl(IDC_NOSLON));
     Advance(300);
     EXPECT_FALSE(Checked(IDC_NOSLON));
-    EXPECT_EQ(MeterState.noslon, 0);
+    EXPECT_EQ(rec.noslon, 0);
     ce::sim::PressSoftKey(u"Cancel");
   });
 }
@@ -505,7 +505,7 @@ TEST_F(DialogRun, SettingsOkStoresTheGroupThenSelectability) {
     uint32_t selectability;
   } cases[] = {{0, 0}, {2, 2}};
   for (const auto& c : cases) {
-    MeterState.toch = 40;  // outside 1..31: no checking frequency selected
+    rec.toch = 40;  // outside 1..31: no checking frequency selected
     Run(IDD_SETTINGS, [&] {
       EXPECT_EQ(Selected(IDC_TOCH), -1);
       EXPECT_EQ(Count(IDC_TOCH), 31);
@@ -514,13 +514,13 @@ TEST_F(DialogRun, SettingsOkStoresTheGroupThenSelectability) {
       EXPECT_TRUE(ce::sim::SetControlText(IDC_CURRENCY, u""));
       EXPECT_TRUE(ce::sim::SetControlText(IDC_LOGPATH, std::u16string(70, u'p')));  // takes 59
       Advance(300);
-      EXPECT_EQ(MeterState.toch, 0);
+      EXPECT_EQ(rec.toch, 0);
       ce::sim::PressSoftKey(u"OK");
     });
     uint32_t selectability = 99;
     EXPECT_TRUE(QueryDword(HKEY_LOCAL_MACHINE, kTodayItemKey, u"Selectability", &selectability));
     EXPECT_EQ(selectability, c.selectability);
-    EXPECT_EQ(std::u16string(MeterState.currency), u"USD");
+    EXPECT_EQ(std::u16string(rec.currency), u"USD");
     EXPECT_EQ(StoredText(u"currency"), u"USD");
     EXPECT_EQ(StoredText(u"logpath"), std::u16string(59, u'p'));
     EXPECT_EQ(Stored(u"toch"), 0u);
@@ -535,7 +535,7 @@ TEST_F(DialogRun, SettingsOkStoresTheGroupThenSelectability) {
 // ---- Custom view ---------------------------------------------------------
 
 TEST_F(DialogRun, CustomViewPasteMenuBuildsFieldCodes) {
-  MeterState.custom = 1;
+  rec.custom = 1;
   Run(IDD_CUSTOMVIEW, [&] {
     EXPECT_TRUE(ce::sim::ClickControl(IDC_PASTE));
     EXPECT_TRUE(ce::sim::PopupMenuOpen());
@@ -554,7 +554,7 @@ TEST_F(DialogRun, CustomViewPasteMenuBuildsFieldCodes) {
 }
 
 TEST_F(DialogRun, CustomViewTemplatesKeepAtMost99Characters) {
-  MeterState.custom = 1;
+  rec.custom = 1;
   const std::u16string full(99, u'x');
   Run(IDD_CUSTOMVIEW, [&] {
     EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, full + u"y"));  // the hundredth is refused
@@ -571,8 +571,8 @@ TEST_F(DialogRun, CustomViewTemplatesKeepAtMost99Characters) {
 }
 
 TEST_F(DialogRun, CustomViewOkStoresTheShownTemplateWithoutSave) {
-  MeterState.custom = 1;
-  CopyText(MeterState.Online1, kTemplateChars, u"%CI");
+  rec.custom = 1;
+  CopyText(rec.Online1, kTemplateChars, u"%CI");
   Run(IDD_CUSTOMVIEW, [&] {
     Pick(IDC_TEMPLATE_CHOICE, 0);  // "Online 1 "
     EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), u"%CI");
@@ -581,7 +581,7 @@ TEST_F(DialogRun, CustomViewOkStoresTheShownTemplateWithoutSave) {
     EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u"%DC"));
     ce::sim::PressSoftKey(u"OK");
   });
-  EXPECT_EQ(std::u16string(MeterState.Online2), u"%DC");
+  EXPECT_EQ(std::u16string(rec.Online2), u"%DC");
   EXPECT_EQ(StoredText(u"online2"), u"%DC");
   EXPECT_EQ(StoredText(u"online1"), u"%CI");
   EXPECT_EQ(Stored(u"custom"), 1u);
@@ -598,17 +598,17 @@ TEST_F(DialogRun, CustomViewSaveBackAndTheSwitch) {
     EXPECT_TRUE(ce::sim::ClickControl(IDC_PASTE));
     EXPECT_FALSE(ce::sim::PopupMenuOpen());
     EXPECT_TRUE(ce::sim::ClickControl(IDC_CUSTOM));
-    EXPECT_EQ(MeterState.custom, 1);  // at once
+    EXPECT_EQ(rec.custom, 1);  // at once
     EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u"off %AC"));
     EXPECT_TRUE(ce::sim::ClickControl(IDC_SAVE));
-    EXPECT_EQ(std::u16string(MeterState.Offline1), u"off %AC");
+    EXPECT_EQ(std::u16string(rec.Offline1), u"off %AC");
     EXPECT_TRUE(ce::sim::SetControlText(IDC_TEMPLATE_TEXT, u"unsaved"));
     EXPECT_TRUE(ce::sim::ClickControl(IDC_BACK));
     EXPECT_EQ(Text(IDC_TEMPLATE_TEXT), u"off %AC");
     ce::sim::PressSoftKey(u"Cancel");
   });
-  EXPECT_EQ(MeterState.custom, 1);
-  EXPECT_EQ(std::u16string(MeterState.Offline1), u"off %AC");
+  EXPECT_EQ(rec.custom, 1);
+  EXPECT_EQ(std::u16string(rec.Offline1), u"off %AC");
   EXPECT_TRUE(UserValues().empty());
 }
 
@@ -648,19 +648,19 @@ TEST_F(DialogRun, Snapshots) {
   std::filesystem::create_directories(folder);
   net.AddEntry(u"GPRS");
   net.AddEntry(u"GPRS 2");
-  CopyText(MeterState.connect, kConnectChars, u"GPRS");
-  CopyText(MeterState.currency, kCurrencyChars, u"EUR");
-  CopyText(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
-  MeterState.night = 1;
-  MeterState.nightstart = 22;
-  MeterState.nightend = 6;
-  MeterState.DayLimit = 500;
-  MeterState.MonthLimit = 52428800;
-  MeterState.custom = 1;
+  CopyText(rec.connect, kConnectChars, u"GPRS");
+  CopyText(rec.currency, kCurrencyChars, u"EUR");
+  CopyText(rec.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  rec.night = 1;
+  rec.nightstart = 22;
+  rec.nightend = 6;
+  rec.DayLimit = 500;
+  rec.MonthLimit = 52428800;
+  rec.custom = 1;
   for (int width : {240, 480}) {
     ce::sim::ResetWindowSystem();
     ce::sim::SetScreenSize(width, width * 4 / 3);
-    MeterState.Scale = width > 320 ? 2 : 1;
+    rec.Scale = width > 320 ? 2 : 1;
     for (int id : {IDD_LIMITS, IDD_TARIFF, IDD_SETTINGS, IDD_CUSTOMVIEW, IDD_ABOUT}) {
       Run(id, [&] {
         Advance(300);

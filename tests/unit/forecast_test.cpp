@@ -104,7 +104,7 @@ TEST(Forecast, EdgesOfTheFigures) {
 
 TEST(Forecast, FiguresFromTheState) {
   ResetMeterState();
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.monthstart = 14;
   m.PeriodDate = 8070;  // 20 January 2008
   m.MonthIn = 1000;
@@ -118,7 +118,7 @@ TEST(Forecast, FiguresFromTheState) {
   m.SessionIn = 2048;
   m.SessionCost = 20;
   SYSTEMTIME now{2008, 2, 5, 1, 9, 0, 0, 0};  // 1 February: same billing month, a new day
-  ForecastInput in = ForecastInputOf(now);
+  ForecastInput in = ForecastInputOf(rec, now);
   EXPECT_EQ(in.monthStart, 14);
   EXPECT_EQ(in.monthKilobytes, 1026);
   EXPECT_EQ(in.monthCents, 320);
@@ -126,7 +126,7 @@ TEST(Forecast, FiguresFromTheState) {
   EXPECT_EQ(in.month.bytes, 1026 * 1024);
 
   now.wDay = 14;  // the billing month has ended too
-  in = ForecastInputOf(now);
+  in = ForecastInputOf(rec, now);
   EXPECT_EQ(in.monthKilobytes, 2);
   EXPECT_EQ(in.monthCents, 20);
 }

@@ -23,8 +23,8 @@ class ItemMessages : public SimDeviceTest {
  protected:
   void SetUp() override {
     ResetMeterState();
-    MeterState.Instance = GetModuleHandleW(nullptr);
-    MeterState.Scale = 1;
+    rec.Instance = GetModuleHandleW(nullptr);
+    rec.Scale = 1;
   }
   void TearDown() override {
     ce::sim::ResetWindowSystem();
@@ -66,10 +66,10 @@ TEST_F(ItemMessages, ADialogPollsAndClosesOnCancel) {
   HWND dialog = 0;
   ce::sim::RunScript(
       [] {
-        HRSRC found = FindResourceW(MeterState.Instance, MAKEINTRESOURCEW(IDD_LIMITS), RT_DIALOG);
-        const void* data = LockResource(LoadResource(MeterState.Instance, found));
-        DialogBoxIndirectParamW(MeterState.Instance, static_cast<const DLGTEMPLATE*>(data), 0,
-                                DialogProcedureFor(IDD_LIMITS), 0);
+        HRSRC found = FindResourceW(rec.Instance, MAKEINTRESOURCEW(IDD_LIMITS), RT_DIALOG);
+        const void* data = LockResource(LoadResource(rec.Instance, found));
+        DialogBoxIndirectParamW(rec.Instance, static_cast<const DLGTEMPLATE*>(data), 0,
+                                DialogProcedureFor(IDD_LIMITS), LPARAM(&rec));
       },
       [&] {
         ce::sim::OnUi([&] {

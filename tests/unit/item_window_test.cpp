@@ -50,12 +50,12 @@ TEST_F(ItemWindowTest, ScaleIconsAndHeightFollowTheScreen) {
       {240, 1, 16, 24}, {320, 1, 16, 24}, {321, 2, 32, 34}, {480, 2, 32, 34}};
   for (auto c : cases) {
     Start(c.width);
-    EXPECT_EQ(MeterState.Scale, c.scale) << c.width;
+    EXPECT_EQ(rec.Scale, c.scale) << c.width;
     SIZE size{};
-    ASSERT_TRUE(ce::gdi::GetIconSize(MeterState.IconOffline, &size)) << c.width;
+    ASSERT_TRUE(ce::gdi::GetIconSize(rec.IconOffline, &size)) << c.width;
     EXPECT_EQ(size.cx, c.icon);
-    ASSERT_TRUE(ce::gdi::GetIconSize(MeterState.IconOnline, &size));
-    ASSERT_TRUE(ce::gdi::GetIconSize(MeterState.IconAlarm, &size));
+    ASSERT_TRUE(ce::gdi::GetIconSize(rec.IconOnline, &size));
+    ASSERT_TRUE(ce::gdi::GetIconSize(rec.IconAlarm, &size));
     item = InitializeCustomItem(&record, parent);
     ASSERT_NE(item, 0u);
     RECT r;
@@ -64,7 +64,7 @@ TEST_F(ItemWindowTest, ScaleIconsAndHeightFollowTheScreen) {
     EXPECT_EQ(DWORD(r.bottom), c.height);
     EXPECT_EQ(SendMessageW(item, WM_TODAYCUSTOM_QUERYREFRESHCACHE, WPARAM(&record), 0), TRUE);
     EXPECT_EQ(record.cyp, c.height);
-    MeterState.fstop = 20;  // a later change does not change the height
+    rec.fstop = 20;  // a later change does not change the height
     EXPECT_EQ(SendMessageW(item, WM_TODAYCUSTOM_QUERYREFRESHCACHE, WPARAM(&record), 0), FALSE);
     EXPECT_EQ(record.cyp, c.height);
     DestroyWindow(item);
@@ -82,12 +82,12 @@ TEST_F(ItemWindowTest, ExtremeFontHeightsKeepTheItemVisible) {
     Start(c.width);
     item = InitializeCustomItem(&record, parent);
     ASSERT_NE(item, 0u);
-    MeterState.fstop = c.fstop;
-    MeterState.sigline = 1;
+    rec.fstop = c.fstop;
+    rec.sigline = 1;
     record.cyp = 0;
     EXPECT_EQ(SendMessageW(item, WM_TODAYCUSTOM_QUERYREFRESHCACHE, WPARAM(&record), 0), TRUE);
     EXPECT_EQ(record.cyp, c.height) << c.fstop;
-    EXPECT_EQ(DWORD(ItemHeight()), c.height) << c.fstop;
+    EXPECT_EQ(DWORD(ItemHeight(rec)), c.height) << c.fstop;
     InvalidateRect(item, nullptr, FALSE);
     UpdateWindow(item);
     DestroyWindow(item);
@@ -101,10 +101,10 @@ TEST_F(ItemWindowTest, DestroyingTheItemSavesTheCounters) {
   Start(240);
   item = InitializeCustomItem(&record, parent);
   ASSERT_NE(item, 0u);
-  MeterState.TotalDur = 3600, MeterState.TotalCost = 150, MeterState.PeriodDate = 8051;
-  MeterState.Connected = 1;
-  MeterState.SessionDur = 60, MeterState.SessionIn = 10240, MeterState.SessionCost = 3;
-  MeterState.SessionIn64 = 10240;
+  rec.TotalDur = 3600, rec.TotalCost = 150, rec.PeriodDate = 8051;
+  rec.Connected = 1;
+  rec.SessionDur = 60, rec.SessionIn = 10240, rec.SessionCost = 3;
+  rec.SessionIn64 = 10240;
   DestroyWindow(item);
   EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need")), "3660 10 0 153 0 60 10 0 3 0 60 10 0 3 0 8051");
 }
@@ -121,7 +121,7 @@ TEST_F(ItemWindowTest, MessageResults) {
   Start(240);
   item = InitializeCustomItem(&record, parent);
   ASSERT_NE(item, 0u);
-  EXPECT_EQ(MeterState.TimerRunning, 1);
+  EXPECT_EQ(rec.TimerRunning, 1);
   struct { UINT msg; LRESULT result; int32_t selected; } table[] = {
       {WM_TODAYCUSTOM_RECEIVEDSELECTION, 1, 1},
       {WM_TODAYCUSTOM_LOSTSELECTION, 0, 0},
@@ -130,7 +130,7 @@ TEST_F(ItemWindowTest, MessageResults) {
   };
   for (auto row : table) {
     EXPECT_EQ(SendMessageW(item, row.msg, 0, 0), row.result) << row.msg;
-    EXPECT_EQ(MeterState.Selected, row.selected) << row.msg;
+    EXPECT_EQ(rec.Selected, row.selected) << row.msg;
   }
   EXPECT_EQ(SendMessageW(item, WM_CREATE, 0, 0), 1);  // already armed: nothing, still 1
 }
@@ -140,11 +140,11 @@ TEST_F(ItemWindowTest, ClearCacheArmsTheTimerOnlyWhenItWasNot) {
   item = InitializeCustomItem(&record, parent);
   ASSERT_NE(item, 0u);
   SendMessageW(item, WM_DESTROY, 0, 0);  // as a destroy does: the flag goes
-  EXPECT_EQ(MeterState.TimerRunning, 0);
-  MeterState.Connected = 1;  // a reload during a session keeps it (no key: nothing read)
+  EXPECT_EQ(rec.TimerRunning, 0);
+  rec.Connected = 1;  // a reload during a session keeps it (no key: nothing read)
   SendMessageW(item, WM_TODAYCUSTOM_CLEARCACHE, 0, 0);
-  EXPECT_EQ(MeterState.TimerRunning, 1);
-  EXPECT_EQ(MeterState.Connected, 1);
+  EXPECT_EQ(rec.TimerRunning, 1);
+  EXPECT_EQ(rec.Connected, 1);
 }
 
 TEST_F(ItemWindowTest, IdleTimerTicksAtItsInterval) {
@@ -152,9 +152,9 @@ TEST_F(ItemWindowTest, IdleTimerTicksAtItsInterval) {
   item = InitializeCustomItem(&record, parent);
   ASSERT_NE(item, 0u);
   ce::sim::Advance(31999);
-  EXPECT_EQ(MeterState.TickCount, 0u);
+  EXPECT_EQ(rec.TickCount, 0u);
   ce::sim::Advance(1);
-  EXPECT_EQ(MeterState.TickCount, 1u);
+  EXPECT_EQ(rec.TickCount, 1u);
 }
 
 }  // namespace

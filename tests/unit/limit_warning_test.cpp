@@ -60,51 +60,51 @@ class LimitNotices : public SimDeviceTest {
 
 TEST_F(LimitNotices, OncePerLevelUntilTheShareFalls) {
   using Texts = std::vector<std::u16string>;
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.warnat = 80;
   m.DayLimit = 1000;  // 10.00
   m.TotalLimit = 2 * 1048576;
   m.DayCost = 700;
-  NotifyLimitShares(7);
+  NotifyLimitShares(rec, 7);
   EXPECT_EQ(Told(), Texts{});
   m.DayCost = 850;
-  NotifyLimitShares(7);
-  NotifyLimitShares(7);
+  NotifyLimitShares(rec, 7);
+  NotifyLimitShares(rec, 7);
   EXPECT_EQ(Told(), Texts{u"Day limit: 80% used"});
   m.DayCost = 1000;
   m.TotalIn = 2048;  // the total reaches its limit at the same paint
-  NotifyLimitShares(7);
-  NotifyLimitShares(7);
+  NotifyLimitShares(rec, 7);
+  NotifyLimitShares(rec, 7);
   EXPECT_EQ(Told(), (Texts{u"Day limit reached", u"Total limit reached"}));
 
   // A raised limit puts the share back between the levels: the reached
   // notice is due again, the warning is not.
   m.DayLimit = 1100;
-  NotifyLimitShares(7);
+  NotifyLimitShares(rec, 7);
   EXPECT_EQ(Told(), Texts{});
   m.DayCost = 1100;
-  NotifyLimitShares(7);
+  NotifyLimitShares(rec, 7);
   EXPECT_EQ(Told(), Texts{u"Day limit reached"});
 
   // The day rolls over: everything is due again.
   m.DayCost = 0;
-  NotifyLimitShares(7);
+  NotifyLimitShares(rec, 7);
   m.DayCost = 900;
-  NotifyLimitShares(7);
+  NotifyLimitShares(rec, 7);
   EXPECT_EQ(Told(), Texts{u"Day limit: 80% used"});
 }
 
 TEST_F(LimitNotices, TheBubbleRecord) {
-  MeterState.MonthLimit = 500;
-  MeterState.MonthCost = 500;
-  NotifyLimitShares(42);
+  rec.MonthLimit = 500;
+  rec.MonthCost = 500;
+  NotifyLimitShares(rec, 42);
   auto bubbles = ce::sim::Bubbles();
   ASSERT_EQ(bubbles.size(), 1u);
   EXPECT_EQ(bubbles[0].owner, 42u);
   EXPECT_EQ(bubbles[0].title, u"Norvane");
   EXPECT_EQ(bubbles[0].text, u"Month limit reached");
   EXPECT_EQ(bubbles[0].flags, SHBF_ICONWARNING);
-  EXPECT_EQ(MeterState.LimitTold[1], kToldWarning | kToldReached);
+  EXPECT_EQ(rec.LimitTold[1], kToldWarning | kToldReached);
 }
 
 }  // namespace

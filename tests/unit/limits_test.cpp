@@ -44,14 +44,14 @@ TEST_F(Limits, DayLimitTable) {
   };
   for (const auto& c : cases) {
     ResetMeterState();
-    MeterState.DayLimit = c.dayLimit;
-    MeterState.DayCost = c.dayCost;
-    MeterState.DayIn = c.dayIn;
-    MeterState.DayOut = c.dayOut;
-    MeterState.Connected = c.connected;
-    MeterState.SessionCost = c.sessionCost;
-    MeterState.SessionIn = c.sessionIn;
-    EXPECT_EQ(IsLimitExceeded(), c.exceeded) << c.name;
+    rec.DayLimit = c.dayLimit;
+    rec.DayCost = c.dayCost;
+    rec.DayIn = c.dayIn;
+    rec.DayOut = c.dayOut;
+    rec.Connected = c.connected;
+    rec.SessionCost = c.sessionCost;
+    rec.SessionIn = c.sessionIn;
+    EXPECT_EQ(IsLimitExceeded(rec), c.exceeded) << c.name;
   }
 }
 
@@ -68,60 +68,60 @@ TEST_F(Limits, EachPeriodUsesItsOwnCounters) {
   };
   for (const auto& c : cases) {
     ResetMeterState();
-    MeterState.DayLimit = c.day;
-    MeterState.MonthLimit = c.month;
-    MeterState.TotalLimit = c.total;
-    MeterState.MonthCost = c.monthCost;
-    MeterState.TotalIn = c.totalIn;
-    EXPECT_EQ(IsLimitExceeded(), c.exceeded) << c.month << " " << c.total;
+    rec.DayLimit = c.day;
+    rec.MonthLimit = c.month;
+    rec.TotalLimit = c.total;
+    rec.MonthCost = c.monthCost;
+    rec.TotalIn = c.totalIn;
+    EXPECT_EQ(IsLimitExceeded(rec), c.exceeded) << c.month << " " << c.total;
   }
 }
 
 TEST_F(Limits, PaintAndTapMeasuresDifferByTheSessionsPartialKilobyte) {
-  MeterState.Connected = 1;
-  MeterState.DayIn = 10;
-  MeterState.SessionIn = 1000;
-  MeterState.InSurplus = 30;
-  MeterState.RoundSurplus = 10;
-  MeterState.SessionOut = 5;  // 1045 bytes: one whole kilobyte
-  EXPECT_EQ(SessionKilobytes(), 1);
-  EXPECT_EQ(DayKilobytes(), 11);
-  EXPECT_EQ(PaintTrafficMeasure(MeterState.DayIn, MeterState.DayOut), 11 * 1024);
-  EXPECT_EQ(TapTrafficMeasure(MeterState.DayIn, MeterState.DayOut), 10 * 1024 + 1045);
-  MeterState.Connected = 0;
-  EXPECT_EQ(DayKilobytes(), 10);
-  EXPECT_EQ(TapTrafficMeasure(MeterState.DayIn, MeterState.DayOut), 10 * 1024);
+  rec.Connected = 1;
+  rec.DayIn = 10;
+  rec.SessionIn = 1000;
+  rec.InSurplus = 30;
+  rec.RoundSurplus = 10;
+  rec.SessionOut = 5;  // 1045 bytes: one whole kilobyte
+  EXPECT_EQ(SessionKilobytes(rec), 1);
+  EXPECT_EQ(DayKilobytes(rec), 11);
+  EXPECT_EQ(PaintTrafficMeasure(rec, rec.DayIn, rec.DayOut), 11 * 1024);
+  EXPECT_EQ(TapTrafficMeasure(rec, rec.DayIn, rec.DayOut), 10 * 1024 + 1045);
+  rec.Connected = 0;
+  EXPECT_EQ(DayKilobytes(rec), 10);
+  EXPECT_EQ(TapTrafficMeasure(rec, rec.DayIn, rec.DayOut), 10 * 1024);
 }
 
 TEST_F(Limits, TrafficPastFourGibibytesStaysAboveTheLimit) {
   // 4 GiB + 1 MiB in kilobytes: a 32-bit product would wrap to 1 MiB.
-  MeterState.TotalIn = 4 * 1024 * 1024 + 1024;
-  MeterState.TotalLimit = 10u * 1048576;
-  EXPECT_EQ(PaintTrafficMeasure(MeterState.TotalIn, 0), (int64_t(4) << 30) + 1048576);
-  EXPECT_TRUE(IsLimitExceeded());
-  EXPECT_TRUE(IsMeasureAtLimit(TapTrafficMeasure(MeterState.TotalIn, 0), MeterState.TotalLimit));
+  rec.TotalIn = 4 * 1024 * 1024 + 1024;
+  rec.TotalLimit = 10u * 1048576;
+  EXPECT_EQ(PaintTrafficMeasure(rec, rec.TotalIn, 0), (int64_t(4) << 30) + 1048576);
+  EXPECT_TRUE(IsLimitExceeded(rec));
+  EXPECT_TRUE(IsMeasureAtLimit(TapTrafficMeasure(rec, rec.TotalIn, 0), rec.TotalLimit));
 }
 
 TEST_F(Limits, StoredExtremesNeitherCrashNorWrapSigned) {
-  MeterState.Connected = 1;
-  MeterState.SessionIn = INT32_MAX;
-  MeterState.SessionOut = INT32_MAX;
-  MeterState.InSurplus = INT32_MAX;
-  MeterState.RoundSurplus = INT32_MAX;
-  MeterState.DayIn = INT32_MAX;
-  MeterState.DayOut = INT32_MAX;
-  MeterState.DayCost = -1;  // 4294967295 cents as an unsigned counter
-  MeterState.SessionCost = INT64_MAX;
-  MeterState.DayLimit = 1048576;
-  EXPECT_TRUE(IsLimitExceeded());
+  rec.Connected = 1;
+  rec.SessionIn = INT32_MAX;
+  rec.SessionOut = INT32_MAX;
+  rec.InSurplus = INT32_MAX;
+  rec.RoundSurplus = INT32_MAX;
+  rec.DayIn = INT32_MAX;
+  rec.DayOut = INT32_MAX;
+  rec.DayCost = -1;  // 4294967295 cents as an unsigned counter
+  rec.SessionCost = INT64_MAX;
+  rec.DayLimit = 1048576;
+  EXPECT_TRUE(IsLimitExceeded(rec));
   // The phone's 32-bit sums wrap: INT32_MAX + INT32_MAX kilobytes are -2,
   // and the session's wrapped byte sum (-4) adds no whole kilobyte.
-  EXPECT_EQ(SessionKilobytes(), 0);
-  EXPECT_EQ(DayKilobytes(), -2);
+  EXPECT_EQ(SessionKilobytes(rec), 0);
+  EXPECT_EQ(DayKilobytes(rec), -2);
   // The cost counter counts unsigned; the session's cost is added modulo 2^64.
-  EXPECT_EQ(MoneyMeasure(MeterState.DayCost), int64_t(uint64_t(UINT32_MAX) + uint64_t(INT64_MAX)));
-  MeterState.SessionCost = 1;
-  EXPECT_EQ(MoneyMeasure(MeterState.DayCost), int64_t(UINT32_MAX) + 1);
+  EXPECT_EQ(MoneyMeasure(rec, rec.DayCost), int64_t(uint64_t(UINT32_MAX) + uint64_t(INT64_MAX)));
+  rec.SessionCost = 1;
+  EXPECT_EQ(MoneyMeasure(rec, rec.DayCost), int64_t(UINT32_MAX) + 1);
 }
 
 // Reads one stored limit back from the settings key; -1 when it is missing.
@@ -142,22 +142,22 @@ class ClearLimit : public SimDeviceTest {
 };
 
 TEST_F(ClearLimit, ClearsTheFirstReachedLimitPerTapAndStoresAllThree) {
-  MeterState.DayLimit = 500;
-  MeterState.MonthLimit = 2000;
-  MeterState.TotalLimit = 1048576 * 100u;
-  MeterState.DayCost = 500;
-  MeterState.MonthCost = 2500;
+  rec.DayLimit = 500;
+  rec.MonthLimit = 2000;
+  rec.TotalLimit = 1048576 * 100u;
+  rec.DayCost = 500;
+  rec.MonthCost = 2500;
   const struct { uint32_t day, month, total; bool alarm; } taps[] = {
       {0, 2000, 1048576 * 100u, true},  // the day first; the month keeps the alarm on
       {0, 0, 1048576 * 100u, false},    // then the month
       {0, 0, 1048576 * 100u, false},    // nothing more is reached: nothing changes
   };
   for (const auto& t : taps) {
-    ClearExceededLimit();
-    EXPECT_EQ(MeterState.DayLimit, t.day);
-    EXPECT_EQ(MeterState.MonthLimit, t.month);
-    EXPECT_EQ(MeterState.TotalLimit, t.total);
-    EXPECT_EQ(IsLimitExceeded(), t.alarm);
+    ClearExceededLimit(rec);
+    EXPECT_EQ(rec.DayLimit, t.day);
+    EXPECT_EQ(rec.MonthLimit, t.month);
+    EXPECT_EQ(rec.TotalLimit, t.total);
+    EXPECT_EQ(IsLimitExceeded(rec), t.alarm);
     EXPECT_EQ(StoredLimit(u"DayLimit"), t.day);
     EXPECT_EQ(StoredLimit(u"MonthLimit"), t.month);
     EXPECT_EQ(StoredLimit(u"TotalLimit"), t.total);
@@ -165,7 +165,7 @@ TEST_F(ClearLimit, ClearsTheFirstReachedLimitPerTapAndStoresAllThree) {
 }
 
 TEST_F(ClearLimit, NoLimitsStillWritesTheThreeZeros) {
-  ClearExceededLimit();
+  ClearExceededLimit(rec);
   EXPECT_EQ(StoredLimit(u"DayLimit"), 0);
   EXPECT_EQ(StoredLimit(u"MonthLimit"), 0);
   EXPECT_EQ(StoredLimit(u"TotalLimit"), 0);
@@ -174,25 +174,25 @@ TEST_F(ClearLimit, NoLimitsStillWritesTheThreeZeros) {
 TEST_F(ClearLimit, TapMeasureCountsTheSessionsRawBytes) {
   // A limit that is not a whole number of kilobytes (only a hand-edited
   // registry holds one) shows where the two measures differ.
-  MeterState.TotalLimit = 1048577;
-  MeterState.TotalIn = 1024;
-  MeterState.Connected = 1;
-  MeterState.SessionIn = 1;
-  EXPECT_FALSE(IsLimitExceeded());  // painting counts whole session kilobytes
-  ClearExceededLimit();             // a tap counts the raw bytes
-  EXPECT_EQ(MeterState.TotalLimit, 0u);
+  rec.TotalLimit = 1048577;
+  rec.TotalIn = 1024;
+  rec.Connected = 1;
+  rec.SessionIn = 1;
+  EXPECT_FALSE(IsLimitExceeded(rec));  // painting counts whole session kilobytes
+  ClearExceededLimit(rec);             // a tap counts the raw bytes
+  EXPECT_EQ(rec.TotalLimit, 0u);
 }
 
 TEST_F(ClearLimit, UnsavableKeyShowsTheWarningAndKeepsTheMemoryCleared) {
-  MeterState.DayLimit = 100;
-  MeterState.DayCost = 100;
+  rec.DayLimit = 100;
+  rec.DayCost = 100;
   ce::sim::ClearMessageBoxes();
   ce::sim::FailRegistryOpen(-1);
   ce::sim::FailRegistryCreate(-1);
-  ClearExceededLimit();
+  ClearExceededLimit(rec);
   ce::sim::FailRegistryOpen(0);
   ce::sim::FailRegistryCreate(0);
-  EXPECT_EQ(MeterState.DayLimit, 0u);
+  EXPECT_EQ(rec.DayLimit, 0u);
   const auto& boxes = ce::sim::MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Can't save new settings.");

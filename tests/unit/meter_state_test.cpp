@@ -8,6 +8,7 @@
 
 #include "ce/module.h"
 #include "core/meter_state.h"
+#include "today/item_api.h"
 
 namespace {
 
@@ -20,15 +21,17 @@ void Blank(std::vector<unsigned char>* bytes, const MeterStateRecord& record, co
   std::memset(bytes->data() + at, 0, sizeof field);
 }
 
-// The library's own record, read through its export once the library entry
-// has run: every byte is zero but the font height, the checking frequency,
+// The library's own record, read through its API (found by ordinal) once
+// the library entry has run: every byte is zero but the font height, the checking frequency,
 // the billing cycle day (the 1st, as the phone's month) and what the library
 // entry set (module, scale, the three icons).
 TEST(MeterState, LoadedLibraryStartsAtZeroButFontAndFrequency) {
   const std::string path = NORVANE_ITEM_LIBRARY;
   HMODULE item = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
   ASSERT_NE(item, 0u);
-  const auto* loaded = reinterpret_cast<const MeterStateRecord*>(GetProcAddressW(item, u"MeterState"));
+  auto get = reinterpret_cast<PFNGETITEMAPI>(GetProcAddressW(item, MAKEINTRESOURCE(kItemApiOrdinal)));
+  ASSERT_NE(get, nullptr);
+  const MeterStateRecord* loaded = get()->ItemRecord();
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->fstop, 14);
   EXPECT_EQ(loaded->toch, 15);

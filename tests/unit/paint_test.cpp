@@ -37,7 +37,7 @@ LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ItemProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PAINT) return PaintItem(hwnd, MeterState.Selected);
+  if (msg == WM_PAINT) return PaintItem(rec, hwnd, rec.Selected);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -62,22 +62,22 @@ class PaintTest : public SimDeviceTest {
     RegisterClassW(&item);
     uint32_t pixels[16 * 16];
     for (uint32_t& p : pixels) p = 0xFF0000FFu;
-    MeterState.IconOnline = MeterState.IconOffline = MeterState.IconAlarm =
+    rec.IconOnline = rec.IconOffline = rec.IconAlarm =
         ce::gdi::CreateIconFromPixels(16, 16, pixels);
   }
   void TearDown() override {
-    DestroyIcon(MeterState.IconOnline);
+    DestroyIcon(rec.IconOnline);
     ce::sim::ResetWindowSystem();
     ResetMeterState();
   }
   // Paints the item once at `scale` and answers what was drawn.
   std::vector<ce::gdi::DrawRecord> Paint(int32_t scale) {
-    MeterState.Scale = scale;
+    rec.Scale = scale;
     int width = 240 * scale;
     HWND parent = CreateWindowExW(0, u"PaintTestHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, 320 * scale, 0, 0,
                                   0, nullptr);
     item = CreateWindowExW(0, u"PaintTestItem", u"", WS_CHILD | WS_VISIBLE, 0, 0, width,
-                           MeterState.fstop + 10 * scale, parent, 0, 0, nullptr);
+                           rec.fstop + 10 * scale, parent, 0, 0, nullptr);
     ce::gdi::ClearDrawLog();
     size_t before = ce::gdi::LiveObjectCount();
     InvalidateRect(item, nullptr, FALSE);
@@ -96,27 +96,27 @@ class PaintTest : public SimDeviceTest {
 
 TEST_F(PaintTest, LeavesNoObjectBehindWithAndWithoutBars) {
   Paint(1);
-  MeterState.DrawLines = 1;
-  MeterState.sigline = 1;
-  MeterState.DayLimit = 1000;
+  rec.DrawLines = 1;
+  rec.sigline = 1;
+  rec.DayLimit = 1000;
   Paint(2);
 }
 
 TEST_F(PaintTest, MoneyAndTrafficBars) {
-  MeterState.DrawLines = 1;
-  MeterState.DayColor = 2;    // red 250
-  MeterState.MonthColor = 3;  // green 64000
-  MeterState.TotalColor = 4;  // blue 16384000
-  MeterState.DayLimit = 1000;
-  MeterState.DayCost = 500;
+  rec.DrawLines = 1;
+  rec.DayColor = 2;    // red 250
+  rec.MonthColor = 3;  // green 64000
+  rec.TotalColor = 4;  // blue 16384000
+  rec.DayLimit = 1000;
+  rec.DayCost = 500;
   auto log = Paint(1);
   auto bars = Fills(log, 250);
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_TRUE(SameRect(bars[0], 25, 0, 137, 2));
 
-  MeterState.DayLimit = 10485760;  // 10 MB
-  MeterState.DayCost = 0;
-  MeterState.DayIn = 5120;
+  rec.DayLimit = 10485760;  // 10 MB
+  rec.DayCost = 0;
+  rec.DayIn = 5120;
   log = Paint(2);
   bars = Fills(log, 250);
   ASSERT_EQ(bars.size(), 1u);
@@ -124,13 +124,13 @@ TEST_F(PaintTest, MoneyAndTrafficBars) {
 }
 
 TEST_F(PaintTest, BarsTakeRowsOnlyWhenTheirLimitIsSet) {
-  MeterState.DrawLines = 1;
-  MeterState.MonthColor = 3;
-  MeterState.TotalColor = 4;
-  MeterState.MonthLimit = 1000;
-  MeterState.MonthCost = 1000;
-  MeterState.TotalLimit = 2000;
-  MeterState.TotalCost = 1000;
+  rec.DrawLines = 1;
+  rec.MonthColor = 3;
+  rec.TotalColor = 4;
+  rec.MonthLimit = 1000;
+  rec.MonthCost = 1000;
+  rec.TotalLimit = 2000;
+  rec.TotalCost = 1000;
   auto log = Paint(1);
   auto month = Fills(log, 64000), total = Fills(log, 16384000);
   ASSERT_EQ(month.size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(PaintTest, BarsTakeRowsOnlyWhenTheirLimitIsSet) {
 TEST_F(PaintTest, TextMovesDownWithBarsEvenWithoutLimits) {
   struct { int32_t scale, drawLines; LONG top; } cases[] = {{1, 0, 0}, {1, 1, 5}, {2, 0, 0}, {2, 1, 10}};
   for (auto c : cases) {
-    MeterState.DrawLines = c.drawLines;
+    rec.DrawLines = c.drawLines;
     auto log = Paint(c.scale);
     int texts = 0;
     for (auto& r : log) {
@@ -159,9 +159,9 @@ TEST_F(PaintTest, TextMovesDownWithBarsEvenWithoutLimits) {
 TEST_F(PaintTest, SignalLineGeometry) {
   struct { int32_t scale; RECT line; } cases[] = {{1, {25, 22, 137, 24}}, {2, {50, 20, 274, 34}}};
   for (auto c : cases) {
-    MeterState.sigline = 1;
-    MeterState.SignalLevel = 50;
-    MeterState.color = 6;  // gray
+    rec.sigline = 1;
+    rec.SignalLevel = 50;
+    rec.color = 6;  // gray
     auto log = Paint(c.scale);
     auto lines = Fills(log, 9868950);
     ASSERT_EQ(lines.size(), 1u) << c.scale;
@@ -195,7 +195,7 @@ TEST_F(PaintTest, SelectedItemIsFilledElseTheHostDrawsTheWatermark) {
   }
   g_watermarks = 0;
   Paint(1);
-  MeterState.Selected = 1;
+  rec.Selected = 1;
   auto log = Paint(1);
   EXPECT_EQ(g_watermarks, 1);
   auto fills = Fills(log, kHostHighlight);
@@ -204,10 +204,10 @@ TEST_F(PaintTest, SelectedItemIsFilledElseTheHostDrawsTheWatermark) {
 }
 
 TEST_F(PaintTest, IconsAndBoldTextFollowTheSession) {
-  MeterState.DayLimit = 100;
-  MeterState.DayCost = 100;  // reached: the alarm shows
+  rec.DayLimit = 100;
+  rec.DayCost = 100;  // reached: the alarm shows
   for (int32_t connected : {0, 1}) {
-    MeterState.Connected = connected;
+    rec.Connected = connected;
     auto log = Paint(1);
     std::vector<POINT> icons;
     for (auto& r : log) {
@@ -237,14 +237,14 @@ TEST_F(PaintTest, SignalLevelIsReadWhilePaintingUnlessASessionHidesIt) {
       {1, 0, 0, true}, {1, 0, 1, true}, {1, 1, 0, true}, {1, 1, 1, false}, {0, 0, 0, false}, {0, 0, 1, false},
   };
   for (const auto& c : cases) {
-    MeterState.sigline = c.sigline;
-    MeterState.noslon = c.noslon;
-    MeterState.Connected = c.connected;
-    MeterState.SignalLevel = 7;
-    MeterState.color = 6;  // gray
+    rec.sigline = c.sigline;
+    rec.noslon = c.noslon;
+    rec.Connected = c.connected;
+    rec.SignalLevel = 7;
+    rec.color = 6;  // gray
     auto log = Paint(1);
     const int32_t level = c.read ? live : 7;
-    EXPECT_EQ(MeterState.SignalLevel, level) << c.sigline << c.noslon << c.connected;
+    EXPECT_EQ(rec.SignalLevel, level) << c.sigline << c.noslon << c.connected;
     auto lines = Fills(log, 9868950);
     ASSERT_EQ(lines.size(), c.sigline ? 1u : 0u) << c.sigline << c.noslon << c.connected;
     if (c.sigline) {

@@ -44,7 +44,7 @@ class Poller : public SimDeviceTest {
     window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
     ValidateRect(window, nullptr);
-    PutText(MeterState.connect, kConnectChars, u"GPRS");
+    PutText(rec.connect, kConnectChars, u"GPRS");
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0});
   }
   void TearDown() override {
@@ -55,13 +55,13 @@ class Poller : public SimDeviceTest {
   // Polls once and answers whether the poll asked for a repaint.
   bool Poll() {
     ValidateRect(window, nullptr);
-    PollConnection(window);
+    PollConnection(rec, window);
     RECT r{};
     return GetUpdateRect(window, &r, FALSE) != 0;
   }
   // A running session of the watched entry, as a previous poll left it.
   void RunningSession() {
-    MeterStateRecord& m = MeterState;
+    MeterStateRecord& m = rec;
     m.Connected = 1;
     m.HourMark = 1;
     m.SessionStart = SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0};
@@ -79,7 +79,7 @@ class Poller : public SimDeviceTest {
 
 TEST_F(Poller, EnumerationFailureShowsItsCodeAndChangesNothingElse) {
   RunningSession();
-  MeterState.ConnectPending = 1234;
+  rec.ConnectPending = 1234;
   net.SetEnumFailure(711);
   EXPECT_FALSE(Poll());
   ASSERT_EQ(Boxes().size(), 1u);
@@ -87,9 +87,9 @@ TEST_F(Poller, EnumerationFailureShowsItsCodeAndChangesNothingElse) {
   EXPECT_EQ(Boxes()[0].caption, u"RAS");
   EXPECT_EQ(Boxes()[0].type, UINT(MB_OK));
   EXPECT_EQ(Boxes()[0].owner, 0u);
-  EXPECT_EQ(MeterState.ConnectPending.load(), 0);
-  EXPECT_EQ(MeterState.Connected, 1);
-  EXPECT_EQ(MeterState.SessionIn, 2048);
+  EXPECT_EQ(rec.ConnectPending.load(), 0);
+  EXPECT_EQ(rec.Connected, 1);
+  EXPECT_EQ(rec.SessionIn, 2048);
 }
 
 TEST_F(Poller, MoreThanTwentyConnectionsReportTheBufferAtEveryPoll) {
@@ -102,11 +102,11 @@ TEST_F(Poller, MoreThanTwentyConnectionsReportTheBufferAtEveryPoll) {
 
 TEST_F(Poller, NoConnectionsClearsTheStatusLineAndClosesTheSession) {
   RunningSession();
-  MeterState.StatusMode = 1;
+  rec.StatusMode = 1;
   EXPECT_TRUE(Poll());
-  EXPECT_EQ(MeterState.StatusMode, 0);
-  EXPECT_EQ(MeterState.Connected, 0);
-  EXPECT_EQ(MeterState.TotalIn, 2);
+  EXPECT_EQ(rec.StatusMode, 0);
+  EXPECT_EQ(rec.Connected, 0);
+  EXPECT_EQ(rec.TotalIn, 2);
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -115,12 +115,12 @@ TEST_F(Poller, OtherEntriesCloseTheSessionButKeepTheStatusLine) {
   for (const auto& other : others) {
     SetUp();
     RunningSession();
-    MeterState.StatusMode = 1;
+    rec.StatusMode = 1;
     net.AddConnection(other);
     EXPECT_TRUE(Poll());
-    EXPECT_EQ(MeterState.StatusMode, 1);
-    EXPECT_EQ(MeterState.Connected, 0);
-    EXPECT_EQ(MeterState.TotalIn, 2);
+    EXPECT_EQ(rec.StatusMode, 1);
+    EXPECT_EQ(rec.Connected, 0);
+    EXPECT_EQ(rec.TotalIn, 2);
   }
 }
 
@@ -128,14 +128,14 @@ TEST_F(Poller, StatusFailureDropsTheSessionWithoutClosingIt) {
   RunningSession();
   HRASCONN c = net.AddConnection(u"GPRS");
   net.SetConnectStatusFailure(c, ERROR_INVALID_HANDLE);
-  PutText(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  PutText(rec.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
   EXPECT_FALSE(Poll());
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, u"RasGetConnectStatus Error: 6");
   EXPECT_EQ(Boxes()[0].caption, u"GPRS");
   EXPECT_EQ(Boxes()[0].type, UINT(MB_OK));
-  EXPECT_EQ(MeterState.Connected, 0);
-  EXPECT_EQ(MeterState.TotalIn, 0);  // neither folded ...
+  EXPECT_EQ(rec.Connected, 0);
+  EXPECT_EQ(rec.TotalIn, 0);  // neither folded ...
   EXPECT_EQ(Log(), "");              // ... nor logged
 }
 
@@ -171,10 +171,10 @@ TEST_F(Poller, EveryStateWithATextShowsTheStatusLine) {
     RunningSession();
     net.AddConnection(u"GPRS", c.state);
     EXPECT_TRUE(Poll()) << c.state;
-    EXPECT_EQ(MeterState.StatusMode, 1) << c.state;
-    EXPECT_EQ(std::u16string(MeterState.SessionName), u"GPRS - " + std::u16string(c.text)) << c.state;
-    EXPECT_EQ(MeterState.Connected, 1) << c.state;  // the session stays open
-    EXPECT_EQ(MeterState.SessionIn, 2048) << c.state;
+    EXPECT_EQ(rec.StatusMode, 1) << c.state;
+    EXPECT_EQ(std::u16string(rec.SessionName), u"GPRS - " + std::u16string(c.text)) << c.state;
+    EXPECT_EQ(rec.Connected, 1) << c.state;  // the session stays open
+    EXPECT_EQ(rec.SessionIn, 2048) << c.state;
     EXPECT_TRUE(Boxes().empty());
   }
 }
@@ -183,18 +183,18 @@ TEST_F(Poller, StatesOutsideTheTableChangeNothing) {
   for (DWORD state : {19u, 4095u, 4100u, 8191u, 8194u, 0xFFFFFFFFu}) {
     SetUp();
     RunningSession();
-    MeterState.StatusMode = 1;
+    rec.StatusMode = 1;
     net.AddConnection(u"GPRS", state);
     EXPECT_TRUE(Poll()) << state;
-    EXPECT_EQ(MeterState.StatusMode, 1) << state;
-    EXPECT_EQ(std::u16string(MeterState.SessionName), u"GPRS") << state;
-    EXPECT_EQ(MeterState.SessionIn, 2048) << state;
+    EXPECT_EQ(rec.StatusMode, 1) << state;
+    EXPECT_EQ(std::u16string(rec.SessionName), u"GPRS") << state;
+    EXPECT_EQ(rec.SessionIn, 2048) << state;
     EXPECT_EQ(ConnectionStateText(state), nullptr);
   }
 }
 
 TEST_F(Poller, FirstConnectedPollStartsTheSessionWithZeroFigures) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.StatusMode = 1;
   m.SessionIn = 99;
   m.RoundSurplus = 5;
@@ -229,7 +229,7 @@ TEST_F(Poller, FirstConnectedPollStartsTheSessionWithZeroFigures) {
 }
 
 TEST_F(Poller, DurationIsWholeSecondsAndHourlyRoundingStepsOncePerPoll) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.hourround = 1048576;
   m.pricein = 100;
   m.blocksize = 1048576;
@@ -259,13 +259,13 @@ TEST_F(Poller, StatisticsRejectedShowsTheBoxAndKeepsTheFigures) {
   EXPECT_EQ(Boxes()[0].text, u"Error get statit");
   EXPECT_EQ(Boxes()[0].caption, u"GPRS");
   EXPECT_EQ(Boxes()[0].type, UINT(MB_OK));
-  EXPECT_EQ(MeterState.SessionIn, 2048);
-  EXPECT_EQ(MeterState.SessionCost, 7);
+  EXPECT_EQ(rec.SessionIn, 2048);
+  EXPECT_EQ(rec.SessionCost, 7);
   // Without a session none is started.
   ResetMeterState();
-  PutText(MeterState.connect, kConnectChars, u"GPRS");
+  PutText(rec.connect, kConnectChars, u"GPRS");
   EXPECT_TRUE(Poll());
-  EXPECT_EQ(MeterState.Connected, 0);
+  EXPECT_EQ(rec.Connected, 0);
 }
 
 // The previous figures stand, and the rest of the update goes on with them:
@@ -273,7 +273,7 @@ TEST_F(Poller, StatisticsRejectedShowsTheBoxAndKeepsTheFigures) {
 // poll, which takes one step) is taken at the failing poll, and the cost is
 // that of the current prices (the Tariff dialog changed one meanwhile).
 TEST_F(Poller, OtherStatisticsFailuresKeepThePreviousFiguresAndGoOn) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.hourround = 1048576;
   m.pricein = 100;
   m.blocksize = 1048576;
@@ -313,7 +313,7 @@ TEST_F(Poller, TheLaterOfTwoMatchingEntriesWins) {
   net.SetLinkStats(first, LinkStats{1, 1111, 0, 1000});
   net.SetLinkStats(second, LinkStats{2, 2222, 0, 2000});
   Poll();
-  EXPECT_EQ(MeterState.SessionIn, 2222);
+  EXPECT_EQ(rec.SessionIn, 2222);
   auto status = net.Calls("RasGetConnectStatus");
   ASSERT_EQ(status.size(), 1u);
   EXPECT_EQ(status[0].args[0], second);
@@ -329,13 +329,13 @@ TEST_F(Poller, StatusFailureThenStillUpStartsANewSessionWithTheWholeTraffic) {
   ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 30, 0, 0});
   Poll();
   Poll();
-  EXPECT_EQ(MeterState.Connected, 1);
-  EXPECT_EQ(MeterState.SessionStart.wMinute, 30);
-  EXPECT_EQ(MeterState.SessionIn, 9000);
+  EXPECT_EQ(rec.Connected, 1);
+  EXPECT_EQ(rec.SessionStart.wMinute, 30);
+  EXPECT_EQ(rec.SessionIn, 9000);
 }
 
 TEST_F(Poller, WorkedExampleEndToEnd) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   SetWorkedExampleTariff();
   HRASCONN c = net.AddConnection(u"GPRS");
   Poll();  // 09:05: the session starts
@@ -351,7 +351,7 @@ TEST_F(Poller, WorkedExampleEndToEnd) {
 }
 
 TEST_F(Poller, StatusLineDuringASessionBecomesTheLoggedName) {
-  PutText(MeterState.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
+  PutText(rec.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
   HRASCONN c = net.AddConnection(u"GPRS");
   Poll();
   net.SetConnectStatus(c, RASCS_Disconnected);
@@ -367,7 +367,7 @@ TEST_F(Poller, AtMostOneBoxIsOpenAtATime) {
   ce::sim::WhileNextMessageBoxOpen([&] {
     // Ticks go on under the modal box: three more polls meet the failure.
     if (nested++ == 0)
-      for (int i = 0; i < 3; ++i) PollConnection(window);
+      for (int i = 0; i < 3; ++i) PollConnection(rec, window);
   });
   Poll();
   EXPECT_EQ(Boxes().size(), 1u);
@@ -381,11 +381,11 @@ TEST_F(Poller, NestedPollUnderTheStatisticsBoxStillAccounts) {
   net.SetLinkStatsFailure(c, DWORD(E_INVALIDARG));
   ce::sim::WhileNextMessageBoxOpen([&] {
     net.SetLinkStatsFailure(c, std::nullopt);
-    PollConnection(window);  // no box: the session starts under the open box
+    PollConnection(rec, window);  // no box: the session starts under the open box
   });
   Poll();
   EXPECT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(MeterState.Connected, 1);
+  EXPECT_EQ(rec.Connected, 1);
 }
 
 TEST_F(Poller, WideCountersFollowTheServiceAcrossWrapAround) {
@@ -393,19 +393,19 @@ TEST_F(Poller, WideCountersFollowTheServiceAcrossWrapAround) {
   Poll();
   net.SetLinkStats(c, LinkStats{7, 0xFFFFFF00u, 0, 1000});
   Poll();
-  EXPECT_EQ(MeterState.SessionIn, int32_t(0xFFFFFF00u - 0x100000000ll));
-  EXPECT_EQ(SessionTraffic64().in, 0xFFFFFF00u);
+  EXPECT_EQ(rec.SessionIn, int32_t(0xFFFFFF00u - 0x100000000ll));
+  EXPECT_EQ(SessionTraffic64(rec).in, 0xFFFFFF00u);
   net.SetLinkStats(c, LinkStats{7, 0x100u, 0, 2000});  // the 32-bit counter wrapped
   Poll();
-  EXPECT_EQ(MeterState.SessionIn, 0x100);
-  EXPECT_EQ(SessionTraffic64().in, 0x100000100ull);
-  EXPECT_EQ(SessionTraffic64().out, 7u);
+  EXPECT_EQ(rec.SessionIn, 0x100);
+  EXPECT_EQ(SessionTraffic64(rec).in, 0x100000100ull);
+  EXPECT_EQ(SessionTraffic64(rec).out, 7u);
   // A new session counts from zero again.
   net.RemoveConnection(c);
   Poll();
   c = net.AddConnection(u"GPRS");
   Poll();
-  EXPECT_EQ(SessionTraffic64().in, 0u);
+  EXPECT_EQ(SessionTraffic64(rec).in, 0u);
 }
 
 }  // namespace

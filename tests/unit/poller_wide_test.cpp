@@ -75,7 +75,7 @@ class PollerWide : public SimDeviceTest {
     ce::net::Install(wide);
     window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
-    PutText(MeterState.connect, kConnectChars, u"veth0");
+    PutText(rec.connect, kConnectChars, u"veth0");
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0});
   }
   void TearDown() override {
@@ -88,7 +88,7 @@ class PollerWide : public SimDeviceTest {
     net.SetLinkStats(c, ce::net::LinkStats{DWORD(out), DWORD(in), 0, 1000});
     if (withWide) wide->totals = std::make_pair(in, out);
     else wide->totals.reset();
-    PollConnection(window);
+    PollConnection(rec, window);
   }
 
   ce::net::ScriptedNetwork net = ce::net::InstallScripted();
@@ -106,9 +106,9 @@ TEST_F(PollerWide, MoreThan4GiBBetweenTwoPollsIsCountedInFull) {
   };
   for (const auto& p : polls) {
     PollAt(c, p.in, p.out);
-    EXPECT_EQ(SessionTraffic64().in, p.in);
-    EXPECT_EQ(SessionTraffic64().out, p.out);
-    EXPECT_EQ(MeterState.SessionIn, int32_t(uint32_t(p.in)));  // the phone's field wraps
+    EXPECT_EQ(SessionTraffic64(rec).in, p.in);
+    EXPECT_EQ(SessionTraffic64(rec).out, p.out);
+    EXPECT_EQ(rec.SessionIn, int32_t(uint32_t(p.in)));  // the phone's field wraps
   }
 }
 
@@ -116,12 +116,12 @@ TEST_F(PollerWide, WithoutTrueFiguresOrWithOnesOfAnotherAnswerThe32BitRulesStand
   HRASCONN c = net.AddConnection(u"veth0");
   PollAt(c, 0, 0);
   PollAt(c, 5'760'000'000ull, 0, false);  // no 64-bit figures: the growth mod 2^32
-  EXPECT_EQ(SessionTraffic64().in, 5'760'000'000ull % (1ull << 32));
+  EXPECT_EQ(SessionTraffic64(rec).in, 5'760'000'000ull % (1ull << 32));
   // Totals whose low word is not the record's belong to another answer.
   net.SetLinkStats(c, ce::net::LinkStats{0, 2'000'000'000u, 0, 2000});
   wide->totals = std::make_pair(uint64_t{9'000'000'000ull}, uint64_t{0});
-  PollConnection(window);
-  EXPECT_EQ(SessionTraffic64().in, 2'000'000'000ull);
+  PollConnection(rec, window);
+  EXPECT_EQ(SessionTraffic64(rec).in, 2'000'000'000ull);
 }
 
 }  // namespace

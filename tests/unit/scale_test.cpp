@@ -46,7 +46,7 @@ class Scale : public SimDeviceTest {
     CreateDirectoryW(u"\\windows", nullptr);
     window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
-    MeterStateRecord& m = MeterState;
+    MeterStateRecord& m = rec;
     PutText(m.connect, kConnectChars, u"GPRS");
     PutText(m.currency, kCurrencyChars, u"USD");
     PutText(m.logpath, kLogPathChars, u"\\My Documents\\gprs.log");
@@ -62,31 +62,31 @@ class Scale : public SimDeviceTest {
   // Connects the watched entry and runs the poll that starts the session.
   void StartSession() {
     connection = net.AddConnection(u"GPRS");
-    PollConnection(window);
-    ASSERT_EQ(MeterState.Connected, 1);
+    PollConnection(rec, window);
+    ASSERT_EQ(rec.Connected, 1);
   }
   // One poll that finds the service's counters at these values (each taken
   // modulo 2^32, as the service's 32-bit fields carry them).
   void PollAt(uint64_t received, uint64_t sent, uint64_t ms, DWORD bps = 0) {
     net.SetLinkStats(connection, LinkStats{DWORD(sent), DWORD(received), bps, DWORD(ms)});
-    PollConnection(window);
+    PollConnection(rec, window);
   }
   void CloseByHangingUp() {
     net.RemoveConnection(connection);
-    PollConnection(window);
-    ASSERT_EQ(MeterState.Connected, 0);
+    PollConnection(rec, window);
+    ASSERT_EQ(rec.Connected, 0);
   }
   std::string Log() { return ReadHostFile(device.Host("My Documents/gprs.log")); }
   std::string CounterFile() { return ReadHostFile(device.Host("windows/nv.need")); }
   std::u16string ItemText() {
     WCHAR text[kItemTextChars];
-    ComposeItemText(text);
+    ComposeItemText(rec, text);
     return text;
   }
   std::u16string Expand(const std::u16string& templ) {
     WCHAR text[kItemTextChars];
     PutText(text, kItemTextChars, templ);
-    ExpandTemplate(text);
+    ExpandTemplate(rec, text);
     return text;
   }
 
@@ -99,7 +99,7 @@ class Scale : public SimDeviceTest {
 // counter wraps eleven times, the sent one once. Every figure that is shown
 // or stored comes from the true counts; the 32-bit fields hold the phone's.
 TEST_F(Scale, GigabitSessionAcrossWrapsKeepsTrueFiguresToTheClose) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.pricein = 300;
   m.priceout = 200;
   m.minsize = 102400;
@@ -116,8 +116,8 @@ TEST_F(Scale, GigabitSessionAcrossWrapsKeepsTrueFiguresToTheClose) {
     PollAt(in, out, uint64_t(poll) * 10000, 1000000000);
     ASSERT_EQ(m.SessionIn, PhoneField(in)) << poll;
     ASSERT_EQ(m.SessionOut, PhoneField(out)) << poll;
-    ASSERT_EQ(SessionTraffic64().in, in) << poll;
-    ASSERT_EQ(SessionTraffic64().out, out) << poll;
+    ASSERT_EQ(SessionTraffic64(rec).in, in) << poll;
+    ASSERT_EQ(SessionTraffic64(rec).out, out) << poll;
   }
   ASSERT_EQ(in, 50000000000u);
   EXPECT_LT(m.SessionIn, 0);  // where the phone's own field has long gone wrong
@@ -125,7 +125,7 @@ TEST_F(Scale, GigabitSessionAcrossWrapsKeepsTrueFiguresToTheClose) {
   EXPECT_EQ(m.SessionCost, 200 * 5000000000 / 1048576 + 300 * 50000000000 / 1048576);  // 15258788
 
   // The running share of the counter file, the views and the templates.
-  SaveCounters();
+  SaveCounters(rec);
   EXPECT_EQ(CounterFile(),
             "500 48828135 4882817 15258788 0 500 48828135 4882817 15258788 0 500 48828135 4882817 15258788 0 8103");
   m.AltView = 1;
@@ -154,7 +154,7 @@ TEST_F(Scale, GigabitSessionAcrossWrapsKeepsTrueFiguresToTheClose) {
 // wraps after 49.7 days, yet the duration keeps growing and one hourly step
 // follows every hour, as before the wrap.
 TEST_F(Scale, SessionPastFortyNineDaysKeepsItsDurationAndHourlySteps) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.pricein = 100;
   m.hourround = 1048576;
   StartSession();
@@ -206,19 +206,19 @@ TEST_F(Scale, CounterFallsAreWrapsOnlyOnTheSameConnectionBelowHalfTheRange) {
       connection = next;
     }
     PollAt(c.after, c.after, c.after);
-    EXPECT_EQ(MeterState.Connected, 1) << c.name;
-    EXPECT_EQ(SessionTraffic64().in, c.bytes) << c.name;
-    EXPECT_EQ(SessionTraffic64().out, c.bytes) << c.name;
-    EXPECT_EQ(MeterState.SessionIn, PhoneField(c.after)) << c.name;
-    EXPECT_EQ(MeterState.SessionMs64, c.bytes) << c.name;  // the duration follows the same rule
-    EXPECT_EQ(MeterState.SessionDur, int32_t(c.bytes / 1000)) << c.name;
+    EXPECT_EQ(rec.Connected, 1) << c.name;
+    EXPECT_EQ(SessionTraffic64(rec).in, c.bytes) << c.name;
+    EXPECT_EQ(SessionTraffic64(rec).out, c.bytes) << c.name;
+    EXPECT_EQ(rec.SessionIn, PhoneField(c.after)) << c.name;
+    EXPECT_EQ(rec.SessionMs64, c.bytes) << c.name;  // the duration follows the same rule
+    EXPECT_EQ(rec.SessionDur, int32_t(c.bytes / 1000)) << c.name;
   }
 }
 
 // Past 2 GiB the phone's signed count is negative and its remainder would
 // round by more than a whole unit; the true count rounds by 1..unit bytes.
 TEST_F(Scale, RoundingPastTwoGibibytesStepsFromTheTrueCount) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.pricein = 1;
   m.minsize = 1048576;
   StartSession();
@@ -234,16 +234,16 @@ TEST_F(Scale, RoundingPastTwoGibibytesStepsFromTheTrueCount) {
 // A 5 GiB session against a traffic limit just below 4 GiB: the phone's
 // 32-bit fields would hold 1 GiB and stay below it.
 TEST_F(Scale, LimitsSeeTheTrueSessionTraffic) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.DayLimit = 0xFFF00000u;
   StartSession();
   const uint64_t in = 5 * (uint64_t(1) << 30);
   for (uint64_t part = 1; part <= 5; ++part) PollAt(in / 5 * part, 0, part * 1000);
   EXPECT_EQ(m.SessionIn, 1 << 30);
-  EXPECT_EQ(SessionKilobytes(), 5242880);
-  EXPECT_EQ(PaintTrafficMeasure(m.DayIn, m.DayOut), int64_t(in));
-  EXPECT_TRUE(IsLimitExceeded());
-  ClearExceededLimit();
+  EXPECT_EQ(SessionKilobytes(rec), 5242880);
+  EXPECT_EQ(PaintTrafficMeasure(rec, m.DayIn, m.DayOut), int64_t(in));
+  EXPECT_TRUE(IsLimitExceeded(rec));
+  ClearExceededLimit(rec);
   EXPECT_EQ(m.DayLimit, 0u);
 }
 
@@ -251,7 +251,7 @@ TEST_F(Scale, LimitsSeeTheTrueSessionTraffic) {
 // (the true figures no longer agree with them) until the next poll takes
 // the service's counters again, as the phone's fields do.
 TEST_F(Scale, FieldsSetElsewhereStandAloneUntilTheNextPoll) {
-  MeterStateRecord& m = MeterState;
+  MeterStateRecord& m = rec;
   m.custom = 1;
   PutText(m.Online2, kTemplateChars, u"%CI %CA %DI");
   PutText(m.Offline2, kTemplateChars, u"%CI %CO");
@@ -259,20 +259,20 @@ TEST_F(Scale, FieldsSetElsewhereStandAloneUntilTheNextPoll) {
   const uint64_t in = 6 * (uint64_t(1) << 30) + 6144;
   for (uint64_t part = 1; part <= 6; ++part) PollAt(in / 6 * part, 2048, part * 1000);
   EXPECT_EQ(ItemText(), u"6291462 6291464 6144.01");
-  ClearStatistics();
+  ClearStatistics(rec);
   // "Clear stat." asked whether to delete the log; the default answer is no.
   ASSERT_EQ(ce::sim::MessageBoxes().size(), 1u);
   EXPECT_EQ(ce::sim::MessageBoxes()[0].answer, IDNO);
-  EXPECT_FALSE(IsSessionTracked());
+  EXPECT_FALSE(IsSessionTracked(rec));
   EXPECT_EQ(ItemText(), u"0 0 0.00");
   EXPECT_EQ(CounterFile(), "6 0 0 0 0 6 0 0 0 0 6 0 0 0 0 0");  // the session's 6 s only
   PollAt(in + 1024, 3072, 7000);  // the service's counters, as they stand
-  EXPECT_TRUE(IsSessionTracked());
+  EXPECT_TRUE(IsSessionTracked(rec));
   EXPECT_EQ(m.SessionIn, PhoneField(in + 1024));
-  EXPECT_EQ(SessionTraffic64().in, uint32_t(in + 1024));  // the cleared 4 GiB stay cleared
+  EXPECT_EQ(SessionTraffic64(rec).in, uint32_t(in + 1024));  // the cleared 4 GiB stay cleared
   // After a closed session, a cleared record shows zeros offline.
   CloseByHangingUp();
-  ClearStatistics();
+  ClearStatistics(rec);
   EXPECT_EQ(ItemText(), u"0 0");
 }
 

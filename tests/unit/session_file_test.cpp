@@ -12,6 +12,7 @@
 #include "host/figures/session_writer.h"
 #include "host/figures/whole_file.h"
 #include "support/device_fixture.h"
+#include "support/meter_state_reset.h"
 
 namespace figures {
 namespace {
@@ -46,7 +47,7 @@ TEST(SessionOfRecord, TakesTheFiguresTheItemShows) {
     MeterStateRecord item;
     Session(&item, c.in, c.out, c.inSurplus, c.roundSurplus);
     if (c.breakTracking) item.SessionIn64 += 1;  // no longer equal to SessionIn modulo 2^32
-    SessionFile s = SessionOfRecord(item);
+    SessionFile s = SessionOfRecord(*GetItemApi(), item);
     EXPECT_EQ(s.inBytes, c.wantIn) << c.in;
     EXPECT_EQ(s.outBytes, c.wantOut) << c.in;
     EXPECT_EQ(s.seconds, 3725);
@@ -54,10 +55,10 @@ TEST(SessionOfRecord, TakesTheFiguresTheItemShows) {
     EXPECT_EQ(s.name, "wwan0");
     EXPECT_EQ(s.start, "2026-03-20 09:30:05");
     EXPECT_EQ(s.pid, getpid());
-    // This program's own record is left without a session, so that its
-    // next settings load reads the counter file again.
-    EXPECT_EQ(MeterState.Connected, 0);
-    EXPECT_EQ(MeterState.SessionIn64, 0);
+    // The item's own record is not touched: the figures are worked out on
+    // this program's.
+    EXPECT_EQ(rec.Connected, 0);
+    EXPECT_EQ(rec.SessionIn64, 0);
   }
 }
 

@@ -27,7 +27,7 @@ class Session : public SimDeviceTest {
     CreateDirectoryW(u"\\My Documents", nullptr);
     CreateDirectoryW(u"\\windows", nullptr);
     // The worked example: GPRS, 3 February 2008 09:05, 1200 s, split tariff.
-    MeterStateRecord& m = MeterState;
+    MeterStateRecord& m = rec;
     SetWorkedExampleTariff();
     PutText(m.SessionName, kSessionNameChars, u"GPRS");
     m.SessionStart = SYSTEMTIME{2008, 2, 0, 3, 9, 5, 0, 0};
@@ -47,8 +47,8 @@ class Session : public SimDeviceTest {
 };
 
 TEST_F(Session, WorkedExampleByteForByte) {
-  CloseSession();
-  const MeterStateRecord& m = MeterState;
+  CloseSession(rec);
+  const MeterStateRecord& m = rec;
   EXPECT_EQ(Log(), "\r\n#03.02.2008 09:05=GPRS[in1485 kB;out314 kB;dur1200 sec.;cost4.96 USD]#");
   EXPECT_EQ(m.Connected, 0);
   EXPECT_EQ(m.SessionIn, 1521600);
@@ -65,18 +65,18 @@ TEST_F(Session, WorkedExampleByteForByte) {
 }
 
 TEST_F(Session, NothingHappensWithoutASession) {
-  MeterState.Connected = 0;
-  MeterState.DayIn = 7;
-  CloseSession();
-  EXPECT_EQ(MeterState.DayIn, 7);
-  EXPECT_EQ(MeterState.SessionIn, 1500000);
-  EXPECT_EQ(MeterState.PeriodDate, 0);
+  rec.Connected = 0;
+  rec.DayIn = 7;
+  CloseSession(rec);
+  EXPECT_EQ(rec.DayIn, 7);
+  EXPECT_EQ(rec.SessionIn, 1500000);
+  EXPECT_EQ(rec.PeriodDate, 0);
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(Session, TwoSessionsAppendTwoRecords) {
-  CloseSession();
-  MeterStateRecord& m = MeterState;
+  CloseSession(rec);
+  MeterStateRecord& m = rec;
   m.Connected = 1;
   m.SessionStart = SYSTEMTIME{2008, 2, 0, 4, 23, 50, 0, 0};
   m.SessionIn = 0;
@@ -84,7 +84,7 @@ TEST_F(Session, TwoSessionsAppendTwoRecords) {
   m.RoundSurplus = 0;
   m.InSurplus = 0;
   m.SessionDur = 60;
-  CloseSession();
+  CloseSession(rec);
   EXPECT_EQ(Log(),
             "\r\n#03.02.2008 09:05=GPRS[in1485 kB;out314 kB;dur1200 sec.;cost4.96 USD]#"
             "\r\n#04.02.2008 23:50=GPRS[in50 kB;out50 kB;dur60 sec.;cost0.24 USD]#");
@@ -100,46 +100,46 @@ TEST_F(Session, RecordCases) {
   } cases[] = {
       {"zero traffic, incoming-only: one minsize incoming",
        [] {
-         MeterState.priceout = 0;
-         MeterState.SessionIn = 0;
-         MeterState.SessionOut = 0;
+         rec.priceout = 0;
+         rec.SessionIn = 0;
+         rec.SessionOut = 0;
        },
        "\r\n#03.02.2008 09:05=GPRS[in100 kB;out0 kB;dur1200 sec.;cost0.29 USD]#"},
       {"1023 bytes without rounding",
        [] {
-         MeterState.minsize = 0;
-         MeterState.SessionIn = 1023;
-         MeterState.SessionOut = 0;
+         rec.minsize = 0;
+         rec.SessionIn = 1023;
+         rec.SessionOut = 0;
        },
        "\r\n#03.02.2008 09:05=GPRS[in0 kB;out0 kB;dur1200 sec.;cost0.00 USD]#"},
       {"five cents",
        [] {
-         MeterState.minsize = 0;
-         MeterState.pricein = 5;
-         MeterState.priceout = 0;
-         MeterState.SessionIn = 1048576;
-         MeterState.SessionOut = 0;
+         rec.minsize = 0;
+         rec.pricein = 5;
+         rec.priceout = 0;
+         rec.SessionIn = 1048576;
+         rec.SessionOut = 0;
        },
        "\r\n#03.02.2008 09:05=GPRS[in1024 kB;out0 kB;dur1200 sec.;cost0.05 USD]#"},
-      {"empty currency leaves a blank", [] { PutText(MeterState.currency, kCurrencyChars, u""); },
+      {"empty currency leaves a blank", [] { PutText(rec.currency, kCurrencyChars, u""); },
        "\r\n#03.02.2008 09:05=GPRS[in1485 kB;out314 kB;dur1200 sec.;cost4.96 ]#"},
       {"status line as the name",
-       [] { PutText(MeterState.SessionName, kSessionNameChars, u"GPRS - connection has failed or is inactive"); },
+       [] { PutText(rec.SessionName, kSessionNameChars, u"GPRS - connection has failed or is inactive"); },
        "\r\n#03.02.2008 09:05=GPRS - connection has failed or is inactive[in1485 kB;out314 kB;dur1200 sec.;cost4.96 "
        "USD]#"},
-      {"ANSI code page", [] { PutText(MeterState.SessionName, kSessionNameChars, u"Caf\u00e9 \u20ac \u4e00"); },
+      {"ANSI code page", [] { PutText(rec.SessionName, kSessionNameChars, u"Caf\u00e9 \u20ac \u4e00"); },
        "\r\n#03.02.2008 09:05=Caf\xe9 \x80 ?[in1485 kB;out314 kB;dur1200 sec.;cost4.96 USD]#"},
       {"unterminated fields are read within their capacity",
        [] {
-         for (auto& c : MeterState.SessionName) c = u'n';
-         for (auto& c : MeterState.currency) c = u'X';
+         for (auto& c : rec.SessionName) c = u'n';
+         for (auto& c : rec.currency) c = u'X';
        },
        nullptr},
   };
   for (const auto& c : cases) {
     SetUp();
     c.setup();
-    CloseSession();
+    CloseSession(rec);
     if (c.record) {
       EXPECT_EQ(Log(), c.record) << c.name;
     } else {
@@ -156,11 +156,11 @@ TEST_F(Session, UnwritableLogPathsWriteNothingAndTheCloseGoesOn) {
                                   u"\\My Documents"};
   for (const auto& path : paths) {
     SetUp();
-    PutText(MeterState.logpath, kLogPathChars, path);
-    MeterState.ConnHandle = 0;
-    CloseSession();
-    EXPECT_EQ(MeterState.Connected, 0);
-    EXPECT_EQ(MeterState.TotalIn, 1485);
+    PutText(rec.logpath, kLogPathChars, path);
+    rec.ConnHandle = 0;
+    CloseSession(rec);
+    EXPECT_EQ(rec.Connected, 0);
+    EXPECT_EQ(rec.TotalIn, 1485);
     EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need")),
               "1200 1485 314 496 0 1200 1485 314 496 0 1200 1485 314 496 0 8103");
     EXPECT_EQ(Log(), "");
@@ -173,25 +173,25 @@ TEST_F(Session, TheItemsOwnRequestIsReleasedOnce) {
   info.cbSize = sizeof info;
   HANDLE request = 0;
   ASSERT_GE(EstablishConnection(&info, &request), 0);
-  MeterState.ConnHandle = request;
-  CloseSession();
-  EXPECT_EQ(MeterState.ConnHandle.load(), 0u);
+  rec.ConnHandle = request;
+  CloseSession(rec);
+  EXPECT_EQ(rec.ConnHandle.load(), 0u);
   auto releases = net.Releases();
   ASSERT_EQ(releases.size(), 1u);
   EXPECT_EQ(releases[0].handle, request);
   EXPECT_EQ(releases[0].cache, 0);
   EXPECT_TRUE(net.LiveConnMgrHandles().empty());
-  CloseSession();  // no session now: nothing more is released
+  CloseSession(rec);  // no session now: nothing more is released
   EXPECT_EQ(net.Releases().size(), 1u);
   EXPECT_EQ(net.DoubleReleases(), 0u);
 }
 
 TEST_F(Session, PeriodSumsWrapWithoutSignedOverflow) {
-  MeterState.DayCost = INT32_MAX;
-  MeterState.DayDur = INT32_MAX;
-  CloseSession();
-  EXPECT_EQ(MeterState.DayCost, INT32_MIN + 495);  // wrapped, as the phone does
-  EXPECT_EQ(MeterState.DayDur, INT32_MIN + 1199);
+  rec.DayCost = INT32_MAX;
+  rec.DayDur = INT32_MAX;
+  CloseSession(rec);
+  EXPECT_EQ(rec.DayCost, INT32_MIN + 495);  // wrapped, as the phone does
+  EXPECT_EQ(rec.DayDur, INT32_MIN + 1199);
 }
 
 }  // namespace

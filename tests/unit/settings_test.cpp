@@ -101,8 +101,8 @@ TEST_F(Settings, LoadNormalisesStoredNumbers) {
   for (const Case& c : cases) {
     ResetMeterState();
     StoreDword(c.name, c.stored);
-    LoadSettings();
-    EXPECT_EQ(MeterState.*c.field, c.loaded) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name))
+    LoadSettings(rec);
+    EXPECT_EQ(rec.*c.field, c.loaded) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name))
                                              << " stored " << c.stored;
   }
 }
@@ -113,31 +113,31 @@ TEST_F(Settings, ColoursAndPriorityTakeTheLowByte) {
   StoreDword(u"TotalColor", 0x000000FF);
   StoreDword(u"color", 3);
   StoreDword(u"prior", 0x12345602);
-  LoadSettings();
-  EXPECT_EQ(MeterState.DayColor, 5);
-  EXPECT_EQ(MeterState.MonthColor, 7);
-  EXPECT_EQ(MeterState.TotalColor, -1);
-  EXPECT_EQ(MeterState.color, 3);
-  EXPECT_EQ(MeterState.prior, 2);
+  LoadSettings(rec);
+  EXPECT_EQ(rec.DayColor, 5);
+  EXPECT_EQ(rec.MonthColor, 7);
+  EXPECT_EQ(rec.TotalColor, -1);
+  EXPECT_EQ(rec.color, 3);
+  EXPECT_EQ(rec.prior, 2);
 }
 
 TEST_F(Settings, MissingFlagsAndActionLoadAsZeroOthersStay) {
   StoreDword(u"Disconnect", 1);
-  MeterState.ital = MeterState.under = MeterState.noslon = MeterState.sigline = 1;
-  MeterState.action = 2;
-  MeterState.DayLimit = 777;
-  MeterState.pricein = 300;
-  LoadSettings();
-  EXPECT_EQ(MeterState.Disconnect, 1);
-  EXPECT_EQ(MeterState.ital, 0);
-  EXPECT_EQ(MeterState.under, 0);
-  EXPECT_EQ(MeterState.noslon, 0);
-  EXPECT_EQ(MeterState.sigline, 0);
-  EXPECT_EQ(MeterState.action, 0);
-  EXPECT_EQ(MeterState.DayLimit, 777u);  // missing, not a flag: kept
-  EXPECT_EQ(MeterState.pricein, 300);
-  EXPECT_EQ(MeterState.fstop, 14);
-  EXPECT_EQ(MeterState.toch, 15);
+  rec.ital = rec.under = rec.noslon = rec.sigline = 1;
+  rec.action = 2;
+  rec.DayLimit = 777;
+  rec.pricein = 300;
+  LoadSettings(rec);
+  EXPECT_EQ(rec.Disconnect, 1);
+  EXPECT_EQ(rec.ital, 0);
+  EXPECT_EQ(rec.under, 0);
+  EXPECT_EQ(rec.noslon, 0);
+  EXPECT_EQ(rec.sigline, 0);
+  EXPECT_EQ(rec.action, 0);
+  EXPECT_EQ(rec.DayLimit, 777u);  // missing, not a flag: kept
+  EXPECT_EQ(rec.pricein, 300);
+  EXPECT_EQ(rec.fstop, 14);
+  EXPECT_EQ(rec.toch, 15);
 }
 
 TEST_F(Settings, NightPrices) {
@@ -162,10 +162,10 @@ TEST_F(Settings, NightPrices) {
     StoreDword(u"night", c.night);
     StoreDword(u"nightstart", c.start);
     StoreDword(u"nightend", c.end);
-    LoadSettings();
-    EXPECT_EQ(MeterState.nightpricein, c.nightIn) << c.name;
-    EXPECT_EQ(MeterState.nightpriceout, c.nightOut) << c.name;
-    EXPECT_EQ(MeterState.nightstart, c.nightStart) << c.name;
+    LoadSettings(rec);
+    EXPECT_EQ(rec.nightpricein, c.nightIn) << c.name;
+    EXPECT_EQ(rec.nightpriceout, c.nightOut) << c.name;
+    EXPECT_EQ(rec.nightstart, c.nightStart) << c.name;
   }
 }
 
@@ -173,12 +173,12 @@ TEST_F(Settings, NightOffKeepsAWindowAlreadyInMemory) {
   StoreDword(u"night", 0);
   StoreDword(u"nightstart", 23);
   StoreDword(u"pricein", 300);
-  MeterState.nightstart = 22;
-  MeterState.nightend = 7;
-  MeterState.nightpricein = 30;
-  LoadSettings();
-  EXPECT_EQ(MeterState.nightstart, 22);
-  EXPECT_EQ(MeterState.nightpricein, 30);
+  rec.nightstart = 22;
+  rec.nightend = 7;
+  rec.nightpricein = 30;
+  LoadSettings(rec);
+  EXPECT_EQ(rec.nightstart, 22);
+  EXPECT_EQ(rec.nightpricein, 30);
 }
 
 TEST_F(Settings, TextValues) {
@@ -196,11 +196,11 @@ TEST_F(Settings, TextValues) {
   };
   for (const Case& c : cases) {
     ResetMeterState();
-    std::memcpy(MeterState.Online1, u"before", sizeof u"before");
+    std::memcpy(rec.Online1, u"before", sizeof u"before");
     StoreText(u"Online1", c.stored, c.bytes);
-    LoadSettings();
-    EXPECT_EQ(std::u16string(MeterState.Online1), c.loaded) << c.name;
-    EXPECT_EQ(MeterState.Online1[kTemplateChars - 1], 0) << c.name;
+    LoadSettings(rec);
+    EXPECT_EQ(std::u16string(rec.Online1), c.loaded) << c.name;
+    EXPECT_EQ(rec.Online1[kTemplateChars - 1], 0) << c.name;
   }
 }
 
@@ -210,48 +210,48 @@ TEST_F(Settings, TextFieldsHaveTheirOwnCapacities) {
   StoreText(u"logpath", u"\\gprs.log", 120);
   StoreText(u"Offline2", u"%dc", 200);
   StoreText(u"Online2", u"too long for a currency", 14);  // fits 100
-  LoadSettings();
-  EXPECT_EQ(std::u16string(MeterState.currency), u"EUR");
-  EXPECT_EQ(std::u16string(MeterState.connect), u"GPRS");
-  EXPECT_EQ(std::u16string(MeterState.logpath), u"\\gprs.log");
-  EXPECT_EQ(std::u16string(MeterState.Offline2), u"%dc");
-  EXPECT_EQ(std::u16string(MeterState.Online2), u"too lon");
+  LoadSettings(rec);
+  EXPECT_EQ(std::u16string(rec.currency), u"EUR");
+  EXPECT_EQ(std::u16string(rec.connect), u"GPRS");
+  EXPECT_EQ(std::u16string(rec.logpath), u"\\gprs.log");
+  EXPECT_EQ(std::u16string(rec.Offline2), u"%dc");
+  EXPECT_EQ(std::u16string(rec.Online2), u"too lon");
 
   StoreText(u"currency", u"DOLLAR", 14);  // 14 bytes > 12: missing
-  LoadSettings();
-  EXPECT_EQ(std::u16string(MeterState.currency), u"EUR");
+  LoadSettings(rec);
+  EXPECT_EQ(std::u16string(rec.currency), u"EUR");
 }
 
 TEST_F(Settings, ValueLargerThanFourBytesIsMissing) {
-  MeterState.DayLimit = 5;
+  rec.DayLimit = 5;
   StoreBytes(u"DayLimit", REG_BINARY, {1, 0, 0, 0, 0});
   StoreBytes(u"MonthLimit", REG_BINARY, {0x10, 0x27});  // short: zero-extended, type ignored
-  LoadSettings();
-  EXPECT_EQ(MeterState.DayLimit, 5u);
-  EXPECT_EQ(MeterState.MonthLimit, 10000u);
+  LoadSettings(rec);
+  EXPECT_EQ(rec.DayLimit, 5u);
+  EXPECT_EQ(rec.MonthLimit, 10000u);
 }
 
 TEST_F(Settings, TemplateSavedLowercaseIsFoundOnLoad) {
-  std::memcpy(MeterState.Online1, u"%si kB", sizeof u"%si kB");
-  std::memcpy(MeterState.Offline2, u"%mc", sizeof u"%mc");
-  SaveCustomViewSettings();
+  std::memcpy(rec.Online1, u"%si kB", sizeof u"%si kB");
+  std::memcpy(rec.Offline2, u"%mc", sizeof u"%mc");
+  SaveCustomViewSettings(rec);
   ResetMeterState();
-  LoadSettings();
-  EXPECT_EQ(std::u16string(MeterState.Online1), u"%si kB");
-  EXPECT_EQ(std::u16string(MeterState.Offline2), u"%mc");
+  LoadSettings(rec);
+  EXPECT_EQ(std::u16string(rec.Online1), u"%si kB");
+  EXPECT_EQ(std::u16string(rec.Offline2), u"%mc");
 }
 
 // No value is read without the key, but the stored totals are: a later save
 // must not overwrite the file with zeros.
 TEST_F(Settings, WithoutKeyOnlyTheBlockSizeIsSetAndTheCountersAreRead) {
   WriteCounterFile("3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051");
-  MeterState.DayLimit = 9;
-  LoadSettings();
-  EXPECT_EQ(MeterState.blocksize, 1048576);
-  EXPECT_EQ(MeterState.DayLimit, 9u);
-  EXPECT_EQ(MeterState.TotalDur, 3600);
-  EXPECT_EQ(MeterState.DayIn, 100);
-  EXPECT_EQ(MeterState.PeriodDate, 8051);
+  rec.DayLimit = 9;
+  LoadSettings(rec);
+  EXPECT_EQ(rec.blocksize, 1048576);
+  EXPECT_EQ(rec.DayLimit, 9u);
+  EXPECT_EQ(rec.TotalDur, 3600);
+  EXPECT_EQ(rec.DayIn, 100);
+  EXPECT_EQ(rec.PeriodDate, 8051);
   HKEY key = 0;
   EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
@@ -262,11 +262,11 @@ TEST_F(Settings, CountersComeFromTheFileOverTheRegistry) {
   StoreDword(u"DayOut", 13);
   StoreDword(u"MonthCost", 14);
   WriteCounterFile("3600 2048");  // a short file: the rest keep the registry's
-  LoadSettings();
-  EXPECT_EQ(MeterState.TotalDur, 3600);
-  EXPECT_EQ(MeterState.TotalIn, 2048);
-  EXPECT_EQ(MeterState.DayOut, 13);
-  EXPECT_EQ(MeterState.MonthCost, 14);
+  LoadSettings(rec);
+  EXPECT_EQ(rec.TotalDur, 3600);
+  EXPECT_EQ(rec.TotalIn, 2048);
+  EXPECT_EQ(rec.DayOut, 13);
+  EXPECT_EQ(rec.MonthCost, 14);
 }
 
 // While a session is accounted the counters in memory stand: the file holds
@@ -281,21 +281,21 @@ TEST_F(Settings, LoadDuringASessionKeepsTheCounters) {
   };
   for (const Case& c : cases) {
     ResetMeterState();
-    MeterState.Connected = c.connected;
-    MeterState.TotalDur = 42;
-    MeterState.DayIn = 7;
-    MeterState.PeriodDate = 8050;
-    LoadSettings();
-    EXPECT_EQ(MeterState.TotalDur, c.totalDur) << "Connected " << c.connected;
-    EXPECT_EQ(MeterState.DayIn, c.dayIn) << "Connected " << c.connected;
-    EXPECT_EQ(MeterState.PeriodDate, c.periodDate) << "Connected " << c.connected;
-    EXPECT_EQ(MeterState.DayLimit, 500u) << "Connected " << c.connected;
+    rec.Connected = c.connected;
+    rec.TotalDur = 42;
+    rec.DayIn = 7;
+    rec.PeriodDate = 8050;
+    LoadSettings(rec);
+    EXPECT_EQ(rec.TotalDur, c.totalDur) << "Connected " << c.connected;
+    EXPECT_EQ(rec.DayIn, c.dayIn) << "Connected " << c.connected;
+    EXPECT_EQ(rec.PeriodDate, c.periodDate) << "Connected " << c.connected;
+    EXPECT_EQ(rec.DayLimit, 500u) << "Connected " << c.connected;
   }
 }
 
 TEST_F(Settings, HandEditedHiveIsPickedUpByTheNextLoad) {
-  MeterState.DayLimit = 500;
-  SaveLimitSettings();
+  rec.DayLimit = 500;
+  SaveLimitSettings(rec);
   ce::device::Shutdown();
   std::string hive = ReadHostFile(device.Host(kUserHive));
   size_t at = hive.find("\"DayLimit\"=dword:000001f4");
@@ -304,8 +304,8 @@ TEST_F(Settings, HandEditedHiveIsPickedUpByTheNextLoad) {
   WriteHostFile(device.Host(kUserHive), hive);
   ASSERT_TRUE(device.Reboot());
   ResetMeterState();
-  LoadSettings();
-  EXPECT_EQ(MeterState.DayLimit, 600u);
+  LoadSettings(rec);
+  EXPECT_EQ(rec.DayLimit, 600u);
 }
 
 // ---- Saving --------------------------------------------------------------
@@ -326,24 +326,24 @@ TEST_F(Settings, EachGroupWritesItsValuesInOrder) {
     int32_t night;
     V values;
   } cases[] = {
-      {"limits", SaveLimitSettings, 0,
+      {"limits", [] { SaveLimitSettings(rec); }, 0,
        Dwords({"DayLimit", "DayColor", "MonthLimit", "MonthColor", "TotalLimit", "TotalColor", "DrawLines",
                "Disconnect"})},
-      {"custom view", SaveCustomViewSettings, 0,
+      {"custom view", [] { SaveCustomViewSettings(rec); }, 0,
        {{"online1", "hex", 200}, {"online2", "hex", 200}, {"offline1", "hex", 200}, {"offline2", "hex", 200},
         {"custom", "dword", 4}}},
-      {"tariff, night off", SaveTariffSettings, 0,
+      {"tariff, night off", [] { SaveTariffSettings(rec); }, 0,
        Dwords({"pricein", "priceout", "minsize", "hourround", "blocksize", "night"})},
-      {"tariff, night on", SaveTariffSettings, 1,
+      {"tariff, night on", [] { SaveTariffSettings(rec); }, 1,
        Dwords({"pricein", "priceout", "minsize", "hourround", "blocksize", "night", "nightpriceout",
                "nightpricein", "nightstart", "nightend"})},
-      {"settings", SaveGeneralSettings, 0, generalValues},
-      {"limit reset", SaveLimitReset, 0, Dwords({"DayLimit", "MonthLimit", "TotalLimit"})},
+      {"settings", [] { SaveGeneralSettings(rec); }, 0, generalValues},
+      {"limit reset", [] { SaveLimitReset(rec); }, 0, Dwords({"DayLimit", "MonthLimit", "TotalLimit"})},
   };
   for (const Case& c : cases) {
     SimDevice fresh;  // an empty registry per group
     ResetMeterState();
-    MeterState.night = c.night;
+    rec.night = c.night;
     c.save();
     EXPECT_EQ(ValuesInFile(fresh.Host(kUserHive), kUserSection), c.values) << c.name;
     EXPECT_TRUE(ce::sim::MessageBoxes().empty()) << c.name;
@@ -359,11 +359,11 @@ TEST_F(Settings, EachGroupIsOneHiveWrite) {
     void (*save)();
     void (*change)();
   } cases[] = {
-      {"limits", SaveLimitSettings, [] { ++MeterState.DayLimit; }},
-      {"custom view", SaveCustomViewSettings, [] { ++MeterState.custom; }},
-      {"tariff", SaveTariffSettings, [] { ++MeterState.pricein; }},
-      {"settings", SaveGeneralSettings, [] { ++MeterState.toch; }},
-      {"limit reset", SaveLimitReset, [] { ++MeterState.TotalLimit; }},
+      {"limits", [] { SaveLimitSettings(rec); }, [] { ++rec.DayLimit; }},
+      {"custom view", [] { SaveCustomViewSettings(rec); }, [] { ++rec.custom; }},
+      {"tariff", [] { SaveTariffSettings(rec); }, [] { ++rec.pricein; }},
+      {"settings", [] { SaveGeneralSettings(rec); }, [] { ++rec.toch; }},
+      {"limit reset", [] { SaveLimitReset(rec); }, [] { ++rec.TotalLimit; }},
   };
   for (const Case& c : cases) {
     c.save();  // the first save makes the keys and values
@@ -379,14 +379,14 @@ TEST_F(Settings, EachGroupIsOneHiveWrite) {
 }
 
 TEST_F(Settings, ValuesAreWrittenAsTheFieldsStand) {
-  MeterState.DayLimit = 1048576;
-  MeterState.DayColor = -1;
-  MeterState.prior = 2;
-  MeterState.pricein = -5;
-  std::memcpy(MeterState.currency, u"RUB\0X", sizeof u"RUB\0X");  // rest of the field included
-  SaveLimitSettings();
-  SaveGeneralSettings();
-  SaveTariffSettings();
+  rec.DayLimit = 1048576;
+  rec.DayColor = -1;
+  rec.prior = 2;
+  rec.pricein = -5;
+  std::memcpy(rec.currency, u"RUB\0X", sizeof u"RUB\0X");  // rest of the field included
+  SaveLimitSettings(rec);
+  SaveGeneralSettings(rec);
+  SaveTariffSettings(rec);
   auto dword = [&](LPCWSTR name) {
     auto b = Query(HKEY_CURRENT_USER, kSettingsKey, name);
     EXPECT_EQ(b.size(), 4u);
@@ -405,8 +405,8 @@ TEST_F(Settings, ValuesAreWrittenAsTheFieldsStand) {
 TEST_F(Settings, SelectabilityFollowsTheActionKey) {
   struct Case { int32_t action; uint32_t selectability; } cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 2}, {-1, 2}};
   for (const Case& c : cases) {
-    MeterState.action = c.action;
-    SaveGeneralSettings();
+    rec.action = c.action;
+    SaveGeneralSettings(rec);
     DWORD type = 0;
     auto b = Query(HKEY_LOCAL_MACHINE, kTodayItemKey, u"Selectability", &type);
     EXPECT_EQ(type, DWORD(REG_DWORD)) << c.action;
@@ -417,31 +417,31 @@ TEST_F(Settings, SelectabilityFollowsTheActionKey) {
 }
 
 TEST_F(Settings, SaveRoundTripsThroughLoad) {
-  MeterState.DayLimit = 500;
-  MeterState.MonthColor = 4;
-  MeterState.Disconnect = 1;
-  MeterState.pricein = 300;
-  MeterState.priceout = 200;
-  MeterState.night = 1;
-  MeterState.nightstart = 22;
-  MeterState.nightend = 7;
-  MeterState.nightpricein = 30;
-  MeterState.toch = 20;
-  MeterState.action = 2;
-  std::memcpy(MeterState.connect, u"GPRS", sizeof u"GPRS");
-  SaveLimitSettings();
-  SaveTariffSettings();
-  SaveGeneralSettings();
+  rec.DayLimit = 500;
+  rec.MonthColor = 4;
+  rec.Disconnect = 1;
+  rec.pricein = 300;
+  rec.priceout = 200;
+  rec.night = 1;
+  rec.nightstart = 22;
+  rec.nightend = 7;
+  rec.nightpricein = 30;
+  rec.toch = 20;
+  rec.action = 2;
+  std::memcpy(rec.connect, u"GPRS", sizeof u"GPRS");
+  SaveLimitSettings(rec);
+  SaveTariffSettings(rec);
+  SaveGeneralSettings(rec);
   ResetMeterState();
-  LoadSettings();
-  EXPECT_EQ(MeterState.DayLimit, 500u);
-  EXPECT_EQ(MeterState.MonthColor, 4);
-  EXPECT_EQ(MeterState.Disconnect, 1);
-  EXPECT_EQ(MeterState.nightpricein, 30);
-  EXPECT_EQ(MeterState.nightstart, 22);
-  EXPECT_EQ(MeterState.toch, 20);
-  EXPECT_EQ(MeterState.action, 2);
-  EXPECT_EQ(std::u16string(MeterState.connect), u"GPRS");
+  LoadSettings(rec);
+  EXPECT_EQ(rec.DayLimit, 500u);
+  EXPECT_EQ(rec.MonthColor, 4);
+  EXPECT_EQ(rec.Disconnect, 1);
+  EXPECT_EQ(rec.nightpricein, 30);
+  EXPECT_EQ(rec.nightstart, 22);
+  EXPECT_EQ(rec.toch, 20);
+  EXPECT_EQ(rec.action, 2);
+  EXPECT_EQ(std::u16string(rec.connect), u"GPRS");
 }
 
 // Which keys fail, and how many messages the Settings group shows.
@@ -460,10 +460,10 @@ TEST_F(Settings, FailedKeysShowOneMessageEach) {
     SimDevice fresh;
     ResetMeterState();
     ce::sim::ClearMessageBoxes();
-    MeterState.action = 1;
+    rec.action = 1;
     ce::sim::FailRegistryOpen(c.failOpen);
     ce::sim::FailRegistryCreate(c.failCreate);
-    SaveGeneralSettings();
+    SaveGeneralSettings(rec);
     ce::sim::FailRegistryOpen(0);
     ce::sim::FailRegistryCreate(0);
     const auto& boxes = ce::sim::MessageBoxes();
@@ -480,7 +480,8 @@ TEST_F(Settings, FailedKeysShowOneMessageEach) {
 }
 
 TEST_F(Settings, EveryGroupReportsAKeyItCannotOpenOrCreate) {
-  for (void (*save)() : {SaveLimitSettings, SaveCustomViewSettings, SaveTariffSettings, SaveLimitReset}) {
+  for (void (*save)() : {+[] { SaveLimitSettings(rec); }, +[] { SaveCustomViewSettings(rec); },
+                         +[] { SaveTariffSettings(rec); }, +[] { SaveLimitReset(rec); }}) {
     ce::sim::ClearMessageBoxes();
     ce::sim::FailRegistryOpen(-1);
     ce::sim::FailRegistryCreate(-1);
@@ -511,16 +512,16 @@ TEST_F(Settings, TariffSaveFixesTheNightWindowOnlyOnceTheKeyIsOpen) {
     SimDevice fresh;
     ResetMeterState();
     ce::sim::ClearMessageBoxes();
-    MeterState.night = c.night;
-    MeterState.nightstart = 0;
-    MeterState.nightend = -1;
+    rec.night = c.night;
+    rec.nightstart = 0;
+    rec.nightend = -1;
     ce::sim::FailRegistryOpen(c.keyFails ? -1 : 0);
     ce::sim::FailRegistryCreate(c.keyFails ? -1 : 0);
-    SaveTariffSettings();
+    SaveTariffSettings(rec);
     ce::sim::FailRegistryOpen(0);
     ce::sim::FailRegistryCreate(0);
-    EXPECT_EQ(MeterState.nightstart, c.start) << c.name;
-    EXPECT_EQ(MeterState.nightend, c.end) << c.name;
+    EXPECT_EQ(rec.nightstart, c.start) << c.name;
+    EXPECT_EQ(rec.nightend, c.end) << c.name;
     EXPECT_EQ(ce::sim::MessageBoxes().size(), c.keyFails ? 1u : 0u) << c.name;
     if (c.night == 1 && !c.keyFails) {
       EXPECT_EQ(Query(HKEY_CURRENT_USER, kSettingsKey, u"nightstart"), (std::vector<BYTE>{24, 0, 0, 0})) << c.name;
@@ -534,8 +535,8 @@ TEST_F(Settings, TariffSaveFixesTheNightWindowOnlyOnceTheKeyIsOpen) {
 TEST_F(Settings, ValuesThatCannotBeWrittenShowOneMessage) {
   RegCloseKey(Key());
   ce::sim::FailFileOp(ce::sim::FileOp::Write, 1, ENOSPC, true);
-  MeterState.DayLimit = 500;
-  SaveLimitSettings();
+  rec.DayLimit = 500;
+  SaveLimitSettings(rec);
   ce::sim::ClearFileFaults();
   ASSERT_EQ(ce::sim::MessageBoxes().size(), 1u);
   EXPECT_EQ(ce::sim::MessageBoxes()[0].text, u"Can't save new settings.");

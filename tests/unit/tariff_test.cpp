@@ -14,77 +14,77 @@ class Tariff : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetMeterState();
-    MeterState.blocksize = 1048576;
+    rec.blocksize = 1048576;
   }
 };
 
 TEST_F(Tariff, NightWindowByStartHour) {
-  MeterState.pricein = 300;
-  MeterState.priceout = 200;
-  MeterState.nightpricein = 30;
-  MeterState.nightpriceout = 20;
+  rec.pricein = 300;
+  rec.priceout = 200;
+  rec.nightpricein = 30;
+  rec.nightpriceout = 20;
   struct Case { int32_t night, start, end, hour; bool nightPrices; } cases[] = {
       {1, 22, 7, 22, true},  {1, 22, 7, 23, true},  {1, 22, 7, 0, true},   {1, 22, 7, 6, true},
       {1, 22, 7, 7, false},  {1, 22, 7, 21, false}, {0, 22, 7, 23, false}, {0, 22, 7, 3, false},
       {1, 12, 0, 12, true},  {1, 12, 0, 11, false}, {2, 22, 7, 23, false},
   };
   for (const Case& c : cases) {
-    MeterState.night = c.night;
-    MeterState.nightstart = c.start;
-    MeterState.nightend = c.end;
-    TariffPrices p = SelectPrices(c.hour);
+    rec.night = c.night;
+    rec.nightstart = c.start;
+    rec.nightend = c.end;
+    TariffPrices p = SelectPrices(rec, c.hour);
     EXPECT_EQ(p.in, c.nightPrices ? 30 : 300) << "night " << c.night << " hour " << c.hour;
     EXPECT_EQ(p.out, c.nightPrices ? 20 : 200) << "night " << c.night << " hour " << c.hour;
   }
 }
 
 TEST_F(Tariff, StartTwentyFourEndZeroHasNoNightHours) {
-  MeterState.night = 1;
-  MeterState.nightstart = 24;
-  MeterState.nightend = 0;
-  MeterState.pricein = 300;
-  MeterState.nightpricein = 30;
-  for (int32_t hour = 0; hour < 24; ++hour) EXPECT_EQ(SelectPrices(hour).in, 300) << hour;
+  rec.night = 1;
+  rec.nightstart = 24;
+  rec.nightend = 0;
+  rec.pricein = 300;
+  rec.nightpricein = 30;
+  for (int32_t hour = 0; hour < 24; ++hour) EXPECT_EQ(SelectPrices(rec, hour).in, 300) << hour;
 }
 
 // Split mode, the whole way from the last poll to the folded close.
 TEST_F(Tariff, WorkedExampleSplitMode) {
-  MeterState.pricein = 300;
-  MeterState.priceout = 200;
-  MeterState.minsize = 102400;
-  MeterState.SessionIn = 1500000;
-  MeterState.SessionOut = 300000;
-  TariffPrices p = SelectPrices(9);
-  EXPECT_EQ(LiveCost(p), 486);
+  rec.pricein = 300;
+  rec.priceout = 200;
+  rec.minsize = 102400;
+  rec.SessionIn = 1500000;
+  rec.SessionOut = 300000;
+  TariffPrices p = SelectPrices(rec, 9);
+  EXPECT_EQ(LiveCost(rec, p), 486);
 
-  AddRoundingSurplus(MeterState.minsize, p.out);
-  EXPECT_EQ(MeterState.RoundSurplus, 43200);
-  FoldRoundingSurplus();
-  EXPECT_EQ(MeterState.SessionIn, 1521600);
-  EXPECT_EQ(MeterState.SessionOut, 321600);
-  EXPECT_EQ(FinalCost(p, MeterState.SessionIn, MeterState.SessionOut), 496);
-  EXPECT_EQ(MeterState.SessionIn / 1024, 1485);
-  EXPECT_EQ(MeterState.SessionOut / 1024, 314);
+  AddRoundingSurplus(rec, rec.minsize, p.out);
+  EXPECT_EQ(rec.RoundSurplus, 43200);
+  FoldRoundingSurplus(rec);
+  EXPECT_EQ(rec.SessionIn, 1521600);
+  EXPECT_EQ(rec.SessionOut, 321600);
+  EXPECT_EQ(FinalCost(rec, p, rec.SessionIn, rec.SessionOut), 496);
+  EXPECT_EQ(rec.SessionIn / 1024, 1485);
+  EXPECT_EQ(rec.SessionOut / 1024, 314);
 }
 
 // Each hourly step rounds the raw count of that moment, not the billed total.
 TEST_F(Tariff, HourlyRoundingIncomingOnly) {
-  MeterState.hourround = 1048576;
-  MeterState.pricein = 100;
-  MeterState.HourMark = 1;
-  MeterState.SessionDur = 3601;
-  MeterState.SessionIn = 2500000;
-  ASSERT_TRUE(ApplyHourlyRounding(0));
-  EXPECT_EQ(MeterState.InSurplus, 645728);
-  EXPECT_EQ(MeterState.SessionIn + MeterState.InSurplus, 3145728);
-  EXPECT_EQ(MeterState.RoundSurplus, 0);
+  rec.hourround = 1048576;
+  rec.pricein = 100;
+  rec.HourMark = 1;
+  rec.SessionDur = 3601;
+  rec.SessionIn = 2500000;
+  ASSERT_TRUE(ApplyHourlyRounding(rec, 0));
+  EXPECT_EQ(rec.InSurplus, 645728);
+  EXPECT_EQ(rec.SessionIn + rec.InSurplus, 3145728);
+  EXPECT_EQ(rec.RoundSurplus, 0);
 
-  MeterState.SessionDur = 7201;
-  MeterState.SessionIn = 4000000;
-  ASSERT_TRUE(ApplyHourlyRounding(0));
-  EXPECT_EQ(MeterState.InSurplus, 840032);
-  EXPECT_EQ(MeterState.HourMark, 3);
-  EXPECT_EQ(MeterState.SessionIn + MeterState.InSurplus, 4840032);
+  rec.SessionDur = 7201;
+  rec.SessionIn = 4000000;
+  ASSERT_TRUE(ApplyHourlyRounding(rec, 0));
+  EXPECT_EQ(rec.InSurplus, 840032);
+  EXPECT_EQ(rec.HourMark, 3);
+  EXPECT_EQ(rec.SessionIn + rec.InSurplus, 4840032);
 }
 
 TEST_F(Tariff, HourlyStepOnlyAfterAFullHour) {
@@ -94,25 +94,25 @@ TEST_F(Tariff, HourlyStepOnlyAfterAFullHour) {
   };
   for (const Case& c : cases) {
     ResetMeterState();
-    MeterState.hourround = c.hourround;
-    MeterState.HourMark = c.hourMark;
-    MeterState.SessionDur = c.dur;
-    EXPECT_EQ(ApplyHourlyRounding(0), c.step) << c.hourround << " " << c.hourMark << " " << c.dur;
-    EXPECT_EQ(MeterState.HourMark, c.step ? c.hourMark + 1 : c.hourMark);
-    EXPECT_EQ(MeterState.InSurplus, c.step ? 1000 : 0);
+    rec.hourround = c.hourround;
+    rec.HourMark = c.hourMark;
+    rec.SessionDur = c.dur;
+    EXPECT_EQ(ApplyHourlyRounding(rec, 0), c.step) << c.hourround << " " << c.hourMark << " " << c.dur;
+    EXPECT_EQ(rec.HourMark, c.step ? c.hourMark + 1 : c.hourMark);
+    EXPECT_EQ(rec.InSurplus, c.step ? 1000 : 0);
   }
 }
 
 // Polls further apart than an hour catch up one step per poll.
 TEST_F(Tariff, MissedHoursFollowOnePerPoll) {
-  MeterState.hourround = 1000;
-  MeterState.HourMark = 1;
-  MeterState.SessionDur = 10000;
-  EXPECT_TRUE(ApplyHourlyRounding(0));
-  EXPECT_TRUE(ApplyHourlyRounding(0));
-  EXPECT_FALSE(ApplyHourlyRounding(0));
-  EXPECT_EQ(MeterState.HourMark, 3);
-  EXPECT_EQ(MeterState.InSurplus, 2000);
+  rec.hourround = 1000;
+  rec.HourMark = 1;
+  rec.SessionDur = 10000;
+  EXPECT_TRUE(ApplyHourlyRounding(rec, 0));
+  EXPECT_TRUE(ApplyHourlyRounding(rec, 0));
+  EXPECT_FALSE(ApplyHourlyRounding(rec, 0));
+  EXPECT_EQ(rec.HourMark, 3);
+  EXPECT_EQ(rec.InSurplus, 2000);
 }
 
 // One step of the session rounding, then the fold: what each direction bills.
@@ -131,32 +131,32 @@ TEST_F(Tariff, SessionRoundingAndFold) {
   };
   for (const Case& c : cases) {
     ResetMeterState();
-    MeterState.SessionIn = c.in;
-    MeterState.SessionOut = c.out;
-    AddRoundingSurplus(c.unit, c.priceout);
-    EXPECT_EQ(MeterState.RoundSurplus, c.roundSurplus) << c.name;
-    EXPECT_EQ(MeterState.InSurplus, c.inSurplus) << c.name;
-    FoldRoundingSurplus();
-    EXPECT_EQ(MeterState.SessionIn, c.foldedIn) << c.name;
-    EXPECT_EQ(MeterState.SessionOut, c.foldedOut) << c.name;
+    rec.SessionIn = c.in;
+    rec.SessionOut = c.out;
+    AddRoundingSurplus(rec, c.unit, c.priceout);
+    EXPECT_EQ(rec.RoundSurplus, c.roundSurplus) << c.name;
+    EXPECT_EQ(rec.InSurplus, c.inSurplus) << c.name;
+    FoldRoundingSurplus(rec);
+    EXPECT_EQ(rec.SessionIn, c.foldedIn) << c.name;
+    EXPECT_EQ(rec.SessionOut, c.foldedOut) << c.name;
   }
 }
 
 TEST_F(Tariff, OddSurplusLosesOneByte) {
-  MeterState.RoundSurplus = 43201;
-  FoldRoundingSurplus();
-  EXPECT_EQ(MeterState.SessionIn, 21600);
-  EXPECT_EQ(MeterState.SessionOut, 21600);
-  EXPECT_EQ(MeterState.RoundSurplus, 43201);  // the surplus itself stays
+  rec.RoundSurplus = 43201;
+  FoldRoundingSurplus(rec);
+  EXPECT_EQ(rec.SessionIn, 21600);
+  EXPECT_EQ(rec.SessionOut, 21600);
+  EXPECT_EQ(rec.RoundSurplus, 43201);  // the surplus itself stays
 }
 
 TEST_F(Tariff, FoldCountsBothSurplusesWhateverTheMode) {
-  MeterState.SessionIn = 1000;
-  MeterState.InSurplus = 24;
-  MeterState.RoundSurplus = 100;
-  FoldRoundingSurplus();
-  EXPECT_EQ(MeterState.SessionIn, 1074);
-  EXPECT_EQ(MeterState.SessionOut, 50);
+  rec.SessionIn = 1000;
+  rec.InSurplus = 24;
+  rec.RoundSurplus = 100;
+  FoldRoundingSurplus(rec);
+  EXPECT_EQ(rec.SessionIn, 1074);
+  EXPECT_EQ(rec.SessionOut, 50);
 }
 
 TEST_F(Tariff, Costs) {
@@ -180,43 +180,43 @@ TEST_F(Tariff, Costs) {
   };
   for (const Case& c : cases) {
     ResetMeterState();
-    MeterState.blocksize = c.blocksize;
-    MeterState.SessionIn = c.in;
-    MeterState.SessionOut = c.out;
-    MeterState.InSurplus = c.inSurplus;
-    MeterState.RoundSurplus = c.roundSurplus;
+    rec.blocksize = c.blocksize;
+    rec.SessionIn = c.in;
+    rec.SessionOut = c.out;
+    rec.InSurplus = c.inSurplus;
+    rec.RoundSurplus = c.roundSurplus;
     TariffPrices p{c.pricein, c.priceout};
-    EXPECT_EQ(LiveCost(p), c.live) << c.name;
-    EXPECT_EQ(FinalCost(p, c.in, c.out), c.final) << c.name;
+    EXPECT_EQ(LiveCost(rec, p), c.live) << c.name;
+    EXPECT_EQ(FinalCost(rec, p, c.in, c.out), c.final) << c.name;
   }
 }
 
 // Stored counts near the 32-bit limit wrap as the phone's arithmetic does
 // instead of overflowing.
 TEST_F(Tariff, RoundingWrapsAtThirtyTwoBits) {
-  MeterState.SessionIn = INT32_MAX;
-  MeterState.SessionOut = INT32_MAX;
-  AddRoundingSurplus(1000, 1);  // sum wraps to -2; -2 mod 1000 is -2
-  EXPECT_EQ(MeterState.RoundSurplus, 1002);
+  rec.SessionIn = INT32_MAX;
+  rec.SessionOut = INT32_MAX;
+  AddRoundingSurplus(rec, 1000, 1);  // sum wraps to -2; -2 mod 1000 is -2
+  EXPECT_EQ(rec.RoundSurplus, 1002);
 
-  MeterState.SessionIn = -1;
-  AddRoundingSurplus(INT32_MAX, 0);  // INT32_MAX - (-1) wraps
-  EXPECT_EQ(MeterState.InSurplus, INT32_MIN);
+  rec.SessionIn = -1;
+  AddRoundingSurplus(rec, INT32_MAX, 0);  // INT32_MAX - (-1) wraps
+  EXPECT_EQ(rec.InSurplus, INT32_MIN);
 
-  MeterState.SessionIn = INT32_MAX;
-  MeterState.InSurplus = 1;
-  MeterState.RoundSurplus = 0;
-  FoldRoundingSurplus();
-  EXPECT_EQ(MeterState.SessionIn, INT32_MIN);
+  rec.SessionIn = INT32_MAX;
+  rec.InSurplus = 1;
+  rec.RoundSurplus = 0;
+  FoldRoundingSurplus(rec);
+  EXPECT_EQ(rec.SessionIn, INT32_MIN);
 }
 
 TEST_F(Tariff, UnitOfZeroOrLessAddsNothing) {
   for (int32_t unit : {0, -1, INT32_MIN}) {
-    AddRoundingSurplus(unit, 1);
-    AddRoundingSurplus(unit, 0);
+    AddRoundingSurplus(rec, unit, 1);
+    AddRoundingSurplus(rec, unit, 0);
   }
-  EXPECT_EQ(MeterState.RoundSurplus, 0);
-  EXPECT_EQ(MeterState.InSurplus, 0);
+  EXPECT_EQ(rec.RoundSurplus, 0);
+  EXPECT_EQ(rec.InSurplus, 0);
 }
 
 }  // namespace

@@ -20,24 +20,24 @@ class Templates : public ::testing::Test {
 std::u16string Expand(const std::u16string& source) {
   WCHAR text[kItemTextChars] = {};
   source.copy(text, kItemTextChars - 1);
-  ExpandTemplate(text);
+  ExpandTemplate(rec, text);
   return std::u16string(text);
 }
 
 void SetName(const std::u16string& name) {
-  for (auto& c : MeterState.SessionName) c = 0;
-  name.copy(MeterState.SessionName, kSessionNameChars - 1);
+  for (auto& c : rec.SessionName) c = 0;
+  name.copy(rec.SessionName, kSessionNameChars - 1);
 }
 
 TEST_F(Templates, SessionFieldsOnline) {
-  MeterState.Connected = 1;
-  MeterState.SessionIn = 10000;
-  MeterState.SessionOut = 3000;
-  MeterState.SessionCost = 25;
-  MeterState.SessionDur = 3725;
-  MeterState.SessionStart.wHour = 9;
-  MeterState.SessionStart.wMinute = 5;
-  MeterState.SessionSpeed = 115200;
+  rec.Connected = 1;
+  rec.SessionIn = 10000;
+  rec.SessionOut = 3000;
+  rec.SessionCost = 25;
+  rec.SessionDur = 3725;
+  rec.SessionStart.wHour = 9;
+  rec.SessionStart.wMinute = 5;
+  rec.SessionSpeed = 115200;
   SetName(u"GPRS");
   struct { const char16_t* tmpl; const char16_t* text; } cases[] = {
       {u"in %CI kB!", u"in 9 kB!"},
@@ -71,29 +71,29 @@ TEST_F(Templates, SessionTrafficWithSurpluses) {
   };
   for (const auto& c : cases) {
     ResetMeterState();
-    MeterState.Connected = c.connected;
-    MeterState.SessionIn = c.in;
-    MeterState.SessionOut = c.out;
-    MeterState.InSurplus = c.inSurplus;
-    MeterState.RoundSurplus = c.roundSurplus;
-    MeterState.SessionCost = c.cost;
+    rec.Connected = c.connected;
+    rec.SessionIn = c.in;
+    rec.SessionOut = c.out;
+    rec.InSurplus = c.inSurplus;
+    rec.RoundSurplus = c.roundSurplus;
+    rec.SessionCost = c.cost;
     EXPECT_EQ(Expand(c.tmpl), c.text) << c.name;
   }
 }
 
 TEST_F(Templates, PeriodFields) {
-  MeterState.DayIn = 2048;
-  MeterState.DayOut = 1024;
-  MeterState.DayCost = 150;
-  MeterState.SessionCost = 25;
-  MeterState.SessionIn = 1048576;
-  MeterState.MonthIn = 512;
-  MeterState.MonthCost = 1000;
-  MeterState.TotalOut = 1536;
-  MeterState.TotalCost = -1;  // 4294967295 cents as an unsigned counter
-  MeterState.TotalDur = 360000;
-  MeterState.DayDur = 60;
-  MeterState.SessionDur = 3600;
+  rec.DayIn = 2048;
+  rec.DayOut = 1024;
+  rec.DayCost = 150;
+  rec.SessionCost = 25;
+  rec.SessionIn = 1048576;
+  rec.MonthIn = 512;
+  rec.MonthCost = 1000;
+  rec.TotalOut = 1536;
+  rec.TotalCost = -1;  // 4294967295 cents as an unsigned counter
+  rec.TotalDur = 360000;
+  rec.DayDur = 60;
+  rec.SessionDur = 3600;
   struct { int connected; const char16_t* tmpl; const char16_t* text; } cases[] = {
       {0, u"%DA", u"3.00"},
       {0, u"%DC", u"1.50"},
@@ -110,14 +110,14 @@ TEST_F(Templates, PeriodFields) {
       {1, u"%DD", u"01h:01m:00s"},
   };
   for (const auto& c : cases) {
-    MeterState.Connected = c.connected;
+    rec.Connected = c.connected;
     EXPECT_EQ(Expand(c.tmpl), c.text) << std::string(c.tmpl, c.tmpl + 3) << " online " << c.connected;
   }
 }
 
 TEST_F(Templates, DurationsSplitSignedForTheSessionUnsignedForPeriods) {
-  MeterState.SessionDur = -3725;
-  MeterState.DayDur = -1;  // 4294967295 s unsigned
+  rec.SessionDur = -3725;
+  rec.DayDur = -1;  // 4294967295 s unsigned
   EXPECT_EQ(Expand(u"%CD"), u"-1h:-2m:-5s");
   EXPECT_EQ(Expand(u"%DD"), u"1193046h:28m:15s");
 }
@@ -141,15 +141,15 @@ TEST_F(Templates, InvalidFieldsBecomeUnderscore) {
 }
 
 TEST_F(Templates, FormatFieldWritesFieldAndRest) {
-  MeterState.SessionIn = 2048;
+  rec.SessionIn = 2048;
   WCHAR out[kItemTextChars];
   out[0] = u'x';
-  EXPECT_TRUE(FormatField(u"CI kB", out));
+  EXPECT_TRUE(FormatField(rec, u"CI kB", out));
   EXPECT_EQ(std::u16string(out), u"2 kB");
   out[0] = u'x';
   struct { const char16_t* pair; } invalid[] = {{u""}, {u"C"}, {u"Cx"}, {u"ZZ"}, {u"DS"}};
   for (const auto& c : invalid) {
-    EXPECT_FALSE(FormatField(c.pair, out));
+    EXPECT_FALSE(FormatField(rec, c.pair, out));
     EXPECT_EQ(out[0], u'x');  // nothing written
   }
 }
@@ -176,8 +176,8 @@ TEST_F(Templates, LongExpansionsAreCutAtTheBuffer) {
 }
 
 TEST_F(Templates, ManyFieldsFillNoMoreThanTheBuffer) {
-  MeterState.SessionCost = INT64_MAX;
-  MeterState.TotalCost = -1;
+  rec.SessionCost = INT64_MAX;
+  rec.TotalCost = -1;
   std::u16string tmpl;
   while (tmpl.size() + 3 <= 99) tmpl += u"%AC";
   std::u16string got = Expand(tmpl);
@@ -191,7 +191,7 @@ TEST_F(Templates, UnterminatedBufferAndControlCharactersStayInside) {
   text[5] = u'\r';
   text[6] = u'\n';
   text[7] = 1;
-  ExpandTemplate(text);
+  ExpandTemplate(rec, text);
   EXPECT_EQ(text[kItemTextChars - 1], 0);
   EXPECT_EQ(text[kItemTextChars], u'!');
   EXPECT_EQ(text[5], u'\r');
@@ -199,7 +199,7 @@ TEST_F(Templates, UnterminatedBufferAndControlCharactersStayInside) {
 }
 
 TEST_F(Templates, UnterminatedNameIsReadWithinItsField) {
-  for (auto& c : MeterState.SessionName) c = u'n';
+  for (auto& c : rec.SessionName) c = u'n';
   EXPECT_EQ(Expand(u"%CN"), std::u16string(99, u'n'));
 }
 

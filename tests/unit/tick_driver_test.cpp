@@ -34,7 +34,7 @@ class TickDriver : public SimDeviceTest {
     CreateDirectoryW(u"\\windows", nullptr);
     window = MakeItemStandIn();
     ASSERT_NE(window, 0u);
-    PutText(MeterState.connect, kConnectChars, u"GPRS");
+    PutText(rec.connect, kConnectChars, u"GPRS");
     ce::sim::SetLocalTime(SYSTEMTIME{2008, 1, 2, 1, 12, 0, 0, 0});  // code 8051
   }
   void TearDown() override {
@@ -46,11 +46,11 @@ class TickDriver : public SimDeviceTest {
   // Runs one tick and answers how many counter saves it made.
   uint64_t TickAndCountSaves() {
     const uint64_t before = ce::sim::FileOpCount(ce::sim::FileOp::Rename);
-    OnTick(window, kItemTimer, 0);
+    OnTick(rec, window, kItemTimer, 0);
     return ce::sim::FileOpCount(ce::sim::FileOp::Rename) - before;
   }
   void WorkedExampleWithSession() {
-    MeterStateRecord& m = MeterState;
+    MeterStateRecord& m = rec;
     m.TotalDur = 3600, m.TotalIn = 2048, m.TotalOut = 512, m.TotalCost = 150;
     m.MonthDur = 1800, m.MonthIn = 1024, m.MonthOut = 256, m.MonthCost = 75;
     m.DayDur = 600, m.DayIn = 100, m.DayOut = 20, m.DayCost = 10;
@@ -75,13 +75,13 @@ TEST_F(TickDriver, CounterCyclesAndTheFifthTickWorkFollowsIt) {
     bool fifth;
   } ticks[] = {{995, true}, {996, false}, {997, false}, {998, false}, {999, false}, {1000, true}, {1001, false},
                {1, false},  {2, false},   {3, false},   {4, false},   {5, true},    {6, false}};
-  MeterState.TickCount = 994;
-  MeterState.PeriodDate = 8050;  // yesterday: every fifth tick clears the day
+  rec.TickCount = 994;
+  rec.PeriodDate = 8050;  // yesterday: every fifth tick clears the day
   for (const auto& t : ticks) {
-    MeterState.DayIn = 7;
+    rec.DayIn = 7;
     EXPECT_EQ(TickAndCountSaves(), t.fifth ? 1u : 0u) << t.count;
-    EXPECT_EQ(MeterState.TickCount, t.count);
-    EXPECT_EQ(MeterState.DayIn, t.fifth ? 0 : 7) << t.count;
+    EXPECT_EQ(rec.TickCount, t.count);
+    EXPECT_EQ(rec.DayIn, t.fifth ? 0 : 7) << t.count;
   }
 }
 
@@ -90,11 +90,11 @@ TEST_F(TickDriver, CounterCyclesAndTheFifthTickWorkFollowsIt) {
 TEST_F(TickDriver, FifthTickSaveDuringASessionIncludesTheSession) {
   WorkedExampleWithSession();
   net.SetLinkStats(net.AddConnection(u"GPRS"), LinkStats{2048, 10240, 0, 60000});
-  MeterState.TickCount = 4;
+  rec.TickCount = 4;
   EXPECT_EQ(TickAndCountSaves(), 1u);
   EXPECT_EQ(CounterFile(), kWithSession);
-  EXPECT_EQ(MeterState.Connected, 1);
-  EXPECT_EQ(MeterState.TotalDur, 3600);
+  EXPECT_EQ(rec.Connected, 1);
+  EXPECT_EQ(rec.TotalDur, 3600);
 }
 
 // A session that closes on a fifth tick is saved twice: with its share
@@ -112,13 +112,13 @@ TEST_F(TickDriver, ClosingOnAFifthTickSavesTwiceFirstWithTheShare) {
   for (const auto& c : cases) {
     ResetMeterState();
     ce::sim::ClearFileFaults();
-    PutText(MeterState.connect, kConnectChars, u"GPRS");
+    PutText(rec.connect, kConnectChars, u"GPRS");
     WorkedExampleWithSession();
-    MeterState.TickCount = 9;
+    rec.TickCount = 9;
     if (c.secondFails) ce::sim::FailFileOp(ce::sim::FileOp::Rename, 2, EIO);
     EXPECT_EQ(TickAndCountSaves(), 2u) << c.name;  // a failing replace is tried all the same
-    EXPECT_EQ(MeterState.Connected, 0) << c.name;
-    EXPECT_EQ(MeterState.TotalDur, 3660) << c.name;
+    EXPECT_EQ(rec.Connected, 0) << c.name;
+    EXPECT_EQ(rec.TotalDur, 3660) << c.name;
     EXPECT_EQ(CounterFile(), c.file) << c.name;
   }
 }

@@ -15,20 +15,20 @@ TEST(TickRules, IntervalFollowsTheCheckingFrequency) {
       {-2000000000, 0x7FFFFFFF, 0x7FFFFFFF}};    // never wraps
   for (auto c : cases) {
     ResetMeterState();
-    MeterState.toch = c.toch;
-    EXPECT_EQ(ItemTimerInterval(false), c.idle) << c.toch;
-    EXPECT_EQ(ItemTimerInterval(true), c.active) << c.toch;
+    rec.toch = c.toch;
+    EXPECT_EQ(ItemTimerInterval(rec, false), c.idle) << c.toch;
+    EXPECT_EQ(ItemTimerInterval(rec, true), c.active) << c.toch;
   }
 }
 
 TEST(TickRules, ActivePaceWhileASessionOrAStatusLineIsShown) {
   ResetMeterState();
-  EXPECT_EQ(CurrentItemTimerInterval(), 32000u);
-  MeterState.StatusMode = 1;
-  EXPECT_EQ(CurrentItemTimerInterval(), 3200u);
-  MeterState.StatusMode = 0;
-  MeterState.Connected = 1;
-  EXPECT_EQ(CurrentItemTimerInterval(), 3200u);
+  EXPECT_EQ(CurrentItemTimerInterval(rec), 32000u);
+  rec.StatusMode = 1;
+  EXPECT_EQ(CurrentItemTimerInterval(rec), 3200u);
+  rec.StatusMode = 0;
+  rec.Connected = 1;
+  EXPECT_EQ(CurrentItemTimerInterval(rec), 3200u);
 }
 
 TEST(TickRules, PeriodRollover) {
@@ -44,18 +44,18 @@ TEST(TickRules, PeriodRollover) {
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
     ResetMeterState();
-    MeterState.PeriodDate = c.period;
-    MeterState.DayIn = MeterState.DayOut = MeterState.DayDur = MeterState.DayCost = 7;
-    MeterState.MonthIn = MeterState.MonthOut = MeterState.MonthDur = MeterState.MonthCost = 8;
-    MeterState.TotalIn = 9;
-    RollPeriods(c.today);
-    EXPECT_EQ(MeterState.DayIn == 0 && MeterState.DayOut == 0 && MeterState.DayDur == 0 && MeterState.DayCost == 0,
+    rec.PeriodDate = c.period;
+    rec.DayIn = rec.DayOut = rec.DayDur = rec.DayCost = 7;
+    rec.MonthIn = rec.MonthOut = rec.MonthDur = rec.MonthCost = 8;
+    rec.TotalIn = 9;
+    RollPeriods(rec, c.today);
+    EXPECT_EQ(rec.DayIn == 0 && rec.DayOut == 0 && rec.DayDur == 0 && rec.DayCost == 0,
               c.day);
-    EXPECT_EQ(MeterState.MonthIn == 0 && MeterState.MonthOut == 0 && MeterState.MonthDur == 0 &&
-                  MeterState.MonthCost == 0,
+    EXPECT_EQ(rec.MonthIn == 0 && rec.MonthOut == 0 && rec.MonthDur == 0 &&
+                  rec.MonthCost == 0,
               c.month);
-    EXPECT_EQ(MeterState.TotalIn, 9);
-    EXPECT_EQ(MeterState.PeriodDate, c.period);
+    EXPECT_EQ(rec.TotalIn, 9);
+    EXPECT_EQ(rec.PeriodDate, c.period);
   }
 }
 

@@ -44,8 +44,8 @@ void BootFuzzDevice() {
 std::string FuzzHostPath(const std::string& rel) { return g_root + "/" + rel; }
 
 void ResetFuzzMeterState() {
-  MeterState.~MeterStateRecord();
-  new (&MeterState) MeterStateRecord();
+  rec.~MeterStateRecord();
+  new (&rec) MeterStateRecord();
   ReleaseCounterFile();
   ce::sim::ClearMessageBoxes();  // reports would pile up over millions of runs
 }

@@ -1,5 +1,5 @@
 // A simulated device booted once per fuzzing process, on a fresh folder that
-// is removed at exit, and a fresh MeterState for each input.
+// is removed at exit, and a fresh record for each input.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 void BootFuzzDevice();
 // The host path of a device-relative path ("windows/nv.need").
 std::string FuzzHostPath(const std::string& rel);
-// Puts MeterState back to its load-time values.
+// Puts the record back to its load-time values.
 void ResetFuzzMeterState();
 // Writes bytes to a host file, replacing it; aborts on failure.
 void WriteFuzzFile(const std::string& path, const std::string& bytes);
