@@ -2,11 +2,13 @@
 #include "accounting/tick.h"
 
 #include "accounting/billing_cycle.h"
+#include "accounting/limit_warning.h"
 #include "accounting/poller.h"
 #include "ce/time.h"
 #include "ce/user.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
+#include "connection/control.h"
 
 UINT ItemTimerInterval(const MeterStateRecord& rec, bool active) {
   int64_t base = active ? 200 : 2000;
@@ -51,4 +53,12 @@ LRESULT OnTick(MeterStateRecord& rec, HWND window, WPARAM /*wParam*/, LPARAM /*l
   PollConnection(rec, window);
   InvalidateRect(window, nullptr, FALSE);
   return 0;
+}
+
+void HoldTicksForPaint(HWND window) { KillTimer(window, kItemTimer); }
+
+void AfterPaint(MeterStateRecord& rec, HWND window, bool exceeded) {
+  NotifyLimitShares(rec, window);
+  if (exceeded && rec.Disconnect) HangUp(rec);
+  SetTimer(window, kItemTimer, CurrentItemTimerInterval(rec), nullptr);
 }

@@ -27,7 +27,11 @@
 #include "core/settings.h"
 #include "display/paint.h"
 #include "display/templates.h"
+#include "today/item.h"
 
+
+// The record the item's window procedure works on: the item's own.
+static MeterStateRecord& rec = OwnedRecord();
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,8 +48,8 @@ class Device {
     std::string error;
     if (!ce::device::Boot(options, &error)) std::abort();
     ce::gdi::EnableDrawLog(false);
-    MeterState.~MeterStateRecord();
-    new (&MeterState) MeterStateRecord();
+    rec.~MeterStateRecord();
+    new (&rec) MeterStateRecord();
   }
   ~Device() {
     ce::sim::ResetWindowSystem();
@@ -83,8 +87,8 @@ LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ItemProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PAINT) return PaintItem(hwnd, MeterState.Selected);
-  if (msg == WM_TIMER) return OnTick(hwnd, wParam, lParam);
+  if (msg == WM_PAINT) return OnItemPaint(rec, hwnd);
+  if (msg == WM_TIMER) return OnTick(rec, hwnd, wParam, lParam);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -97,24 +101,24 @@ void BM_TickPollPaint(benchmark::State& state) {
   ce::net::ScriptedNetwork net = ce::net::InstallScripted();
   net.AddEntry(u"GPRS");
   net.AddLine(u"Cellular Line", 40000);
-  SetText(MeterState.connect, u"GPRS");
-  MeterState.Scale = scale;
-  MeterState.blocksize = 1048576;
-  MeterState.pricein = 50;
-  MeterState.priceout = 50;
+  SetText(rec.connect, u"GPRS");
+  rec.Scale = scale;
+  rec.blocksize = 1048576;
+  rec.pricein = 50;
+  rec.priceout = 50;
   HRASCONN connection = 0;
   if (session) {
     connection = net.AddConnection(u"GPRS");
     net.SetLinkStats(connection, {300000, 1500000, 115200, 600000});
-    MeterState.DrawLines = 1;
-    MeterState.sigline = 1;
-    MeterState.DayLimit = 500;
-    MeterState.MonthLimit = 20u << 20;
-    MeterState.TotalLimit = 100000;
+    rec.DrawLines = 1;
+    rec.sigline = 1;
+    rec.DayLimit = 500;
+    rec.MonthLimit = 20u << 20;
+    rec.TotalLimit = 100000;
   }
   uint32_t pixels[32 * 32];
   for (uint32_t& p : pixels) p = 0xFF00FF00u;
-  MeterState.IconOnline = MeterState.IconOffline = MeterState.IconAlarm =
+  rec.IconOnline = rec.IconOffline = rec.IconAlarm =
       ce::gdi::CreateIconFromPixels(16 * scale, 16 * scale, pixels);
   WNDCLASSW host = {};
   host.lpfnWndProc = HostProc;
@@ -127,38 +131,38 @@ void BM_TickPollPaint(benchmark::State& state) {
   const int width = 240 * scale;
   HWND parent = CreateWindowExW(0, u"BenchHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, 320 * scale, 0, 0, 0, nullptr);
   HWND window = CreateWindowExW(0, u"BenchItem", u"", WS_CHILD | WS_VISIBLE, 0, 0, width,
-                                MeterState.fstop + 10 * scale, parent, 0, 0, nullptr);
+                                rec.fstop + 10 * scale, parent, 0, 0, nullptr);
   // The first tick and paint make what a paint keeps (fonts, surfaces).
-  OnTick(window, kItemTimer, 0);
+  OnTick(rec, window, kItemTimer, 0);
   UpdateWindow(window);
   DWORD elapsed = 600000;
   const uint64_t before = HeapAllocations();
   for (auto _ : state) {
     if (session) net.SetLinkStats(connection, {300000, 1500000, 115200, elapsed += 1000});
-    OnTick(window, kItemTimer, 0);
+    OnTick(rec, window, kItemTimer, 0);
     UpdateWindow(window);
   }
   ReportAllocations(state, before);
   DestroyWindow(parent);
-  DestroyIcon(MeterState.IconOnline);
+  DestroyIcon(rec.IconOnline);
 }
 BENCHMARK(BM_TickPollPaint)->Apply(Fixed)->ArgNames({"scale", "session"})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1});
 
 void BM_ExpandTemplate(benchmark::State& state) {
   Device device;
-  MeterState.Connected = 1;
-  MeterState.SessionIn = 1521600;
-  MeterState.SessionOut = 321600;
-  MeterState.SessionDur = 3725;
-  MeterState.SessionCost = 496;
-  SetText(MeterState.SessionName, u"GPRS");
+  rec.Connected = 1;
+  rec.SessionIn = 1521600;
+  rec.SessionOut = 321600;
+  rec.SessionDur = 3725;
+  rec.SessionCost = 496;
+  SetText(rec.SessionName, u"GPRS");
   const char16_t kTemplate[] = u"%CI/%CO %CA %CC %CD %CT %CN %CS %CR|%DI %DO %DA %DC %DD|%MA %MC %MD|%AA %AC %AD %X";
   static_assert(sizeof kTemplate / sizeof kTemplate[0] <= kItemTextChars);
   WCHAR text[kItemTextChars];
   const uint64_t before = HeapAllocations();
   for (auto _ : state) {
     SetText(text, kTemplate);
-    ExpandTemplate(text);
+    ExpandTemplate(rec, text);
     benchmark::DoNotOptimize(text);
   }
   ReportAllocations(state, before);
@@ -168,28 +172,28 @@ BENCHMARK(BM_ExpandTemplate)->Apply(Fixed);
 void BM_LoadSettings(benchmark::State& state) {
   Device device;
   // Every save group once, so every value is present.
-  SetText(MeterState.Online1, u"%CI kB %CC");
-  SetText(MeterState.currency, u"USD");
-  SetText(MeterState.logpath, u"\\My Documents\\gprs.log");
-  MeterState.night = 1;
-  MeterState.DayLimit = 500;
-  SaveLimitSettings();
-  SaveCustomViewSettings();
-  SaveTariffSettings();
-  SaveGeneralSettings();
-  SaveCounters();
+  SetText(rec.Online1, u"%CI kB %CC");
+  SetText(rec.currency, u"USD");
+  SetText(rec.logpath, u"\\My Documents\\gprs.log");
+  rec.night = 1;
+  rec.DayLimit = 500;
+  SaveLimitSettings(rec);
+  SaveCustomViewSettings(rec);
+  SaveTariffSettings(rec);
+  SaveGeneralSettings(rec);
+  SaveCounters(rec);
   const uint64_t before = HeapAllocations();
-  for (auto _ : state) LoadSettings();
+  for (auto _ : state) LoadSettings(rec);
   ReportAllocations(state, before);
 }
 BENCHMARK(BM_LoadSettings)->Apply(Fixed);
 
 void BM_SaveCounters(benchmark::State& state) {
   Device device;
-  MeterState.TotalIn = 123456;
-  MeterState.PeriodDate = 8051;
+  rec.TotalIn = 123456;
+  rec.PeriodDate = 8051;
   const uint64_t before = HeapAllocations();
-  for (auto _ : state) SaveCounters();
+  for (auto _ : state) SaveCounters(rec);
   ReportAllocations(state, before);
 }
 BENCHMARK(BM_SaveCounters)->Apply(Fixed);
@@ -246,11 +250,11 @@ void BM_LinuxPoll(benchmark::State& state) {
   options.useNetworkManager = false;
   options.useModemManager = false;
   ce::net::InstallLinuxServices(options);
-  SetText(MeterState.connect, u"wwan0");
-  MeterState.blocksize = 1048576;
-  PollConnection(0);
+  SetText(rec.connect, u"wwan0");
+  rec.blocksize = 1048576;
+  PollConnection(rec, 0);
   const uint64_t before = HeapAllocations();
-  for (auto _ : state) PollConnection(0);
+  for (auto _ : state) PollConnection(rec, 0);
   ReportAllocations(state, before);
   ce::net::UninstallNetwork();
 }

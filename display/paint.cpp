@@ -4,18 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "accounting/limit_warning.h"
 #include "accounting/limits.h"
-#include "accounting/tick.h"
 #include "ce/gdi.h"
 #include "ce/today.h"
 #include "ce/user.h"
 #include "core/meter_state.h"
 #include "display/palette.h"
-#include "display/signal.h"
 #include "display/templates.h"
 #include "display/views.h"
-#include "connection/control.h"
 
 HFONT MakeItemFont(int32_t bold, int32_t italic, int32_t underline, int32_t height) {
   LOGFONTW font = {};
@@ -59,24 +55,15 @@ void DrawBar(const MeterStateRecord& rec, HDC dc, HBRUSH brush, uint32_t limit, 
 
 }  // namespace
 
-LRESULT PaintItem(MeterStateRecord& rec, HWND window, int32_t selected) {
+void PaintItem(const MeterStateRecord& rec, HWND window, int32_t selected, bool alarm) {
   const int32_t s = rec.Scale;
   const int32_t f = rec.fstop;
 
-  // The period kilobytes, worked out once for the bars, the limits and the text.
+  // The period kilobytes, worked out once for the bars and the text.
   int32_t dayKb = DayKilobytes(rec);
   int32_t monthKb = MonthKilobytes(rec);
   int32_t totalKb = TotalKilobytes(rec);
-
-  // No tick while painting; the font of this paint; a fresh signal level
-  // unless a session hides the signal line.
-  KillTimer(window, kItemTimer);
   HFONT font = MakeItemFont(rec.Connected, rec.ital, rec.under, f);
-  if (rec.sigline && (rec.Connected == 0 || rec.noslon == 0)) {
-    int32_t level = rec.SignalLevel;
-    ReadSignalLevel(&level);
-    rec.SignalLevel = level;
-  }
 
   // Everything is drawn off-screen, into a bitmap of the client area's size.
   PAINTSTRUCT ps;
@@ -103,13 +90,11 @@ LRESULT PaintItem(MeterStateRecord& rec, HWND window, int32_t selected) {
   }
 
   // The online or offline icon, and the alarm while a limit is reached.
-  bool exceeded = IsLimitExceeded(rec);
-  NotifyLimitShares(rec, window);
   int iconTop = int(uint32_t(f) / 2) - 3 * s;
   int iconSize = 16 * s;
   DrawIconEx(dc, 3 * s, iconTop, rec.Connected ? rec.IconOnline : rec.IconOffline, iconSize,
              iconSize, 0, 0, DI_NORMAL);
-  if (exceeded) DrawIconEx(dc, 221 * s, iconTop, rec.IconAlarm, iconSize, iconSize, 0, 0, DI_NORMAL);
+  if (alarm) DrawIconEx(dc, 221 * s, iconTop, rec.IconAlarm, iconSize, iconSize, 0, 0, DI_NORMAL);
 
   // Text attributes, and the signal line along the bottom edge.
   SetBkMode(dc, TRANSPARENT);
@@ -159,10 +144,4 @@ LRESULT PaintItem(MeterStateRecord& rec, HWND window, int32_t selected) {
   DeleteObject(textBrush);
   DeleteObject(font);
   EndPaint(window, &ps);
-
-  // A reached limit hangs up when the user asked for it; the next tick comes
-  // one full interval after this paint.
-  if (exceeded && rec.Disconnect) HangUp(rec);
-  SetTimer(window, kItemTimer, CurrentItemTimerInterval(rec), nullptr);
-  return 0;
 }

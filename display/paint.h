@@ -1,6 +1,7 @@
-// Item painting: the whole item drawn off-screen and copied to the screen in
-// one transfer, with the timer stopped around it, the signal level read when
-// asked, and the hang-up when a limit is reached and the user chose so.
+// Item painting: the whole item drawn off-screen from the record and copied
+// to the screen in one transfer. Painting only paints: the timer around it,
+// the signal reading before it and what a reached limit asks for after it
+// are the item window's and the tick driver's (today/item.h, tick.h).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ HFONT MakeItemFont(int32_t bold, int32_t italic, int32_t underline, int32_t heig
 uint32_t MoneyBarLength(int64_t measure, uint32_t limit, int32_t scale);
 uint32_t TrafficBarLength(int32_t kilobytes, uint32_t limit, int32_t scale);
 
-// Paints the item window. `selected` fills it with the host's highlight
-// colour instead of asking for the watermark. Returns 0.
-LRESULT PaintItem(MeterStateRecord& rec, HWND window, int32_t selected);
+// Paints the item window from `rec`, changing nothing else. `selected` fills
+// it with the host's highlight colour instead of asking for the watermark;
+// `alarm` (a limit is reached) draws the alarm icon.
+void PaintItem(const MeterStateRecord& rec, HWND window, int32_t selected, bool alarm);

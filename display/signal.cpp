@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ce/tapi.h"
+#include "core/meter_state.h"
 
 namespace {
 
@@ -80,4 +81,11 @@ LONG ReadSignalLevel(int32_t* level) {
     break;  // the line is open: scan no further; the shutdown closes it
   }
   return lineShutdown(app);
+}
+
+void RefreshSignalLevel(MeterStateRecord& rec) {
+  if (!rec.sigline || (rec.Connected != 0 && rec.noslon != 0)) return;
+  int32_t level = rec.SignalLevel;
+  ReadSignalLevel(&level);
+  rec.SignalLevel = level;
 }

@@ -14,3 +14,9 @@ int32_t SignalPercent(DWORD raw);
 // that opens, into *level; every failure leaves *level unchanged. Answers the
 // telephony service's result: of the shutdown, or of a failed initialisation.
 LONG ReadSignalLevel(int32_t* level);
+
+struct MeterStateRecord;
+// Before a paint: reads the level into `SignalLevel` when the signal line is
+// shown (`sigline`), unless a session is accounted and `noslon` hides the
+// signal during sessions (the line then keeps the last level read).
+void RefreshSignalLevel(MeterStateRecord& rec);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "accounting/limits.h"
 #include "accounting/tick.h"
 #include "ce/gdi.h"
 #include "ce/user.h"
@@ -11,6 +12,7 @@
 #include "core/meter_state.h"
 #include "core/settings.h"
 #include "display/paint.h"
+#include "display/signal.h"
 #include "resources/resource.h"
 #include "today/taps.h"
 
@@ -79,6 +81,15 @@ HWND InitializeCustomItem(TODAYLISTITEM* item, HWND parent) {
   return window;
 }
 
+LRESULT OnItemPaint(MeterStateRecord& rec, HWND window) {
+  HoldTicksForPaint(window);
+  RefreshSignalLevel(rec);
+  const bool exceeded = IsLimitExceeded(rec);  // once per paint: the alarm and the hang-up agree
+  PaintItem(rec, window, rec.Selected, exceeded);
+  AfterPaint(rec, window, exceeded);
+  return 0;
+}
+
 LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MeterStateRecord& rec = g_record;
   switch (message) {
@@ -98,7 +109,7 @@ LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       SaveCounters(rec);
       break;
     case WM_PAINT:
-      return PaintItem(rec, window, rec.Selected);
+      return OnItemPaint(rec, window);
     case WM_COMMAND:
       OnCommand(rec, window, int(wParam & 0xFFFF), lParam);
       break;

@@ -18,6 +18,10 @@ ATOM RegisterItemClass(HINSTANCE instance);
 // Creates the item window under `parent` when the item is enabled.
 HWND InitializeCustomItem(TODAYLISTITEM* item, HWND parent);
 LRESULT ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_PAINT of the item window: the tick driver holds the timer, the signal
+// level is read when asked, the item is painted from `rec`, then the driver
+// acts on what was painted (tick.h, AfterPaint). Returns 0.
+LRESULT OnItemPaint(MeterStateRecord& rec, HWND window);
 
 // The one record the item owns, which its window's procedure works on (and
 // the item's API shows the hosts, read only).

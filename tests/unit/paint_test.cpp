@@ -5,8 +5,11 @@
 
 #include <vector>
 
+#include "accounting/tick.h"
+#include "ce/device.h"
 #include "ce/gdi_debug.h"
 #include "ce/net_script.h"
+#include "ce/notify_host.h"
 #include "ce/today.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
@@ -15,6 +18,7 @@
 #include "display/signal.h"
 #include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
+#include "today/item.h"
 
 namespace {
 
@@ -37,7 +41,16 @@ LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ItemProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_PAINT) return PaintItem(rec, hwnd, rec.Selected);
+  if (msg == WM_PAINT) return OnItemPaint(rec, hwnd);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Painting alone, as a host that only wants the picture would call it.
+LRESULT PaintOnlyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PaintItem(rec, hwnd, rec.Selected, true);
+    return 0;
+  }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -60,24 +73,28 @@ class PaintTest : public SimDeviceTest {
     item.lpfnWndProc = ItemProc;
     item.lpszClassName = u"PaintTestItem";
     RegisterClassW(&item);
+    item.lpfnWndProc = PaintOnlyProc;
+    item.lpszClassName = u"PaintOnlyItem";
+    RegisterClassW(&item);
     uint32_t pixels[16 * 16];
     for (uint32_t& p : pixels) p = 0xFF0000FFu;
-    rec.IconOnline = rec.IconOffline = rec.IconAlarm =
-        ce::gdi::CreateIconFromPixels(16, 16, pixels);
+    alarmIcon = ce::gdi::CreateIconFromPixels(16, 16, pixels);
+    rec.IconOnline = rec.IconOffline = rec.IconAlarm = alarmIcon;
   }
   void TearDown() override {
-    DestroyIcon(rec.IconOnline);
+    DestroyIcon(alarmIcon);
     ce::sim::ResetWindowSystem();
     ResetMeterState();
   }
   // Paints the item once at `scale` and answers what was drawn.
-  std::vector<ce::gdi::DrawRecord> Paint(int32_t scale) {
+  std::vector<ce::gdi::DrawRecord> Paint(int32_t scale, const WCHAR* itemClass = u"PaintTestItem") {
     rec.Scale = scale;
     int width = 240 * scale;
     HWND parent = CreateWindowExW(0, u"PaintTestHost", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, 320 * scale, 0, 0,
                                   0, nullptr);
-    item = CreateWindowExW(0, u"PaintTestItem", u"", WS_CHILD | WS_VISIBLE, 0, 0, width,
+    item = CreateWindowExW(0, itemClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, width,
                            rec.fstop + 10 * scale, parent, 0, 0, nullptr);
+    if (armBeforePaint) SetTimer(item, kItemTimer, armBeforePaint, nullptr);
     ce::gdi::ClearDrawLog();
     size_t before = ce::gdi::LiveObjectCount();
     InvalidateRect(item, nullptr, FALSE);
@@ -92,6 +109,8 @@ class PaintTest : public SimDeviceTest {
     return out;
   }
   HWND item = 0;
+  HICON alarmIcon = 0;
+  UINT armBeforePaint = 0;  // the item timer's interval before the paint; 0: not armed
 };
 
 TEST_F(PaintTest, LeavesNoObjectBehindWithAndWithoutBars) {
@@ -252,6 +271,50 @@ TEST_F(PaintTest, SignalLevelIsReadWhilePaintingUnlessASessionHidesIt) {
     }
   }
   ce::net::UninstallNetwork();
+}
+
+// A reached day limit with "Disconnect" on and the watched connection up:
+// painting alone draws the alarm and acts on nothing; the item window's
+// paint tells the limit, hangs up and re-arms the timer one full interval
+// after the paint, after the picture is on the screen.
+TEST_F(PaintTest, PaintingPaintsAndTheTickDriverActsAfterIt) {
+  const struct {
+    const char* what;
+    const WCHAR* itemClass;
+    bool acts;
+  } cases[] = {
+      {"painting alone", u"PaintOnlyItem", false},
+      {"the item window's paint", u"PaintTestItem", true},
+  };
+  for (const auto& c : cases) {
+    ResetMeterState();
+    ce::net::ScriptedNetwork net = ce::net::InstallScripted();
+    net.AddConnection(u"GPRS");
+    const char16_t entry[] = u"GPRS";
+    std::copy(std::begin(entry), std::end(entry), rec.connect);
+    rec.Disconnect = 1;
+    rec.DayLimit = 500;  // money: 5.00
+    rec.DayCost = 600;
+    rec.IconOnline = rec.IconOffline = rec.IconAlarm = alarmIcon;
+    ce::sim::ClearBubbles();
+    armBeforePaint = 999000;
+    auto log = Paint(1, c.itemClass);
+    armBeforePaint = 0;
+
+    // The alarm is drawn either way: at 221, the icon's place.
+    size_t icons = 0;
+    for (const auto& r : log)
+      if (r.call == "DrawIconEx") ++icons;
+    EXPECT_EQ(icons, 2u) << c.what;
+    EXPECT_EQ(net.Calls("RasHangUp").size(), c.acts ? 1u : 0u) << c.what;
+    EXPECT_EQ(ce::sim::Bubbles().size(), c.acts ? 1u : 0u) << c.what;
+    EXPECT_EQ(rec.LimitTold[0] != 0, c.acts) << c.what;
+    const uint64_t before = ce::sim::NowMs();
+    ASSERT_TRUE(ce::sim::AdvanceToNextTimer()) << c.what;
+    EXPECT_EQ(ce::sim::NowMs() - before, c.acts ? uint64_t(ItemTimerInterval(rec, false)) : 999000u) << c.what;
+    DestroyWindow(GetParent(item));
+    ce::net::UninstallNetwork();
+  }
 }
 
 }  // namespace
