@@ -30,6 +30,6 @@ void WarningText(int period, int32_t warnAt, WCHAR* out, size_t capacity);
 void ReachedText(int period, WCHAR* out, size_t capacity);
 
 // Tells what is due for the day, month and total limits, in that order, and
-// records it in the record's LimitTold. Called by painting after the limit
-// check; `window` is the item window the bubbles are about.
+// records it in the record's LimitTold. Called by the tick driver after
+// each paint (AfterPaint); `window` is the item window the bubbles are about.
 void NotifyLimitShares(MeterStateRecord& rec, HWND window);

@@ -4,6 +4,12 @@
 
 #include <string>
 
+#include "core/meter_state.h"
+#include "today/item.h"
+
+// The record the targets work on: the one the item owns.
+inline MeterStateRecord& rec = OwnedRecord();
+
 // Boots the device (first call only); aborts when it cannot.
 void BootFuzzDevice();
 // The host path of a device-relative path ("windows/nv.need").
