@@ -30,6 +30,20 @@ wait_for() {
   return 0
 }
 
+# Waits until process $1 has taken SIGTERM into its own hands (blocked or
+# caught): a signal before that point ends any program by default, before
+# its main has run, which is not a stop the program can order.
+wait_handles_term() {
+  local pid=$1 blk cgt
+  for _ in $(seq 600); do
+    blk=$(awk '/^SigBlk:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 0
+    cgt=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 0
+    [[ -z "$blk" ]] && return 0
+    (( (0x$blk | 0x$cgt) & 0x4000 )) && return 0
+    sleep 0.01
+  done
+}
+
 # Starts norvane-today on folder $1 with further options; its pid in $pid,
 # once it has printed its first line.
 start_today() {
@@ -100,6 +114,7 @@ for device in "" "--simulated"; do
       "$today" $device --headless --root "$big" $mode >/dev/null 2>"$work/big.err" &
       pid=$!
       pids+=("$pid")
+      wait_handles_term "$pid"
       sleep "$delay"
       kill -TERM "$pid" 2>/dev/null
       wait_for "$pid" "$limit" || fail "$what: SIGTERM after $delay s did not stop it within $limit s"
