@@ -1,0 +1,41 @@
+// The history database of a device folder (<root>/history.sqlite): its
+// schema, and the open with the check that sets a damaged file aside.
+// One table of rows (interval kind, interval code, bytes in and out,
+// connected seconds, cents) and one of named numbers (what the writers
+// remember: the last retention pass, the first live write, an import, the
+// meter's marks).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace history {
+
+inline constexpr const char* kHistoryFileName = "history.sqlite";
+inline constexpr const char* kDamagedSuffix = ".damaged";
+
+using Report = std::function<void(const std::string&)>;
+
+// The path of the history of the device folder `root`.
+std::string HistoryPath(const std::string& root);
+
+// Opens (making it when missing) the history at `path` for writing: a file
+// that fails `PRAGMA quick_check` (or is no database at all) is renamed to
+// PATH.damaged (its write-ahead log beside it as PATH.damaged-wal), told
+// through `report`, and a new one is made. WAL journal, synchronous NORMAL
+// (a killed process loses no committed write), `busyMs` of busy timeout.
+// Null with a reason when it cannot be opened or made.
+sqlite3* OpenForWriting(const std::string& path, int busyMs, const Report& report, std::string* error);
+// Opens the history read-only with a busy timeout; it never blocks a
+// writer. Null with a reason; *missing tells that there is no history yet.
+sqlite3* OpenForReading(const std::string& path, std::string* error, bool* missing);
+
+// Runs SQL text without results; false with SQLite's message in *error.
+bool Exec(sqlite3* db, const char* sql, std::string* error);
+// A named number of the meta table; false when it is not there.
+bool ReadMeta(sqlite3* db, const char* name, int64_t* value);
+
+}  // namespace history

@@ -1,0 +1,29 @@
+// The history's intervals: five minutes, hours, days, months and years of
+// the local calendar, each named by a comparable integer code that reads as
+// its start (YYYYMMDDHHMM, YYYYMMDDHH, YYYYMMDD, YYYYMM, YYYY).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace history {
+
+enum class Granularity : int { FiveMinutes = 0, Hour = 1, Day = 2, Month = 3, Year = 4 };
+inline constexpr int kGranularities = 5;
+
+// The code of the interval of `g` that holds the local time `t`.
+int64_t PeriodOf(Granularity g, std::time_t t);
+// The code of the same granularity's interval that holds the local
+// calendar time `local` (only its year, month, day, hour and minute count).
+int64_t PeriodOfLocal(Granularity g, const std::tm& local);
+// A day code (YYYYMMDD) as the first (or, with last, the last) interval of
+// `g` within that day; for months and years, the one that holds the day.
+int64_t PeriodOfDay(Granularity g, int64_t dayCode, bool last);
+// The code as people read it: "2027-01-31 10:05", "2027-01-31 10:00",
+// "2027-01-31", "2027-01", "2027".
+std::string PeriodText(Granularity g, int64_t code);
+// The day code of `t` (local time) moved back by `days` calendar days.
+int64_t DayCodeDaysBefore(std::time_t t, int days);
+
+}  // namespace history

@@ -1,0 +1,190 @@
+// Writing the history: one transaction a save, statements prepared once.
+#include "host/history/writer.h"
+
+#include <cassert>
+
+namespace history {
+namespace {
+
+constexpr const char* kSql[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "INSERT INTO traffic(kind, period, in_bytes, out_bytes, seconds, cents) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+    " ON CONFLICT(kind, period) DO UPDATE SET in_bytes = in_bytes + excluded.in_bytes,"
+    " out_bytes = out_bytes + excluded.out_bytes, seconds = seconds + excluded.seconds,"
+    " cents = cents + excluded.cents",
+    "INSERT INTO meta(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+    "DELETE FROM traffic WHERE kind = ?1 AND period < ?2",
+};
+constexpr const char* kMarkNames[kMarks] = {"mark0", "mark1", "mark2", "mark3",
+                                            "mark4", "mark5", "mark6", "mark7"};
+
+// The first interval retention keeps of `g`, or 0 to keep all.
+int64_t Cutoff(Granularity g, const Retention& r, std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  const int64_t year = local.tm_year + 1900, month = local.tm_mon;  // month 0..11
+  switch (g) {
+    case Granularity::FiveMinutes:
+      return r.fiveMinuteDays ? PeriodOfDay(g, DayCodeDaysBefore(t, r.fiveMinuteDays), false) : 0;
+    case Granularity::Hour: return r.hourDays ? PeriodOfDay(g, DayCodeDaysBefore(t, r.hourDays), false) : 0;
+    case Granularity::Day: return r.dayDays ? DayCodeDaysBefore(t, r.dayDays) : 0;
+    case Granularity::Month: {
+      if (!r.monthMonths) return 0;
+      int64_t m = year * 12 + month - r.monthMonths;
+      return m / 12 * 100 + m % 12 + 1;
+    }
+    case Granularity::Year: return r.yearYears ? year - r.yearYears : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool Writer::Open(const std::string& path, const Retention& retention, const Report& report, std::string* error,
+                  int busyMs) {
+  Close();
+  retention_ = retention;
+  report_ = report;
+  db_ = OpenForWriting(path, busyMs, report, error);
+  if (!db_) return false;
+  if (!Prepare(error)) {
+    *error = path + ": " + *error;
+    Close();
+    return false;
+  }
+  int64_t value = 0;
+  prunedDay_ = ReadMeta(db_, "pruned_day", &value) ? value : 0;
+  liveSinceKnown_ = ReadMeta(db_, "live_since", &value);
+  return true;
+}
+
+bool Writer::Prepare(std::string* error) {
+  for (int i = 0; i < kStatements; ++i) {
+    if (sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &st_[i], nullptr) != SQLITE_OK) {
+      *error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Writer::Close() {
+  for (sqlite3_stmt*& s : st_) sqlite3_finalize(s), s = nullptr;
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+bool Writer::Step(Statement s) {
+  int rc = sqlite3_step(st_[s]);
+  sqlite3_reset(st_[s]);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+bool Writer::AddRow(Granularity g, int64_t period, const Delta& d) {
+  sqlite3_stmt* s = st_[kUpsert];
+  sqlite3_bind_int(s, 1, int(g));
+  sqlite3_bind_int64(s, 2, period);
+  sqlite3_bind_int64(s, 3, int64_t(d.inBytes));
+  sqlite3_bind_int64(s, 4, int64_t(d.outBytes));
+  sqlite3_bind_int64(s, 5, d.seconds);
+  sqlite3_bind_int64(s, 6, d.cents);
+  return Step(kUpsert);
+}
+
+bool Writer::SetMeta(const char* name, int64_t value) {
+  sqlite3_bind_text(st_[kSetMeta], 1, name, -1, SQLITE_STATIC);
+  sqlite3_bind_int64(st_[kSetMeta], 2, value);
+  return Step(kSetMeta);
+}
+
+bool Writer::PruneIfDue(std::time_t t) {
+  int64_t day = PeriodOf(Granularity::Day, t);
+  if (day == prunedDay_) return true;
+  for (int g = 0; g < kGranularities; ++g) {
+    int64_t cutoff = Cutoff(Granularity(g), retention_, t);
+    if (!cutoff) continue;
+    sqlite3_bind_int(st_[kPrune], 1, g);
+    sqlite3_bind_int64(st_[kPrune], 2, cutoff);
+    if (!Step(kPrune)) return false;
+  }
+  return SetMeta("pruned_day", day);
+}
+
+void Writer::Keep(const Delta& d) {
+  Delta* into = nullptr;
+  if (pendingCount_ > 0) {
+    Delta& last = pending_[pendingCount_ - 1];
+    bool sameInterval = PeriodOf(Granularity::FiveMinutes, last.time) == PeriodOf(Granularity::FiveMinutes, d.time);
+    if (sameInterval || pendingCount_ == kPendingRoom) into = &last;
+  }
+  if (!into) {
+    pending_[pendingCount_++] = d;
+    return;
+  }
+  // Merged into the newest: the totals stay whole, the moment is the latest.
+  into->time = d.time;
+  into->inBytes += d.inBytes, into->outBytes += d.outBytes;
+  into->seconds += d.seconds, into->cents += d.cents;
+}
+
+bool Writer::WriteAll(const Delta& d, const Marks& marks, bool* live) {
+  *live = liveSinceKnown_;
+  if (!Step(kBegin)) {
+    error_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  bool ok = true;
+  for (size_t i = 0; i < pendingCount_ + 1 && ok; ++i) {
+    const Delta& one = i < pendingCount_ ? pending_[i] : d;
+    bool empty = !one.inBytes && !one.outBytes && !one.seconds && !one.cents;
+    if (empty) continue;  // an idle save adds no rows
+    for (int g = 0; g < kGranularities && ok; ++g) ok = AddRow(Granularity(g), PeriodOf(Granularity(g), one.time), one);
+    if (ok && !*live) ok = SetMeta("live_since", PeriodOf(Granularity::FiveMinutes, one.time)), *live = true;
+  }
+  for (int i = 0; i < kMarks && ok; ++i) ok = SetMeta(kMarkNames[i], marks[i]);
+  if (ok) ok = SetMeta("marked", 1);
+  if (ok) ok = PruneIfDue(d.time);
+  if (ok) ok = Step(kCommit);
+  if (!ok) {
+    error_ = sqlite3_errmsg(db_);  // before the rollback answers for itself
+    Step(kRollback);
+  }
+  return ok;
+}
+
+bool Writer::Add(const Delta& d, const Marks& marks) {
+  assert(db_);
+  const size_t kept = pendingCount_;
+  bool live = false;
+  if (WriteAll(d, marks, &live)) {
+    prunedDay_ = PeriodOf(Granularity::Day, d.time);
+    liveSinceKnown_ = live;
+    pendingCount_ = 0;
+    if (failing_ && report_)
+      report_("the history is written again (" + std::to_string(kept) + " kept save" + (kept == 1 ? "" : "s") +
+              " written)");
+    failing_ = false;
+    return true;
+  }
+  if (!failing_ && report_)
+    report_("cannot write the history (" + error_ +
+            "): its figures are kept and written when it can be");
+  failing_ = true;
+  if (d.inBytes || d.outBytes || d.seconds || d.cents) Keep(d);
+  return false;
+}
+
+bool Writer::ReadMarks(Marks* marks) {
+  int64_t marked = 0;
+  if (!ReadMeta(db_, "marked", &marked)) return false;
+  for (int i = 0; i < kMarks; ++i) {
+    int64_t v = 0;
+    ReadMeta(db_, kMarkNames[i], &v);
+    (*marks)[i] = v;
+  }
+  return true;
+}
+
+}  // namespace history

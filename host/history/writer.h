@@ -1,0 +1,94 @@
+// The history's writer: the metering host adds each counter save's figures
+// to the five intervals that hold its moment, in one transaction, through
+// statements prepared once. A write that fails (a full disk, a busy
+// database) is told once and its figures are kept and written with the
+// next one that succeeds; rows past their retention go once a day.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "host/history/database.h"
+#include "host/history/period.h"
+
+namespace history {
+
+// What one save adds: the traffic, connected time and cost since the one
+// before, at the moment of the save.
+struct Delta {
+  std::time_t time = 0;
+  uint64_t inBytes = 0, outBytes = 0;
+  int64_t seconds = 0, cents = 0;
+};
+
+// How long rows are kept, counted back from the day of the pass; 0 keeps
+// them for ever. The defaults: 5-minute rows a week, hours 90 days, days ten
+// years, months and years for ever.
+struct Retention {
+  int fiveMinuteDays = 7;
+  int hourDays = 90;
+  int dayDays = 3653;
+  int monthMonths = 0;
+  int yearYears = 0;
+};
+
+// The numbers a writer's user keeps with each write, in the same
+// transaction (the meter's marks: where its counting stood).
+inline constexpr int kMarks = 8;
+using Marks = std::array<int64_t, kMarks>;
+
+class Writer {
+ public:
+  Writer() = default;
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { Close(); }
+
+  // Opens (or makes) the history at `path` (see OpenForWriting); `report`
+  // hears the setting aside of a damaged file, the first failed write and
+  // the recovery. False with a reason.
+  bool Open(const std::string& path, const Retention& retention, const Report& report, std::string* error,
+            int busyMs = 20);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+
+  // Adds `d` (and whatever earlier failed writes kept) to its five
+  // intervals and keeps `marks`, all in one transaction; once per day of
+  // the deltas' moments it also removes what retention lets go. True when
+  // written; false when kept for the next write.
+  bool Add(const Delta& d, const Marks& marks);
+  // The marks of the last write (false: none written yet).
+  bool ReadMarks(Marks* marks);
+  // Saves kept by failed writes, waiting for the next one.
+  size_t Pending() const { return pendingCount_; }
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  enum Statement { kBegin, kCommit, kRollback, kUpsert, kSetMeta, kPrune, kStatements };
+  bool Prepare(std::string* error);
+  void Keep(const Delta& d);
+  bool WriteAll(const Delta& d, const Marks& marks, bool* live);
+  bool Step(Statement s);
+  bool AddRow(Granularity g, int64_t period, const Delta& d);
+  bool SetMeta(const char* name, int64_t value);
+  bool PruneIfDue(std::time_t t);
+
+  sqlite3* db_ = nullptr;
+  std::array<sqlite3_stmt*, kStatements> st_{};
+  Retention retention_;
+  Report report_;
+  int64_t prunedDay_ = 0;        // day code of the last retention pass
+  bool liveSinceKnown_ = false;  // the first live write's interval is stored
+  bool failing_ = false;         // the last write failed (told once)
+  std::string error_;            // SQLite's word on the last failed write
+  // Failed saves, merged per 5-minute interval; past the room, into the last.
+  static constexpr size_t kPendingRoom = 64;
+  std::array<Delta, kPendingRoom> pending_{};
+  size_t pendingCount_ = 0;
+};
+
+}  // namespace history
