@@ -88,8 +88,10 @@ std::string Megabytes(double kb) {
 void Draw(cairo_t* cr, const ChartData& d) {
   SetColour(cr, {1, 1, 1});
   cairo_paint(cr);
-  bool trafficLimit = d.dayLimit >= 1048576, moneyLimit = d.dayLimit > 0 && !trafficLimit;
-  double maxKB = trafficLimit ? d.dayLimit / 1024.0 : 0, maxCents = moneyLimit ? d.dayLimit : 0;
+  // The day limit compares with a day's bar only.
+  const uint32_t limit = d.per == "day" ? d.dayLimit : 0;
+  bool trafficLimit = limit >= 1048576, moneyLimit = limit > 0 && !trafficLimit;
+  double maxKB = trafficLimit ? limit / 1024.0 : 0, maxCents = moneyLimit ? limit : 0;
   for (const ChartDay& day : d.days) {
     maxKB = std::max({maxKB, double(day.inKB), double(day.outKB)});
     maxCents = std::max(maxCents, double(day.cents));
@@ -97,9 +99,9 @@ void Draw(cairo_t* cr, const ChartData& d) {
   Panel traffic{kTrafficTop, kTrafficBottom, std::max(maxKB * 1.1, 1.0)};
   Panel cost{kCostTop, kCostBottom, std::max(maxCents * 1.1, 1.0)};
   const char* dashed = " - dashed: the day limit";
-  Axis(cr, traffic, std::string("Traffic per day: in (blue), out (orange)") + (trafficLimit ? dashed : ""),
+  Axis(cr, traffic, "Traffic per " + d.per + ": in (blue), out (orange)" + (trafficLimit ? dashed : ""),
        Megabytes(traffic.max));
-  Axis(cr, cost, "Cost per day" + (d.currency.empty() ? std::string() : " (" + d.currency + ")") + (moneyLimit ? dashed : ""),
+  Axis(cr, cost, "Cost per " + d.per + (d.currency.empty() ? std::string() : " (" + d.currency + ")") + (moneyLimit ? dashed : ""),
        figures::FormatMoney(int64_t(cost.max)));
   double slot = double(kChartWidth - kChartLeft - kChartRight) / double(std::max<size_t>(d.days.size(), 1));
   for (size_t i = 0; i < d.days.size(); ++i) {
@@ -116,8 +118,8 @@ void Draw(cairo_t* cr, const ChartData& d) {
   SetColour(cr, kInk);
   cairo_set_font_size(cr, 11);
   Text(cr, kChartWidth - kChartRight, kCostBottom + 34, d.range, true);
-  if (trafficLimit) LimitLine(cr, traffic, d.dayLimit / 1024.0);
-  if (moneyLimit) LimitLine(cr, cost, d.dayLimit);
+  if (trafficLimit) LimitLine(cr, traffic, limit / 1024.0);
+  if (moneyLimit) LimitLine(cr, cost, limit);
 }
 
 }  // namespace

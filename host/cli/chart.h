@@ -19,6 +19,7 @@ struct ChartData {
   std::string currency;
   std::string range;           // "YYYY-MM-DD to YYYY-MM-DD", under the labels
   uint32_t dayLimit = 0;       // the registry's encoding; 0: none
+  std::string per = "day";     // what a slot is: "hour", "day" or "month"
 };
 
 // Geometry, in pixels of the PNG. Day i's slot begins at

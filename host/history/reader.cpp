@@ -59,6 +59,14 @@ bool Reader::Figures(Granularity g, int64_t period, Row* row, std::string* error
   return true;
 }
 
+bool Reader::Empty() {
+  sqlite3_stmt* st = nullptr;
+  bool empty = sqlite3_prepare_v2(db_, "SELECT 1 FROM traffic LIMIT 1", -1, &st, nullptr) == SQLITE_OK &&
+               sqlite3_step(st) != SQLITE_ROW;
+  sqlite3_finalize(st);
+  return empty;
+}
+
 bool Reader::Meta(const char* name, int64_t* value) { return ReadMeta(db_, name, value); }
 
 }  // namespace history

@@ -38,6 +38,8 @@ class Reader {
   bool TopDays(int n, int64_t first, int64_t last, std::vector<Row>* rows, std::string* error);
   // One interval's figures (zero when it has no row).
   bool Figures(Granularity g, int64_t period, Row* row, std::string* error);
+  // True when no interval holds anything yet (nothing written or imported).
+  bool Empty();
   // A named number the writers keep (false when it is not there).
   bool Meta(const char* name, int64_t* value);
 

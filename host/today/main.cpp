@@ -30,6 +30,7 @@
 #include "host/common/stop_request.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
+#include "host/today/history_feed.h"
 #include "host/today/options.h"
 #include "host/figures/session_writer.h"
 #include "host/figures/today_output.h"
@@ -63,6 +64,7 @@ std::u16string ReadConnectValue() {
 // Prints one paint's text line, flushed, so it can feed a status bar.
 void PrintPaint(const today::ItemPaint& paint) {
   figures::OnTodayPaint(paint.text);
+  today::ObserveHistory();
   if (!g_windowed && today::ItemPaintCount() == 1) {
     // Headless, the item's first paint has found its fonts and cached its
     // glyphs: what found them, the font files' pages and the heap it leaves
@@ -104,8 +106,9 @@ void RunMessageLoop() {
 // The Linux network services, counting on from the baseline saved with the
 // counter file in place (same boot, same link instance), and saving theirs
 // with every new version of it just before it lands: after a crash the
-// counter file and the baseline always belong together.
-void StartLinuxNetwork(const std::string& root) {
+// counter file and the baseline always belong together. True when the
+// baseline of the save in place was taken up.
+bool StartLinuxNetwork(const std::string& root) {
   ce::net::LinuxOptions net;
   net.connectTarget = ReadConnectValue;
   net.onFailure = today::PostNoticeBox;
@@ -113,11 +116,13 @@ void StartLinuxNetwork(const std::string& root) {
   net.savedUnitBytes = 1024;  // the counter file holds whole kilobytes
   // Restored before the item's first look, which starts the counts.
   std::shared_ptr<ce::net::Services> backend = ce::net::InstallNewLinuxServices(net);
-  ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
+  bool restored = ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
   ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
     ce::net::SaveLinuxBaseline(backend, stamp);
+    today::SaveHistory();
     figures::OnCountersReplaced();
   });
+  return restored;
 }
 
 bool StartScreen(const today::TodayOptions& options, std::string* error) {
@@ -286,13 +291,18 @@ int main(int argc, char** argv) {
     watcher.join();
     return 1;
   }
+  bool continuing = false;  // a running session's counts go on from the last save
   if (options.simulated) {
     ce::net::InstallScripted();
-    // The metrics and session file follow each new counter file.
-    ce::device::WatchReplacement(kCounterFile, [](const std::string&) { figures::OnCountersReplaced(); });
+    // The history, metrics and session file follow each new counter file.
+    ce::device::WatchReplacement(kCounterFile, [](const std::string&) {
+      today::SaveHistory();
+      figures::OnCountersReplaced();
+    });
   } else {
-    StartLinuxNetwork(device.root);
+    continuing = StartLinuxNetwork(device.root);
   }
+  today::StartHistory(device.root, continuing);
 
   figures::StartSessionFile();
   int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
@@ -301,6 +311,7 @@ int main(int argc, char** argv) {
   watcher.join();
   figures::EndSessionFile();
   ce::device::WatchReplacement(kCounterFile, nullptr);
+  today::EndHistory();
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
   ce::device::Shutdown();

@@ -3,7 +3,7 @@
 line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
-CASE: config | log | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
+CASE: config | log | history | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
 log_special | full_disk. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
 here (said why)."""
 import hashlib
@@ -226,6 +226,49 @@ def case_chart(root):
             fail("chart --out %s: %r does not say %r" % (out, p.stderr, why))
     if [n for n in os.listdir(root) if n.endswith(".tmp")]:
         fail("a temporary was left: %r" % os.listdir(root))
+
+
+def case_history(root):
+    """The session log imported into the history once; the tables read it."""
+    seed(root)
+    p = norvane(root, "log", "--hourly", expect=1)
+    if "no history yet" not in p.stderr:
+        fail("log --hourly without a history: %r" % p.stderr)
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    write_log(root)
+    if "imported 4 sessions" not in norvane(root, "history", "import").stdout:
+        fail("import did not take the log's four whole sessions")
+    p = norvane(root, "history", "import", expect=1)
+    if "imported already" not in p.stderr:
+        fail("a second import: %r" % p.stderr)
+    doc = json.loads(norvane(root, "log", "--daily", "--json").stdout)
+    if doc["source"] != "history":
+        fail("log --daily does not read the history: %r" % doc)
+    days = [(d["day"], d["in_bytes"], d["out_bytes"], d["seconds"], d["cents"]) for d in doc["days"]]
+    want = [("2026-03-01", 1585 * 1024, 324 * 1024, 2100, 501), ("2026-03-02", 2048 * 1024, 1024 * 1024, 60, 100),
+            ("2026-04-05", 0, 0, 5, 0)]
+    if days != want:
+        fail("daily rows after the import %r, wanted %r" % (days, want))
+    months = json.loads(norvane(root, "log", "--monthly", "--json", "--until", "2026-03-31").stdout)["months"]
+    if [(m["month"], m["cents"]) for m in months] != [("2026-03", 601)]:
+        fail("monthly rows until March: %r" % months)
+    years = json.loads(norvane(root, "log", "--yearly", "--json").stdout)
+    if [(y["year"], y["cents"]) for y in years["years"]] != [("2026", 601)]:
+        fail("yearly rows: %r" % years)
+    top = json.loads(norvane(root, "log", "--top", "1", "--json", "--since", "2026-03-02").stdout)["top"]
+    if [t["day"] for t in top] != ["2026-03-02"]:
+        fail("top day since 03-02: %r" % top)
+    csv = norvane(root, "log", "--daily", "--csv").stdout.splitlines()
+    if csv[0] != "day,in_bytes,out_bytes,seconds,cost" or csv[1] != "2026-03-01,1623040,331776,2100,5.01":
+        fail("daily CSV %r" % csv[:2])
+    if not norvane(root, "log", "--hourly").stdout.startswith("hour"):
+        fail("log --hourly prints no table")
+    norvane(root, "log", "--until", "31.3.2026", "--daily", expect=2)
+    norvane(root, "log", "--top", "0", expect=2)
+    out = os.path.join(root, "months.png")
+    norvane(root, "chart", "--monthly", "--end", "2026-04-30", "--out", out)
+    if png_rows.rows(out, 1)[0] != 800:
+        fail("monthly chart size")
 
 
 def case_json_lines(root):

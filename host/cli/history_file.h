@@ -1,0 +1,25 @@
+// The history of a device folder as the command line reads it: the rows of
+// a table between two days, read-only beside a running meter, with the
+// currency label of the folder's settings.
+#pragma once
+
+#include <string>
+
+#include "host/cli/history_output.h"
+
+namespace cli {
+
+struct HistoryQuery {
+  history::Granularity granularity = history::Granularity::Day;
+  int top = 0;          // > 0: the days with the most traffic
+  int firstDay = 0;     // YYYYMMDD; 0: from the first
+  int lastDay = 0;      // YYYYMMDD; 0: to the last
+};
+
+// False with a reason; *missing tells that the folder has no history yet.
+bool ReadHistoryTable(const std::string& root, const HistoryQuery& q, HistoryTable* table, std::string* error,
+                      bool* missing);
+// The currency label of the folder's settings (empty when unreadable).
+std::string FolderCurrency(const std::string& root);
+
+}  // namespace cli

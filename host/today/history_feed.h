@@ -1,0 +1,26 @@
+// norvane-today's side of the history: at each look after a poll it notes
+// the loaded item's running session, and at each counter save it adds what
+// the save covers to the history of the device folder (host/history/).
+#pragma once
+
+#include <string>
+
+#include "host/history/tracker.h"
+
+namespace today {
+
+// Opens (or makes) <root>/history.sqlite and takes up where its last write
+// left off; `continuing`: the network's counting baseline was restored, so
+// a running session's counts go on from that write. A history that cannot
+// be opened is told on standard error and the meter runs without one.
+void StartHistory(const std::string& root, bool continuing);
+// After each paint of the item.
+void ObserveHistory();
+// As each new version of the counter file is put in place.
+void SaveHistory();
+void EndHistory();
+
+// The item's record as the history sees it (the one place that reads it).
+history::Observation ObservationOfItem();
+
+}  // namespace today
