@@ -15,6 +15,7 @@
 #include "host/cli/session_probe.h"
 #include "host/figures/figures.h"
 #include "host/figures/figures_json.h"
+#include "host/figures/history_periods.h"
 #include "host/figures/prometheus.h"
 #include "host/figures/session_file.h"
 #include "host/figures/waybar.h"
@@ -79,6 +80,7 @@ bool GatherReport(const std::string& root, const CalendarDay& asked, StatusRepor
   report->figures = figures::ReadFigures(api, rec);
   report->monthStart = rec.monthstart;
   report->warnAt = rec.warnat;
+  figures::WidenFromHistory(root, rec.PeriodDate, rec.monthstart, &report->figures, true);
   report->forecast = api.ComputeForecast(api.ForecastInputOf(rec, day));
   report->forecastFigures = ListForecastFigures(api, report->forecast);
   report->figures.running = SessionRunning(device.root(), report->figures.interface);

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cstdio>
 
+#include "ce/device.h"
 #include "core/counters.h"
+#include "core/meter_state.h"
 #include "host/figures/figures.h"
+#include "host/figures/history_periods.h"
 #include "host/figures/live_session.h"
 #include "host/figures/prometheus.h"
 #include "host/figures/session_writer.h"
@@ -29,6 +32,7 @@ Figures CurrentFigures() {
   if (!api) return Figures{};
   MeterStateRecord rec;
   Figures f = ReadFigures(*api, rec);
+  WidenFromHistory(ce::device::Root(), rec.PeriodDate, rec.monthstart, &f);
   AddLiveSession(*api, rec, &f);
   return f;
 }

@@ -3,7 +3,7 @@
 line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
-CASE: config | log | history | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
+CASE: config | log | history | wide_totals | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
 log_special | full_disk. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
 here (said why)."""
 import hashlib
@@ -269,6 +269,30 @@ def case_history(root):
     norvane(root, "chart", "--monthly", "--end", "2026-04-30", "--out", out)
     if png_rows.rows(out, 1)[0] != 800:
         fail("monthly chart size")
+
+
+def case_wide_totals(root):
+    """A total past the item's 32-bit kilobytes is never shown negative, and
+    the history's figure stands where it holds more."""
+    seed(root)
+    wrapped = COUNTERS.split(" ")
+    wrapped[1] = str(2730596852 - 2 ** 32)  # TotalIn as the item's field holds 2.5 TiB
+    with open(os.path.join(root, "windows", "nv.need"), "w") as f:
+        f.write(" ".join(wrapped))
+    total = json.loads(norvane(root, "status", "--json").stdout)["total"]
+    if total["in_kb"] != 2730596852:
+        fail("a wrapped total without a history: %r" % total)
+    if "-" in norvane(root, "status").stdout.split("Forecast")[0]:
+        fail("status shows a negative figure")
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    folder = os.path.join(root, "My Documents")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "gprs.log"), "wb") as f:
+        f.write(b"\r\n#01.03.2026 09:05=wwan0[in6000000000 kB;out10 kB;dur1 sec.;cost0.01 EUR]#")
+    norvane(root, "history", "import")
+    total = json.loads(norvane(root, "status", "--json").stdout)["total"]
+    if total["in_kb"] != 6000000000 or total["out_kb"] != 512:
+        fail("a wrapped total beside a larger history: %r" % total)
 
 
 def case_json_lines(root):
