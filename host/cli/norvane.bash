@@ -18,17 +18,18 @@ _norvane() {
   case "$prev" in
     --root) _filedir -d; return ;;
     --out) _filedir '@(png|svg)'; return ;;
-    --since|--end|--days|--date) return ;;
+    --since|--until|--end|--days|--date|--top) return ;;
     --choices)
       COMPREPLY=($(compgen -W "$(norvane config list --names 2>/dev/null)" -- "$cur"))
       return ;;
   esac
   local common="--root --help"
   case "$sub" in
-    "") COMPREPLY=($(compgen -W "status config log chart --root --version --help" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "status config log chart history --root --version --help" -- "$cur")) ;;
     status) COMPREPLY=($(compgen -W "--json --prometheus --date $common" -- "$cur")) ;;
-    log) COMPREPLY=($(compgen -W "--daily --monthly --json --csv --since $common" -- "$cur")) ;;
-    chart) COMPREPLY=($(compgen -W "--out --days --end $common" -- "$cur")) ;;
+    log) COMPREPLY=($(compgen -W "--hourly --daily --monthly --yearly --top --json --csv --since --until $common" -- "$cur")) ;;
+    chart) COMPREPLY=($(compgen -W "--out --hourly --monthly --days --end $common" -- "$cur")) ;;
+    history) [[ -z $subsub ]] && COMPREPLY=($(compgen -W "import $common" -- "$cur")) ;;
     config)
       if [[ -z $subsub ]]; then
         COMPREPLY=($(compgen -W "list get set unset $common" -- "$cur"))

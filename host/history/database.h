@@ -19,6 +19,14 @@ inline constexpr const char* kDamagedSuffix = ".damaged";
 
 using Report = std::function<void(const std::string&)>;
 
+// Adds figures to an interval's row (made when missing): ?1 kind, ?2 code,
+// ?3 bytes in, ?4 bytes out, ?5 seconds, ?6 cents.
+inline constexpr const char* kAddToRowSql =
+    "INSERT INTO traffic(kind, period, in_bytes, out_bytes, seconds, cents) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+    " ON CONFLICT(kind, period) DO UPDATE SET in_bytes = in_bytes + excluded.in_bytes,"
+    " out_bytes = out_bytes + excluded.out_bytes, seconds = seconds + excluded.seconds,"
+    " cents = cents + excluded.cents";
+
 // The path of the history of the device folder `root`.
 std::string HistoryPath(const std::string& root);
 

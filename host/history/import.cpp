@@ -7,15 +7,9 @@
 namespace history {
 namespace {
 
-constexpr const char* kAdd =
-    "INSERT INTO traffic(kind, period, in_bytes, out_bytes, seconds, cents) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-    " ON CONFLICT(kind, period) DO UPDATE SET in_bytes = in_bytes + excluded.in_bytes,"
-    " out_bytes = out_bytes + excluded.out_bytes, seconds = seconds + excluded.seconds,"
-    " cents = cents + excluded.cents";
-
 bool AddSessions(sqlite3* db, const std::vector<ImportedSession>& sessions, ImportResult* r, std::string* error) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, kAdd, -1, &st, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, kAddToRowSql, -1, &st, nullptr) != SQLITE_OK) {
     *error = sqlite3_errmsg(db);
     return false;
   }

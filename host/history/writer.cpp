@@ -10,10 +10,7 @@ constexpr const char* kSql[] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
-    "INSERT INTO traffic(kind, period, in_bytes, out_bytes, seconds, cents) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-    " ON CONFLICT(kind, period) DO UPDATE SET in_bytes = in_bytes + excluded.in_bytes,"
-    " out_bytes = out_bytes + excluded.out_bytes, seconds = seconds + excluded.seconds,"
-    " cents = cents + excluded.cents",
+    kAddToRowSql,
     "INSERT INTO meta(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
     "DELETE FROM traffic WHERE kind = ?1 AND period < ?2",
 };
