@@ -62,6 +62,11 @@ const Setting kSettings[] = {
     {"online2", K::Text, 0, 99, "template", "template online, default view"},
     {"offline1", K::Text, 0, 99, "template", "template offline, alternate view"},
     {"offline2", K::Text, 0, 99, "template", "template offline, default view"},
+    {"history5min", K::Number, 0, 36525, "days", "how long the history keeps 5-minute rows; 0: for ever"},
+    {"historyhours", K::Number, 0, 36525, "days", "how long the history keeps hour rows; 0: for ever"},
+    {"historydays", K::Number, 0, 36525, "days", "how long the history keeps day rows; 0: for ever"},
+    {"historymonths", K::Number, 0, 1200, "months", "how long the history keeps month rows; 0: for ever"},
+    {"historyyears", K::Number, 0, 100, "years", "how long the history keeps year rows; 0: for ever"},
 };
 
 }  // namespace
@@ -82,7 +87,8 @@ const char* InitialValue(const Setting& s) {
   static const struct {
     const char* name;
     const char* value;
-  } kInitial[] = {{"fstop", "14"}, {"toch", "15"}, {"blocksize", "1MB"}, {"monthstart", "1"}};
+  } kInitial[] = {{"fstop", "14"}, {"toch", "15"}, {"blocksize", "1MB"}, {"monthstart", "1"},
+                  {"history5min", "7"}, {"historyhours", "90"}, {"historydays", "3653"}};
   for (const auto& i : kInitial)
     if (strcasecmp(i.name, s.name) == 0) return i.value;
   switch (s.kind) {

@@ -136,6 +136,19 @@ sqlite3* OpenForWriting(const std::string& path, int busyMs, const Report& repor
   return nullptr;
 }
 
+namespace {
+
+// Opens `path` with `flags` and reads its schema once (which is where a
+// read-only connection finds out whether it can read at all).
+int OpenAndProbe(const std::string& path, int flags, sqlite3** db) {
+  int rc = sqlite3_open_v2(path.c_str(), db, flags, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_busy_timeout(*db, 2000);
+  return sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 sqlite3* OpenForReading(const std::string& path, std::string* error, bool* missing) {
   if (missing) *missing = !Exists(path);
   if (!Exists(path)) {
@@ -143,13 +156,23 @@ sqlite3* OpenForReading(const std::string& path, std::string* error, bool* missi
     return nullptr;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = OpenAndProbe(path, SQLITE_OPEN_READONLY, &db);
+  if ((rc & 0xff) == SQLITE_READONLY) {
+    // A writer that died left a log whose index must be rebuilt first, which
+    // a read-only connection may not do: one read-write look rebuilds it
+    // (the database's contents are not touched), then read-only again.
+    sqlite3_close(db);
+    db = nullptr;
+    OpenAndProbe(path, SQLITE_OPEN_READWRITE, &db);
+    sqlite3_close(db);
+    db = nullptr;
+    rc = OpenAndProbe(path, SQLITE_OPEN_READONLY, &db);
+  }
   if (rc != SQLITE_OK) {
     *error = path + ": " + Message(db, rc);
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, 2000);
   return db;
 }
 

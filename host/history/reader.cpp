@@ -8,7 +8,13 @@ namespace history {
 bool Reader::Open(const std::string& path, std::string* error, bool* missing) {
   Close();
   db_ = OpenForReading(path, error, missing);
-  return db_ != nullptr;
+  if (!db_) return false;
+  // A history whose maker stopped before its tables were made reads empty.
+  sqlite3_stmt* st = nullptr;
+  schema_ = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) > 0;
+  sqlite3_finalize(st);
+  return true;
 }
 
 void Reader::Close() {
@@ -18,6 +24,7 @@ void Reader::Close() {
 
 bool Reader::Query(const char* sql, int kind, int64_t a, int64_t b, std::vector<Row>* rows, std::string* error) {
   rows->clear();
+  if (!schema_) return true;
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
   if (rc == SQLITE_OK) {
@@ -60,6 +67,7 @@ bool Reader::Figures(Granularity g, int64_t period, Row* row, std::string* error
 }
 
 bool Reader::Empty() {
+  if (!schema_) return true;
   sqlite3_stmt* st = nullptr;
   bool empty = sqlite3_prepare_v2(db_, "SELECT 1 FROM traffic LIMIT 1", -1, &st, nullptr) == SQLITE_OK &&
                sqlite3_step(st) != SQLITE_ROW;
@@ -67,6 +75,6 @@ bool Reader::Empty() {
   return empty;
 }
 
-bool Reader::Meta(const char* name, int64_t* value) { return ReadMeta(db_, name, value); }
+bool Reader::Meta(const char* name, int64_t* value) { return schema_ && ReadMeta(db_, name, value); }
 
 }  // namespace history

@@ -46,6 +46,7 @@ class Reader {
  private:
   bool Query(const char* sql, int kind, int64_t a, int64_t b, std::vector<Row>* rows, std::string* error);
   sqlite3* db_ = nullptr;
+  bool schema_ = false;  // the tables are there
 };
 
 }  // namespace history

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ce/registry.h"
 #include "core/meter_state.h"
+#include "host/common/provision.h"
 #include "host/common/item_library.h"
 #include "host/common/today_screen.h"
 #include "host/history/writer.h"
@@ -30,6 +32,29 @@ uint64_t Count(int64_t wide, int32_t narrow) {
   return uint32_t(wide) == uint32_t(narrow) && wide >= 0 ? uint64_t(wide) : uint64_t(uint32_t(narrow));
 }
 
+// A DWORD of the settings key, or `fallback` when it is missing or not 4 bytes.
+int ReadKeep(HKEY key, const char16_t* name, int fallback, int max) {
+  DWORD value = 0, size = sizeof value;
+  if (!key || RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      size != sizeof value || value > DWORD(max))
+    return fallback;
+  return int(value);
+}
+
+// How long the history keeps its rows: the settings, else the defaults.
+history::Retention ReadRetention() {
+  history::Retention r;
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) key = 0;
+  r.fiveMinuteDays = ReadKeep(key, u"history5min", r.fiveMinuteDays, 36525);
+  r.hourDays = ReadKeep(key, u"historyhours", r.hourDays, 36525);
+  r.dayDays = ReadKeep(key, u"historydays", r.dayDays, 36525);
+  r.monthMonths = ReadKeep(key, u"historymonths", r.monthMonths, 1200);
+  r.yearYears = ReadKeep(key, u"historyyears", r.yearYears, 100);
+  if (key) RegCloseKey(key);
+  return r;
+}
+
 }  // namespace
 
 history::Observation ObservationOfItem() {
@@ -48,7 +73,7 @@ history::Observation ObservationOfItem() {
 
 void StartHistory(const std::string& root, bool continuing) {
   std::string error;
-  if (!g_writer.Open(root + "/" + history::kHistoryFileName, {}, Tell, &error)) {
+  if (!g_writer.Open(root + "/" + history::kHistoryFileName, ReadRetention(), Tell, &error)) {
     Tell("no history is kept: " + error);
     return;
   }
