@@ -24,6 +24,7 @@ void AddConfigCommand(CLI::App& app, const Globals& globals, Action* run);
 void AddLogCommand(CLI::App& app, const Globals& globals, Action* run);
 void AddChartCommand(CLI::App& app, const Globals& globals, Action* run);
 void AddHistoryCommand(CLI::App& app, const Globals& globals, Action* run);
+void AddLiveCommand(CLI::App& app, const Globals& globals, Action* run);
 
 // "norvane: MESSAGE" on standard error; answers kExitFailure.
 int Fail(const std::string& message);

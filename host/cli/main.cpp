@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   cli::AddLogCommand(app, globals, &run);
   cli::AddChartCommand(app, globals, &run);
   cli::AddHistoryCommand(app, globals, &run);
+  cli::AddLiveCommand(app, globals, &run);
   std::string missing = today::OptionMissingValue(app, std::vector<std::string>(argv + 1, argv + argc));
   if (!missing.empty()) {
     std::fprintf(stderr, "norvane: %s needs a value\n(try norvane --help)\n", missing.c_str());

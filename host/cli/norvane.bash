@@ -6,7 +6,7 @@ _norvane() {
   local i sub="" subsub="" name=""
   for ((i = 1; i < cword; i++)); do
     case "${words[i]}" in
-      --root|--since|--end|--days|--date|--out|--choices) ((i++)) ;;
+      --root|--since|--until|--end|--days|--date|--out|--choices|--top|--count|--interface|-i|--sysfs) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $sub ]]; then sub=${words[i]}
@@ -18,17 +18,18 @@ _norvane() {
   case "$prev" in
     --root) _filedir -d; return ;;
     --out) _filedir '@(png|svg)'; return ;;
-    --since|--until|--end|--days|--date|--top) return ;;
+    --since|--until|--end|--days|--date|--top|--count|--interface|--sysfs) return ;;
     --choices)
       COMPREPLY=($(compgen -W "$(norvane config list --names 2>/dev/null)" -- "$cur"))
       return ;;
   esac
   local common="--root --help"
   case "$sub" in
-    "") COMPREPLY=($(compgen -W "status config log chart history --root --version --help" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "status config log chart history live --root --version --help" -- "$cur")) ;;
     status) COMPREPLY=($(compgen -W "--json --prometheus --date $common" -- "$cur")) ;;
     log) COMPREPLY=($(compgen -W "--hourly --daily --monthly --yearly --top --json --csv --since --until $common" -- "$cur")) ;;
     chart) COMPREPLY=($(compgen -W "--out --hourly --monthly --days --end $common" -- "$cur")) ;;
+    live) COMPREPLY=($(compgen -W "--interface --count $common" -- "$cur")) ;;
     history) [[ -z $subsub ]] && COMPREPLY=($(compgen -W "import $common" -- "$cur")) ;;
     config)
       if [[ -z $subsub ]]; then

@@ -3,12 +3,13 @@
 line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
-CASE: config | log | history | wide_totals | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
+CASE: config | log | history | live | wide_totals | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
 log_special | full_disk. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
 here (said why)."""
 import hashlib
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -293,6 +294,33 @@ def case_wide_totals(root):
     total = json.loads(norvane(root, "status", "--json").stdout)["total"]
     if total["in_kb"] != 6000000000 or total["out_kb"] != 512:
         fail("a wrapped total beside a larger history: %r" % total)
+
+
+def case_live(root):
+    """norvane live over a fixture of the kernel's counters: a line a second,
+    and at SIGINT the summary of what the counters grew by."""
+    seed(root)
+    stats = os.path.join(root, "sys", "class", "net", "nv0", "statistics")
+    os.makedirs(stats)
+
+    def counters(rx, tx):
+        for name, value in (("rx_bytes", rx), ("tx_bytes", tx)):
+            with open(os.path.join(stats, name + ".new"), "w") as f:
+                f.write("%d\n" % value)
+            os.replace(os.path.join(stats, name + ".new"), os.path.join(stats, name))
+    counters(1000, 500)
+    p = subprocess.Popen([NORVANE, "--root", root, "live", "-i", "nv0", "--sysfs", os.path.join(root, "sys")],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    first = p.stdout.readline()
+    if not first.startswith("rx 0 B/s  tx 0 B/s"):
+        fail("live's first line %r" % first)
+    counters(1000 + 3 * 1024 * 1024, 500 + 2048)
+    p.send_signal(signal.SIGINT)  # the summary reads the counters once more
+    out, err = p.communicate(timeout=10)
+    if p.returncode != 0 or not out.startswith("nv0: ") or ", in 3.00 MiB (" not in out or ", out 2.00 KiB (" not in out:
+        fail("live's summary %r (exit %d, %r)" % (out, p.returncode, err))
+    norvane(root, "live", "-i", "../x", expect=1)
+    norvane(root, "live", "-i", "nv9", "--sysfs", os.path.join(root, "sys"), expect=1)
 
 
 def case_json_lines(root):
