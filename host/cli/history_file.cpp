@@ -37,8 +37,9 @@ bool ReadHistoryTable(const std::string& root, const HistoryQuery& q, HistoryTab
   bool ok = q.top > 0 ? reader.TopDays(q.top, first, last, &table->rows, error)
                       : reader.Rows(g, first, last, &table->rows, error);
   if (!ok) return false;
-  reader.Close();
-  table->currency = FolderCurrency(root);
+  // The label the meter counted in, else the settings' (a history made
+  // only by an import).
+  if (!reader.Label("currency", &table->currency)) table->currency = FolderCurrency(root);
   return true;
 }
 

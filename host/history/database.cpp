@@ -17,7 +17,8 @@ constexpr const char* kSchema =
     " in_bytes INTEGER NOT NULL, out_bytes INTEGER NOT NULL,"
     " seconds INTEGER NOT NULL, cents INTEGER NOT NULL,"
     " PRIMARY KEY(kind, period)) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;";
+    "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS label(name TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;";
 
 bool Exists(const std::string& path) {
   struct stat st{};
@@ -81,7 +82,9 @@ bool Configure(sqlite3* db, int busyMs, std::string* error) {
   }
   std::string schema = std::string("BEGIN IMMEDIATE;") + kSchema + "PRAGMA user_version=" +
                        std::to_string(kSchemaVersion) + ";COMMIT;";
-  if (version == kSchemaVersion) return true;
+  // The tables are made when missing (idempotent), so a file of this
+  // version always has all of them.
+  if (version == kSchemaVersion) schema = kSchema;
   if (Exec(db, schema.c_str(), error)) return true;
   Exec(db, "ROLLBACK", nullptr);
   return false;

@@ -1,9 +1,10 @@
 // The history database of a device folder (<root>/history.sqlite): its
 // schema, and the open with the check that sets a damaged file aside.
 // One table of rows (interval kind, interval code, bytes in and out,
-// connected seconds, cents) and one of named numbers (what the writers
+// connected seconds, cents), one of named numbers (what the writers
 // remember: the last retention pass, the first live write, an import, the
-// meter's marks).
+// meter's marks) and one of named texts (the currency label the cents were
+// counted in, so a reader needs no settings).
 #pragma once
 
 #include <sqlite3.h>

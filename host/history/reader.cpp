@@ -75,6 +75,22 @@ bool Reader::Empty() {
   return empty;
 }
 
+bool Reader::Label(const char* name, std::string* value) {
+  if (!schema_) return false;
+  sqlite3_stmt* st = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM label WHERE name = ?1", -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      value->assign(text ? reinterpret_cast<const char*>(text) : "");
+      found = true;
+    }
+  }
+  sqlite3_finalize(st);
+  return found;
+}
+
 bool Reader::Meta(const char* name, int64_t* value) { return schema_ && ReadMeta(db_, name, value); }
 
 }  // namespace history

@@ -40,6 +40,8 @@ class Reader {
   bool Figures(Granularity g, int64_t period, Row* row, std::string* error);
   // True when no interval holds anything yet (nothing written or imported).
   bool Empty();
+  // A named text the writers keep (false when it is not there).
+  bool Label(const char* name, std::string* value);
   // A named number the writers keep (false when it is not there).
   bool Meta(const char* name, int64_t* value);
 

@@ -173,6 +173,20 @@ bool Writer::Add(const Delta& d, const Marks& marks) {
   return false;
 }
 
+bool Writer::SetLabel(const char* name, const std::string& value) {
+  sqlite3_stmt* st = nullptr;
+  bool ok = sqlite3_prepare_v2(db_, "INSERT INTO label(name, value) VALUES(?1, ?2)"
+                                    " ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+                               -1, &st, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+  }
+  sqlite3_finalize(st);
+  return ok;
+}
+
 bool Writer::ReadMarks(Marks* marks) {
   int64_t marked = 0;
   if (!ReadMeta(db_, "marked", &marked)) return false;

@@ -61,6 +61,9 @@ class Writer {
   // the deltas' moments it also removes what retention lets go. True when
   // written; false when kept for the next write.
   bool Add(const Delta& d, const Marks& marks);
+  // Keeps a named text (the currency label) in a transaction of its own;
+  // not for every save. False when it cannot be written.
+  bool SetLabel(const char* name, const std::string& value);
   // The marks of the last write (false: none written yet).
   bool ReadMarks(Marks* marks);
   // Saves kept by failed writes, waiting for the next one.

@@ -1,12 +1,15 @@
 // Feeding the history from the loaded item, one thin call per save.
 #include "host/today/history_feed.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "ce/registry.h"
 #include "core/meter_state.h"
+#include "core/text.h"
 #include "host/common/provision.h"
+#include "host/common/text_line.h"
 #include "host/common/item_library.h"
 #include "host/common/today_screen.h"
 #include "host/history/writer.h"
@@ -16,6 +19,7 @@ namespace {
 
 history::Writer g_writer;
 history::Tracker g_tracker;
+WCHAR g_currency[kCurrencyChars] = {u'\xffff'};  // the label last kept; none at start
 
 void Tell(const std::string& message) { std::fprintf(stderr, "norvane-today: %s\n", message.c_str()); }
 
@@ -55,6 +59,17 @@ history::Retention ReadRetention() {
   return r;
 }
 
+// Keeps the item's currency label in the history when it has changed
+// (at start, after a settings change): readers then need no settings.
+void KeepCurrency() {
+  const void* record = FindExport(LoadedLibrary(), u"MeterState");
+  if (!record) return;
+  const WCHAR* currency = static_cast<const MeterStateRecord*>(record)->currency;
+  if (std::equal(currency, currency + kCurrencyChars, g_currency)) return;
+  std::u16string text(currency, TextLength(currency, kCurrencyChars));
+  if (g_writer.SetLabel("currency", Utf8Text(text))) std::copy(currency, currency + kCurrencyChars, g_currency);
+}
+
 }  // namespace
 
 history::Observation ObservationOfItem() {
@@ -90,6 +105,7 @@ void SaveHistory() {
   if (!g_writer.IsOpen()) return;
   history::Delta d = g_tracker.Take(ObservationOfItem(), std::time(nullptr));
   g_writer.Add(d, g_tracker.MarksToKeep());
+  KeepCurrency();
 }
 
 void EndHistory() { g_writer.Close(); }

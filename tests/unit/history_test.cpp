@@ -400,6 +400,15 @@ TEST_F(HistoryTest, MarksGoWithTheirWrite) {
   OpenWriter(&w);
   ASSERT_TRUE(w.ReadMarks(&marks));
   EXPECT_EQ(marks, (Marks{1, 2, 3, 4, 5, 6, 7, 8}));
+  // The currency label goes beside them, for readers without the settings.
+  ASSERT_TRUE(w.SetLabel("currency", "EUR"));
+  ASSERT_TRUE(w.SetLabel("currency", "z\xc5\x82"));
+  Reader r;
+  std::string error, label;
+  ASSERT_TRUE(r.Open(path_, &error)) << error;
+  ASSERT_TRUE(r.Label("currency", &label));
+  EXPECT_EQ(label, "z\xc5\x82");
+  EXPECT_FALSE(r.Label("other", &label));
 }
 
 Observation Look(bool connected, int64_t key, uint64_t in, uint64_t out, int64_t sessionSeconds,
