@@ -9,10 +9,11 @@ int64_t Growth(int64_t now, int64_t base) { return now >= base ? now - base : 0;
 
 }  // namespace
 
-void Tracker::Resume(const Marks* marks, bool continuing) {
+void Tracker::Resume(const Marks* marks, bool continuing, uint32_t unitBytes) {
   marks_ = marks ? *marks : Marks{};
   resumed_ = marks != nullptr;
   continuing_ = continuing;
+  unit_ = unitBytes ? unitBytes : 1;
   first_ = true;
   haveLatest_ = false;
 }
@@ -39,7 +40,12 @@ Delta Tracker::Take(const Observation& o, std::time_t now) {
       marks_[kIn] = marks_[kOut] = 0;
       marks_[kActive] = 0;
     }
-    if (goesOn && haveLatest_) marks_[kKey] = latest_.sessionKey;  // the same session under a new name
+    if (goesOn && haveLatest_) {
+      // The same link under a new session: it counts on from the save, with
+      // the part of a unit the save did not hold, which the history has.
+      marks_[kKey] = latest_.sessionKey;
+      marks_[kIn] %= unit_, marks_[kOut] %= unit_;
+    }
   }
   if (haveLatest_) {
     if (latest_.sessionKey != marks_[kKey] || !marks_[kActive]) {

@@ -26,11 +26,12 @@ struct Observation {
 class Tracker {
  public:
   // Takes up where the last write left off (`marks`, from the history;
-  // null: nothing written yet). `continuing`: the running session's counts
-  // go on from where they stood at that write (the network's counting
-  // baseline was restored); otherwise a session running at the first look
-  // counts from nothing.
-  void Resume(const Marks* marks, bool continuing);
+  // null: nothing written yet). `continuing`: the network's counting
+  // baseline of that write was restored, so a session running at the first
+  // look counts only what came after it, plus the part of a `unitBytes`
+  // unit that the save did not hold (counted already); otherwise it counts
+  // in full from its start.
+  void Resume(const Marks* marks, bool continuing, uint32_t unitBytes = 1);
   // After each poll: keeps the latest counts of a connected session.
   void Observe(const Observation& o);
   // At a counter save: what it adds since the last one, at `now`; the
@@ -45,6 +46,7 @@ class Tracker {
   bool haveLatest_ = false;
   bool first_ = true;         // the first save since Resume
   bool continuing_ = false;
+  uint32_t unit_ = 1;         // the unit a continuing count carries the part of
   bool resumed_ = false;      // marks were found
 };
 

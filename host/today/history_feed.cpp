@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "ce/registry.h"
+#include "ce/time.h"
 #include "core/meter_state.h"
 #include "core/text.h"
 #include "host/common/provision.h"
@@ -59,6 +60,17 @@ history::Retention ReadRetention() {
   return r;
 }
 
+// The device's local time now, as the item sees it (the simulated device's
+// clock is virtual), as a moment.
+std::time_t DeviceNow() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  std::tm t{};
+  t.tm_year = now.wYear - 1900, t.tm_mon = now.wMonth - 1, t.tm_mday = now.wDay;
+  t.tm_hour = now.wHour, t.tm_min = now.wMinute, t.tm_sec = now.wSecond, t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
 // Keeps the item's currency label in the history when it has changed
 // (at start, after a settings change): readers then need no settings.
 void KeepCurrency() {
@@ -86,7 +98,7 @@ history::Observation ObservationOfItem() {
   return o;
 }
 
-void StartHistory(const std::string& root, bool continuing) {
+void StartHistory(const std::string& root, bool continuing, uint32_t unitBytes) {
   std::string error;
   if (!g_writer.Open(root + "/" + history::kHistoryFileName, ReadRetention(), Tell, &error)) {
     Tell("no history is kept: " + error);
@@ -94,7 +106,7 @@ void StartHistory(const std::string& root, bool continuing) {
   }
   history::Marks marks{};
   bool found = g_writer.ReadMarks(&marks);
-  g_tracker.Resume(found ? &marks : nullptr, continuing);
+  g_tracker.Resume(found ? &marks : nullptr, continuing, unitBytes);
 }
 
 void ObserveHistory() {
@@ -103,7 +115,7 @@ void ObserveHistory() {
 
 void SaveHistory() {
   if (!g_writer.IsOpen()) return;
-  history::Delta d = g_tracker.Take(ObservationOfItem(), std::time(nullptr));
+  history::Delta d = g_tracker.Take(ObservationOfItem(), DeviceNow());
   g_writer.Add(d, g_tracker.MarksToKeep());
   KeepCurrency();
 }

@@ -11,9 +11,10 @@ namespace today {
 
 // Opens (or makes) <root>/history.sqlite and takes up where its last write
 // left off; `continuing`: the network's counting baseline was restored, so
-// a running session's counts go on from that write. A history that cannot
-// be opened is told on standard error and the meter runs without one.
-void StartHistory(const std::string& root, bool continuing);
+// a running session counts on from that write, carrying the part of a
+// `unitBytes` unit its save did not hold. A history that cannot be opened
+// is told on standard error and the meter runs without one.
+void StartHistory(const std::string& root, bool continuing, uint32_t unitBytes);
 // After each paint of the item.
 void ObserveHistory();
 // As each new version of the counter file is put in place.

@@ -43,6 +43,7 @@ constexpr UINT kReloadMessage = WM_USER + 1;
 // and is saved with each of its versions (see StartLinuxNetwork).
 constexpr const char16_t* kCounterFile = u"\\windows\\nv.need";
 constexpr const char* kBaselineFile = "/windows/nv.need.link";
+constexpr uint32_t kSavedUnitBytes = 1024;  // the counter file holds whole kilobytes
 
 std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
@@ -113,7 +114,7 @@ bool StartLinuxNetwork(const std::string& root) {
   net.connectTarget = ReadConnectValue;
   net.onFailure = today::PostNoticeBox;
   net.baselineFile = root + kBaselineFile;
-  net.savedUnitBytes = 1024;  // the counter file holds whole kilobytes
+  net.savedUnitBytes = kSavedUnitBytes;
   // Restored before the item's first look, which starts the counts.
   std::shared_ptr<ce::net::Services> backend = ce::net::InstallNewLinuxServices(net);
   bool restored = ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
@@ -302,7 +303,7 @@ int main(int argc, char** argv) {
   } else {
     continuing = StartLinuxNetwork(device.root);
   }
-  today::StartHistory(device.root, continuing);
+  today::StartHistory(device.root, continuing, kSavedUnitBytes);
 
   figures::StartSessionFile();
   int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);

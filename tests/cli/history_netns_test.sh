@@ -4,7 +4,8 @@
 # start watches the default route's interface: while norvane-today accounts
 # the session, `norvane log --hourly --json` and `--daily --json` come to
 # hold exactly the kernel's bytes of the session, and `norvane chart` draws
-# from the history. Exit 77 (skipped) where namespaces cannot be made.
+# from the history; a meter killed (or stopped) mid-session and started again
+# goes on without counting anything twice or losing it. Exit 77 (skipped) where namespaces cannot be made.
 # Usage: history_netns_test.sh PATH_TO_norvane PATH_TO_norvane-today
 set -u
 command -v python3 >/dev/null || { echo "SKIP: python3 (the traffic source) is not installed"; exit 77; }
@@ -82,6 +83,28 @@ for form in "" --hourly --monthly; do
   in_a "$norvane" --root "$root" chart $form --out "$work/chart.png" || fail "chart $form from the history"
   [ -s "$work/chart.png" ] || fail "no chart $form drawn"
   rm -f "$work/chart.png"
+done
+
+# A meter killed mid-session and started again goes on from its last write:
+# the history still holds exactly the kernel's bytes, nothing twice.
+start_meter() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
+    "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >>"$work/today.log" 2>&1 &
+  meter=$!
+}
+for stop in KILL TERM; do
+  kill -"$stop" "$meter"
+  wait "$meter" 2>/dev/null
+  send "$ns_b" 169.254.81.1 25 || fail "no traffic while the meter was stopped"
+  start_meter
+  send "$ns_a" 169.254.81.2 15 || fail "no traffic after the restart"
+  for _ in $(seq 100); do
+    rx=$(( $(nv0_counter rx_bytes) - rx0 )) tx=$(( $(nv0_counter tx_bytes) - tx0 ))
+    [ "$(totals --hourly)" = "$rx $tx" ] && break
+    sleep 0.2
+  done
+  [ "$(totals --hourly)" = "$rx $tx" ] ||
+    fail "after a $stop and a restart: \"$(totals --hourly)\", wanted the kernel's \"$rx $tx\""
 done
 
 kill -TERM "$meter"

@@ -449,8 +449,11 @@ TEST(HistoryTracker, DeltasFromTheMetersFigures) {
       {"counts that fall within a session count afresh", false, false, {},
        {{Step::kSave, Look(true, 4, 1000, 100, 10, 1, 0, 0), 1000, 100, 10, 1},
         {Step::kSave, Look(true, 4, 30, 3, 11, 1, 0, 0), 30, 3, 1, 0}}},
-      {"a restart whose counts go on", true, true, Marks{9, 1000, 100, 60, 10, 1, 0, 0},
-       {{Step::kSave, Look(true, 11, 1500, 150, 70, 12, 0, 0), 500, 50, 10, 2}}},
+      // The restored count holds what came after the save, and the part of
+      // a kilobyte (here 1000 and 100 bytes) that the save did not hold.
+      {"a restart whose counts go on", true, true, Marks{9, 3048, 100, 60, 10, 1, 0, 0},
+       {{Step::kSave, Look(true, 11, 1500, 150, 70, 12, 0, 0), 500, 50, 10, 2},
+        {Step::kSave, Look(true, 11, 1600, 150, 71, 12, 0, 0), 100, 0, 1, 0}}},
       {"a restart that counts afresh", true, false, Marks{9, 1000, 100, 60, 10, 1, 0, 0},
        {{Step::kSave, Look(true, 11, 20, 2, 3, 1, 0, 0), 20, 2, 3, 1}}},
       {"first look without marks counts the running session whole", false, false, {},
@@ -458,7 +461,7 @@ TEST(HistoryTracker, DeltasFromTheMetersFigures) {
   };
   for (const Case& c : cases) {
     Tracker t;
-    t.Resume(c.resumed ? &c.marks : nullptr, c.continuing);
+    t.Resume(c.resumed ? &c.marks : nullptr, c.continuing, 1024);
     int n = 0;
     for (const Step& s : c.steps) {
       ++n;
