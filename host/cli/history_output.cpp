@@ -81,9 +81,10 @@ void Csv(const HistoryTable& t) {
 void Text(const HistoryTable& t) {
   std::printf("%-16s %12s %12s %12s %11s %12s\n", KeyName(t), "in", "out", "total", "time", "cost");
   auto line = [&](const std::string& key, const history::Row& r) {
-    std::printf("%-16s %12s %12s %12s %11s %12s %s\n", key.c_str(), ByteText(r.inBytes).c_str(),
+    // An empty currency prints no label (nor a space for it).
+    std::printf("%-16s %12s %12s %12s %11s %12s%s%s\n", key.c_str(), ByteText(r.inBytes).c_str(),
                 ByteText(r.outBytes).c_str(), ByteText(r.inBytes + r.outBytes).c_str(), Duration(r.seconds).c_str(),
-                FormatMoney(r.cents).c_str(), t.currency.c_str());
+                FormatMoney(r.cents).c_str(), t.currency.empty() ? "" : " ", t.currency.c_str());
   };
   for (const history::Row& r : t.rows) line(history::PeriodText(t.granularity, r.period), r);
   std::printf("%s\n", std::string(82, '-').c_str());

@@ -237,8 +237,8 @@ def case_history(root):
         fail("log --hourly without a history: %r" % p.stderr)
     norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
     write_log(root)
-    if "imported 4 sessions" not in norvane(root, "history", "import").stdout:
-        fail("import did not take the log's four whole sessions")
+    if "imported 5 sessions" not in norvane(root, "history", "import").stdout:
+        fail("import did not take the log's five whole sessions")
     p = norvane(root, "history", "import", expect=1)
     if "imported already" not in p.stderr:
         fail("a second import: %r" % p.stderr)
@@ -247,14 +247,14 @@ def case_history(root):
         fail("log --daily does not read the history: %r" % doc)
     days = [(d["day"], d["in_bytes"], d["out_bytes"], d["seconds"], d["cents"]) for d in doc["days"]]
     want = [("2026-03-01", 1585 * 1024, 324 * 1024, 2100, 501), ("2026-03-02", 2048 * 1024, 1024 * 1024, 60, 100),
-            ("2026-04-05", 0, 0, 5, 0)]
+            ("2026-04-05", 0, 0, 5, 0), ("2026-04-08", 1024, 2048, 3, 4)]
     if days != want:
         fail("daily rows after the import %r, wanted %r" % (days, want))
     months = json.loads(norvane(root, "log", "--monthly", "--json", "--until", "2026-03-31").stdout)["months"]
     if [(m["month"], m["cents"]) for m in months] != [("2026-03", 601)]:
         fail("monthly rows until March: %r" % months)
     years = json.loads(norvane(root, "log", "--yearly", "--json").stdout)
-    if [(y["year"], y["cents"]) for y in years["years"]] != [("2026", 601)]:
+    if [(y["year"], y["cents"]) for y in years["years"]] != [("2026", 605)]:
         fail("yearly rows: %r" % years)
     top = json.loads(norvane(root, "log", "--top", "1", "--json", "--since", "2026-03-02").stdout)["top"]
     if [t["day"] for t in top] != ["2026-03-02"]:
