@@ -1,6 +1,7 @@
 // Period figures from the history where the item's fields have wrapped.
 #include "host/figures/history_periods.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "host/history/database.h"
@@ -12,10 +13,11 @@ namespace {
 bool Wrapped(const PeriodFigures& p) { return p.inKB < 0 || p.outKB < 0 || p.seconds < 0 || p.cents < 0; }
 
 // A wrapped field read as the unsigned 32-bit number it holds, then the
-// history's figure where that is more.
+// history's figure where that is more; a history figure past what the
+// field can hold stands whatever the field shows.
 void Widen(int64_t* field, int64_t fromHistory) {
-  if (*field >= 0) return;
-  *field = int64_t(uint32_t(*field));
+  if (*field >= 0 && fromHistory <= INT32_MAX) return;
+  if (*field < 0) *field = int64_t(uint32_t(*field));
   if (fromHistory > *field) *field = fromHistory;
 }
 
@@ -28,11 +30,12 @@ void WidenPeriod(PeriodFigures* p, const history::Row& r, bool known) {
 
 }  // namespace
 
-void WidenFromHistory(const std::string& root, int32_t periodDate, int32_t monthStart, Figures* f) {
-  if (!Wrapped(f->periods[kDay]) && !Wrapped(f->periods[kMonth]) && !Wrapped(f->periods[kTotal])) return;
+void WidenFromHistory(const std::string& root, int32_t periodDate, int32_t monthStart, Figures* f, bool always) {
+  if (!always && !Wrapped(f->periods[kDay]) && !Wrapped(f->periods[kMonth]) && !Wrapped(f->periods[kTotal])) return;
   history::Reader reader;
   std::string error;
   bool open = reader.Open(history::HistoryPath(root), &error);
+  if (!open && always) return;  // no history: the item's figures as they are
   // DateCode: (year - 2000) x 1000 + month x 50 + day.
   const int64_t year = 2000 + periodDate / 1000, month = periodDate % 1000 / 50, day = periodDate % 50;
   const int64_t dayCode = year * 10000 + month * 100 + day;

@@ -13,7 +13,11 @@ namespace figures {
 
 // `root`: the device folder with the history; `periodDate`: the DateCode
 // the day counters belong to; `monthStart`: the billing day (the history's
-// calendar month stands for the month only when it is 1).
-void WidenFromHistory(const std::string& root, int32_t periodDate, int32_t monthStart, Figures* f);
+// calendar month stands for the month only when it is 1). `always`: read
+// the history even when no field looks wrapped, so a figure past 4 TiB,
+// whose field looks whole again, is the history's too (for a one-off
+// reader such as `status`; a per-paint caller passes false).
+void WidenFromHistory(const std::string& root, int32_t periodDate, int32_t monthStart, Figures* f,
+                      bool always = false);
 
 }  // namespace figures

@@ -294,6 +294,14 @@ def case_wide_totals(root):
     total = json.loads(norvane(root, "status", "--json").stdout)["total"]
     if total["in_kb"] != 6000000000 or total["out_kb"] != 512:
         fail("a wrapped total beside a larger history: %r" % total)
+    # Past 4 TiB the field looks whole again (here 6000000000 - 2^32 kB):
+    # the history's figure still stands.
+    wrapped[1] = str(6000000000 - 2 ** 32)
+    with open(os.path.join(root, "windows", "nv.need"), "w") as f:
+        f.write(" ".join(wrapped))
+    total = json.loads(norvane(root, "status", "--json").stdout)["total"]
+    if total["in_kb"] != 6000000000:
+        fail("a total past 4 TiB: %r" % total)
 
 
 def case_live(root):
