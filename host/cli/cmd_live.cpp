@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "core/meter_state.h"
 #include "host/cli/commands.h"
 #include "host/cli/device_folder.h"
 #include "host/cli/live_rate.h"
@@ -54,7 +55,8 @@ int RunLive(const Globals& g, const LiveOptions& o) {
   {
     DeviceFolder device;
     if (!device.OpenCopy(g.root, &error)) return Fail(error);
-    figures::Figures f = figures::ReadFigures();
+    MeterStateRecord rec;  // this command's own, from the folder's files
+    figures::Figures f = figures::ReadFigures(device.api(), rec);
     if (link.empty()) link = f.interface;
     currency = f.currency;
   }

@@ -11,9 +11,9 @@
 namespace cli {
 
 // `count` intervals of `g` (Hour, Day or Month) ending with the one that
-// holds `end` (local time). False with a reason; *missing when the folder
-// has no history yet.
+// holds `end` (local time), and the settings' day limit. False with a
+// reason; *missing when the folder has no history yet.
 bool HistoryChartData(const std::string& root, history::Granularity g, int count, std::time_t end, ChartData* data,
-                      std::string* error, bool* missing);
+                      std::string* error, bool* missing, uint32_t* dayLimit);
 
 }  // namespace cli

@@ -4,20 +4,20 @@
 #include <cstdint>
 
 #include "core/meter_state.h"
-#include "core/settings.h"
-#include "core/text.h"
 #include "host/cli/device_folder.h"
 #include "host/common/text_line.h"
 #include "host/history/database.h"
 
 namespace cli {
 
-std::string FolderCurrency(const std::string& root) {
+std::string FolderCurrency(const std::string& root, uint32_t* dayLimit) {
   DeviceFolder device;
   std::string error;
   if (!device.OpenCopy(root, &error)) return {};
-  LoadSettings();
-  return today::Utf8Text(std::u16string(MeterState.currency, TextLength(MeterState.currency, kCurrencyChars)));
+  MeterStateRecord rec;  // this command's own, from the folder's settings
+  device.api().LoadSettings(rec);
+  if (dayLimit) *dayLimit = rec.DayLimit;
+  return today::Utf8Text(today::FieldText(rec.currency, kCurrencyChars));
 }
 
 bool ReadHistoryTable(const std::string& root, const HistoryQuery& q, HistoryTable* table, std::string* error,

@@ -3,6 +3,7 @@
 // currency label of the folder's settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/cli/history_output.h"
@@ -19,7 +20,8 @@ struct HistoryQuery {
 // False with a reason; *missing tells that the folder has no history yet.
 bool ReadHistoryTable(const std::string& root, const HistoryQuery& q, HistoryTable* table, std::string* error,
                       bool* missing);
-// The currency label of the folder's settings (empty when unreadable).
-std::string FolderCurrency(const std::string& root);
+// The currency label and the day limit of the folder's settings (empty
+// and 0 when they cannot be read).
+std::string FolderCurrency(const std::string& root, uint32_t* dayLimit = nullptr);
 
 }  // namespace cli

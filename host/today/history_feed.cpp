@@ -8,7 +8,6 @@
 #include "ce/registry.h"
 #include "ce/time.h"
 #include "core/meter_state.h"
-#include "core/text.h"
 #include "host/common/provision.h"
 #include "host/common/text_line.h"
 #include "host/common/item_library.h"
@@ -23,6 +22,12 @@ history::Tracker g_tracker;
 WCHAR g_currency[kCurrencyChars] = {u'\xffff'};  // the label last kept; none at start
 
 void Tell(const std::string& message) { std::fprintf(stderr, "norvane-today: %s\n", message.c_str()); }
+
+// The loaded item's own record (read on the user-interface thread), or null.
+const MeterStateRecord* LoadedItemRecord() {
+  const ItemApi* api = LoadedLibrary().api;
+  return api ? api->ItemRecord() : nullptr;
+}
 
 // A session's name for the history: its start and its connection.
 int64_t SessionKey(const MeterStateRecord& m) {
@@ -74,21 +79,20 @@ std::time_t DeviceNow() {
 // Keeps the item's currency label in the history when it has changed
 // (at start, after a settings change): readers then need no settings.
 void KeepCurrency() {
-  const void* record = FindExport(LoadedLibrary(), u"MeterState");
-  if (!record) return;
-  const WCHAR* currency = static_cast<const MeterStateRecord*>(record)->currency;
+  const MeterStateRecord* item = LoadedItemRecord();
+  if (!item) return;
+  const WCHAR* currency = item->currency;
   if (std::equal(currency, currency + kCurrencyChars, g_currency)) return;
-  std::u16string text(currency, TextLength(currency, kCurrencyChars));
-  if (g_writer.SetLabel("currency", Utf8Text(text))) std::copy(currency, currency + kCurrencyChars, g_currency);
+  if (g_writer.SetLabel("currency", Utf8Text(FieldText(currency, kCurrencyChars)))) std::copy(currency, currency + kCurrencyChars, g_currency);
 }
 
 }  // namespace
 
 history::Observation ObservationOfItem() {
   history::Observation o;
-  const void* record = FindExport(LoadedLibrary(), u"MeterState");
-  if (!record) return o;
-  const auto& m = *static_cast<const MeterStateRecord*>(record);
+  const MeterStateRecord* item = LoadedItemRecord();
+  if (!item) return o;
+  const MeterStateRecord& m = *item;
   o.connected = m.Connected == 1;
   o.sessionKey = SessionKey(m);
   o.sessionIn = Count(m.SessionIn64, m.SessionIn);
