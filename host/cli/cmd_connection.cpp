@@ -48,7 +48,10 @@ bool MakeScratch(const std::string& data, const std::string& name, std::string* 
     return false;
   }
   *scratch = pattern;
-  return true;
+  // The device's own folders make it a device folder from the start.
+  for (const char* sub : {"registry", "windows"}) fs::create_directory(fs::path(pattern) / sub, ec);
+  if (ec) *error = "cannot make a folder in " + pattern + ": " + ec.message();
+  return !ec;
 }
 
 // OTHER's settings (its registry hives), none of its figures.
@@ -88,8 +91,8 @@ int RunAdd(const Globals& g, const ConnectionOptions& o) {
     if (!ParseSettingValue(*FindSetting("connect"), o.interface, &v, &error)) return UsageError("--interface: " + error);
   }
   std::string scratch;
-  if (!MakeScratch(g.data, o.name, &scratch, &error)) return Fail(error);
-  bool made = (o.like.empty() || CopySettings(today::ConnectionFolder(g.data, o.like), scratch, &error)) &&
+  bool made = MakeScratch(g.data, o.name, &scratch, &error) &&
+              (o.like.empty() || CopySettings(today::ConnectionFolder(g.data, o.like), scratch, &error)) &&
               (o.interface.empty() || SetInterface(scratch, o.interface, &error));
   // Into place only if no connection of that name appeared meanwhile.
   if (made && renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
@@ -99,7 +102,7 @@ int RunAdd(const Globals& g, const ConnectionOptions& o) {
   }
   if (!made) {
     std::error_code ec;
-    fs::remove_all(scratch, ec);
+    if (!scratch.empty()) fs::remove_all(scratch, ec);
     return Fail(error);
   }
   std::printf("added the connection %s in %s\n", o.name.c_str(), folder.c_str());
