@@ -27,7 +27,7 @@ namespace {
 
 struct ConnectionOptions {
   std::string name, interface, like;
-  bool yes = false, json = false;
+  bool yes = false, json = false, namesOnly = false;
 };
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -124,6 +124,10 @@ std::string InterfaceOf(const std::string& folder) {
 
 int RunList(const Globals& g, const ConnectionOptions& o) {
   if (g.data.empty()) return UsageError("connection list shows the data folder, not --root");
+  if (o.namesOnly) {
+    for (const std::string& name : today::ListConnections(g.data)) std::printf("%s\n", name.c_str());
+    return 0;
+  }
   nlohmann::json all = nlohmann::json::array();
   if (!o.json) std::printf("%-20s %-16s %-10s %s\n", "CONNECTION", "INTERFACE", "METER", "FOLDER");
   for (const std::string& name : today::ListConnections(g.data)) {
@@ -198,7 +202,8 @@ void AddConnectionCommand(CLI::App& app, const Globals& globals, Action* run) {
       ->check(name);
   add->callback([=, &globals] { *run = [=, &globals] { return RunAdd(globals, *o); }; });
   CLI::App* list = cmd->add_subcommand("list", "every connection with its interface, meter and folder");
-  list->add_flag("--json", o->json, "as a JSON array");
+  auto* json = list->add_flag("--json", o->json, "as a JSON array");
+  list->add_flag("--names", o->namesOnly, "only the names, one a line")->excludes(json);
   list->callback([=, &globals] { *run = [=, &globals] { return RunList(globals, *o); }; });
   CLI::App* remove = cmd->add_subcommand("remove", "delete a connection and all its figures (not while it is metered)");
   remove->add_option("NAME", o->name, "the connection")->required()->check(name);

@@ -1,12 +1,13 @@
-# Bash completion for norvane: subcommands, their options, setting names and
-# the values of settings that take a fixed list (on/off, colours, choices).
+# Bash completion for norvane: subcommands, their options, setting names,
+# the values of settings that take a fixed list (on/off, colours, choices)
+# and the connections' names.
 _norvane() {
   local cur prev words cword
   _init_completion || return
   local i sub="" subsub="" name=""
   for ((i = 1; i < cword; i++)); do
     case "${words[i]}" in
-      --root|--since|--end|--days|--date|--out|--choices) ((i++)) ;;
+      --root|--since|--end|--days|--date|--out|--choices|-c|--connection|--interface|--like) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $sub ]]; then sub=${words[i]}
@@ -18,17 +19,33 @@ _norvane() {
   case "$prev" in
     --root) _filedir -d; return ;;
     --out) _filedir '@(png|svg)'; return ;;
-    --since|--end|--days|--date) return ;;
+    --since|--end|--days|--date|--interface) return ;;
+    -c|--connection|--like)
+      COMPREPLY=($(compgen -W "$(norvane connection list --names 2>/dev/null)" -- "$cur"))
+      return ;;
     --choices)
       COMPREPLY=($(compgen -W "$(norvane config list --names 2>/dev/null)" -- "$cur"))
       return ;;
   esac
-  local common="--root --help"
+  local common="--root --connection --help"
   case "$sub" in
-    "") COMPREPLY=($(compgen -W "status config log chart --root --version --help" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "status config log chart connection --root --connection --version --help" -- "$cur")) ;;
     status) COMPREPLY=($(compgen -W "--json --prometheus --date $common" -- "$cur")) ;;
     log) COMPREPLY=($(compgen -W "--daily --monthly --json --csv --since $common" -- "$cur")) ;;
     chart) COMPREPLY=($(compgen -W "--out --days --end $common" -- "$cur")) ;;
+    connection)
+      if [[ -z $subsub ]]; then
+        COMPREPLY=($(compgen -W "add list remove --help" -- "$cur"))
+      elif [[ $subsub == add ]]; then
+        COMPREPLY=($(compgen -W "--interface --like --help" -- "$cur"))
+      elif [[ $subsub == list ]]; then
+        COMPREPLY=($(compgen -W "--json --names --help" -- "$cur"))
+      elif [[ $subsub == remove && -z $name && $cur != -* ]]; then  # "default" stays
+        COMPREPLY=($(compgen -W "$(norvane connection list --names 2>/dev/null | grep -vx default)" -- "$cur"))
+      elif [[ $subsub == remove ]]; then
+        COMPREPLY=($(compgen -W "--yes --help" -- "$cur"))
+      fi
+      ;;
     config)
       if [[ -z $subsub ]]; then
         COMPREPLY=($(compgen -W "list get set unset $common" -- "$cur"))
