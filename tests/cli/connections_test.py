@@ -4,7 +4,7 @@ connection, the single folder of old as the connection "default", and `norvane-t
 runs in a data folder of its own (XDG_DATA_HOME set to a fresh folder).
 
 Usage: connections_test.py CASE NORVANE NORVANE_TODAY
-CASE: commands | migration | overview | today. Exit 0 on success, 1 on a failure (named on standard error)."""
+CASE: commands | migration | overview | today | billing_days. Exit 0 on success, 1 on a failure (named on standard error)."""
 import hashlib
 import json
 import os
@@ -15,6 +15,7 @@ import tempfile
 import time
 
 NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+SIM = os.path.join(os.path.dirname(TODAY), "norvane-sim")
 COUNTERS = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051"
 LOG = b"\r\n#01.03.2026 09:05=wwan0[in1485 kB;out314 kB;dur1200 sec.;cost4.96 EUR]#"
 
@@ -224,6 +225,36 @@ def case_today(data):
     # The simulated device with --connection works on that folder: the first start provisions it.
     if not os.path.exists(os.path.join(data, "lte", "registry")) or not os.path.isdir(os.path.join(data, "device")):
         fail("norvane-today --connection did not work in the connection's folder")
+
+
+def case_billing_days(data):
+    """Billing days 1 and 15: each connection's meter rolls its month over on its own day, never on the other's."""
+    for name, day in (("a", 1), ("b", 15)):
+        norvane("connection", "add", name)
+        norvane("-c", name, "config", "set", "monthstart", str(day))
+    script = os.path.join(data, "rollover.scn")
+
+    def meter_both(last_close, now):
+        """Each connection's folder metered by a meter of its own from its last close up to `now`."""
+        code = (int(last_close[:4]) - 2000) * 1000 + int(last_close[5:7]) * 50 + int(last_close[8:])
+        with open(script, "w") as f:
+            f.write("time %s 12:00\nload\ntime %s 00:10\ntick 5\n" % (last_close, now))
+        for name in ("a", "b"):
+            with open(os.path.join(data, name, "windows", "nv.need"), "w") as f:
+                f.write("3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 %d" % code)
+            run([SIM, "--root", os.path.join(data, name), script])
+        return {d["connection"]: d for d in json.loads(norvane("status", "--json").stdout)}
+
+    # connection: month's kB in after the 15th, after the 1st
+    cases = [("2026-03-14", "2026-03-15", {"a": 1024, "b": 0}),
+             ("2026-03-31", "2026-04-01", {"a": 0, "b": 1024})]
+    for last_close, now, month_in in cases:
+        docs = meter_both(last_close, now)
+        for name, want in month_in.items():
+            d = docs[name]
+            if d["month"]["in_kb"] != want or d["day"]["in_kb"] != 0 or d["total"]["in_kb"] != 2048:
+                fail("%s (billing day %d) on %s after %s: month %r, day %r" % (
+                    name, d["monthstart"], now, last_close, d["month"], d["day"]))
 
 
 def main():
