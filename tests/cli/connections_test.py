@@ -197,6 +197,12 @@ def case_overview(data):
     # -c picks one: the report of that connection alone.
     if json.loads(norvane("status", "--json", "-c", "lte").stdout)["total"]["cents"] != 250:
         fail("status -c lte")
+    # A connection that cannot be read is named, the others still shown, and the status says so.
+    with open(os.path.join(data, "lte", "registry", "HKEY_CURRENT_USER.reg"), "a") as f:
+        f.write("this is no value\n")
+    p = norvane("status", "--json", expect=1)
+    if [d["connection"] for d in json.loads(p.stdout)] != ["default"] or "connection lte:" not in p.stderr:
+        fail("a damaged connection in the overview: %r / %r" % (p.stdout, p.stderr))
 
 
 def case_today(data):
