@@ -1,6 +1,6 @@
 # Installation: the programs, the item library and the platform beside it
 # (in a private library folder), man pages built from their scdoc sources,
-# bash completion for norvane and norvane-today, and the systemd user unit.
+# bash completion for norvane and norvane-today, and the systemd user units.
 include(GNUInstallDirs)
 set(NORVANE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/norvane)
 file(RELATIVE_PATH NORVANE_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${NORVANE_PRIVATE_LIBDIR})
@@ -37,8 +37,12 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/today/norvane-today.bash
 
 # The unit names the installed norvane-today, so it is made at install time,
 # when the prefix (cmake --install --prefix) is known.
+# The template unit meters one connection an instance (norvane@NAME.service).
 install(CODE "
   set(NORVANE_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/today/norvane.service.in\"
-                 \"${CMAKE_CURRENT_BINARY_DIR}/norvane.service\" @ONLY)")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/norvane.service DESTINATION lib/systemd/user)
+                 \"${CMAKE_CURRENT_BINARY_DIR}/norvane.service\" @ONLY)
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/today/norvane@.service.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/norvane@.service\" @ONLY)")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/norvane.service ${CMAKE_CURRENT_BINARY_DIR}/norvane@.service
+  DESTINATION lib/systemd/user)

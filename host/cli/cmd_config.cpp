@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "host/cli/commands.h"
 #include "host/cli/device_folder.h"
+#include "host/cli/setting_store.h"
 #include "host/cli/setting_values.h"
 #include "host/common/pid_file.h"
 
@@ -21,46 +22,6 @@ struct ConfigOptions {
   bool namesOnly = false;
   std::string choicesOf;  // --choices NAME
 };
-
-std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
-
-// The stored value of `name`, false when it is not set.
-bool ReadStored(const char* name, StoredValue* out) {
-  HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  std::u16string wide = Wide(name);
-  DWORD type = 0, size = 0;
-  LONG rc = RegQueryValueExW(key, wide.c_str(), nullptr, &type, nullptr, &size);
-  if (rc == ERROR_SUCCESS) {
-    out->bytes.assign(size, 0);
-    rc = RegQueryValueExW(key, wide.c_str(), nullptr, &type, out->bytes.data(), &size);
-    out->type = type;
-  }
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS;
-}
-
-// The change is saved when the key's writing handle closes: its close
-// answers whether the hive file took it.
-LONG WriteValue(HKEY root, const WCHAR* path, const char* name, const StoredValue& v) {
-  HKEY key = 0;
-  LONG rc = RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  if (rc != ERROR_SUCCESS) return rc;
-  rc = RegSetValueExW(key, Wide(name).c_str(), 0, v.type, v.bytes.data(), DWORD(v.bytes.size()));
-  LONG saved = RegCloseKey(key);
-  return rc != ERROR_SUCCESS ? rc : saved;
-}
-
-// Why a registry write failed, in words.
-std::string WriteError(LONG rc) {
-  switch (rc) {
-    case ERROR_DISK_FULL: return "no space left on the device";
-    case ERROR_ACCESS_DENIED: return "permission denied";
-    case ERROR_BADDB: return "the settings file is damaged (mend it first)";
-    case ERROR_PATH_NOT_FOUND: return "the registry folder cannot be reached";
-    default: return "registry error " + std::to_string(rc);
-  }
-}
 
 // Tells a running norvane-today to reload its settings.
 void AskReload(const std::string& root) {
@@ -155,11 +116,7 @@ int RunUnset(const Globals& g, const ConfigOptions& o) {
   DeviceFolder device;
   std::string error;
   if (!device.OpenForWriting(g.root, &error)) return Fail(error);
-  HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return 0;
-  LONG rc = RegDeleteValueW(key, Wide(s->name).c_str());
-  LONG saved = RegCloseKey(key);
-  if (rc == ERROR_SUCCESS) rc = saved;
+  LONG rc = DeleteStored(s->name);
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
     return Fail("cannot remove " + std::string(s->name) + ": " + WriteError(rc) + "; the setting is as it was");
   if (rc == ERROR_SUCCESS) AskReload(device.root());

@@ -1,7 +1,8 @@
 // norvane status [--json | --prometheus] [--date DAY]: the watched
 // interface, whether a session runs (with its figures while norvane-today
 // accounts one), the period figures, the limits, the billing cycle day, the
-// warning share and the forecast.
+// warning share and the forecast; of one connection, or of every one when
+// none is named and there are several.
 #include <chrono>
 #include <cstdio>
 
@@ -13,6 +14,8 @@
 #include "host/cli/forecast_output.h"
 #include "host/cli/log_reader.h"
 #include "host/cli/session_probe.h"
+#include "host/cli/status_all.h"
+#include "host/common/connections.h"
 #include "host/figures/figures.h"
 #include "host/figures/figures_json.h"
 #include "host/figures/history_periods.h"
@@ -136,13 +139,33 @@ bool AskedDay(const StatusOptions& o, CalendarDay* day) {
   return IsDay(*day) && day->year >= 2000;
 }
 
+// Without -c and with more than one connection: all of them at once.
+int RunStatusOfEvery(const Globals& g, const StatusOptions& o, const CalendarDay& asked,
+                     const std::vector<std::string>& names) {
+  StatusForm form = o.json ? StatusForm::kJson : o.prometheus ? StatusForm::kPrometheus : StatusForm::kText;
+  auto read = [&](const std::string& root, const std::string& name, FolderStatus* out, std::string* error) {
+    StatusReport report;
+    if (!GatherReport(root, asked, &report, error)) return false;
+    report.figures.connection = name;
+    out->figures = report.figures;
+    out->json = ReportJson(report);
+    return true;
+  };
+  return PrintEveryConnection(g.data, names, form, read);
+}
+
 int RunStatus(const Globals& g, const StatusOptions& o) {
   StatusReport report;
   CalendarDay asked;
   if (!AskedDay(o, &asked))
     return UsageError("--date needs a day from 2000-01-01 as YYYY-MM-DD, not \"" + o.date + "\"");
+  if (NoFolderNamed(g)) {
+    std::vector<std::string> names = today::ListConnections(g.data);
+    if (names.size() > 1) return RunStatusOfEvery(g, o, asked, names);
+  }
   std::string error;
   if (!GatherReport(g.root, asked, &report, &error)) return Fail(error);
+  report.figures.connection = g.connection.empty() ? today::ConnectionNameOf(g.root) : g.connection;
   if (o.json) {
     std::printf("%s\n", ReportJson(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
   } else if (o.prometheus) {

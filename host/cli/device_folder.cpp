@@ -1,7 +1,6 @@
 // Booting the device for the command line.
 #include "host/cli/device_folder.h"
 
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -44,17 +43,6 @@ bool CopyIfPresent(const fs::path& from, const fs::path& to, std::string* error)
 }
 
 }  // namespace
-
-std::string DefaultDeviceRoot() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/norvane/device";
-  const char* home = std::getenv("HOME");
-  std::string base = home && *home ? home : "";
-  if (base.empty()) {
-    if (const passwd* pw = getpwuid(getuid())) base = pw->pw_dir ? pw->pw_dir : "";
-  }
-  return base.empty() ? std::string() : base + "/.local/share/norvane/device";
-}
 
 DeviceFolder::~DeviceFolder() { Close(); }
 

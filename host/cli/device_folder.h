@@ -12,10 +12,6 @@
 
 namespace cli {
 
-// The folder norvane-today uses by default: $XDG_DATA_HOME/norvane/device,
-// else $HOME (or the password database's home)/.local/share/norvane/device.
-std::string DefaultDeviceRoot();
-
 class DeviceFolder {
  public:
   ~DeviceFolder();

@@ -1,10 +1,11 @@
-// norvane: the meter from the terminal. Subcommands status, config, log and
-// chart over the device folder that norvane-today uses.
+// norvane: the meter from the terminal. Subcommands status, config, log,
+// chart and connection over the device folders that norvane-today uses.
 #include <cstdio>
 
 #include "host/cli/commands.h"
 #include "host/cli/device_folder.h"
 #include "host/common/cli_parse.h"
+#include "host/common/connections.h"
 
 namespace cli {
 
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
   app.add_option("--root", globals.root, "device folder (default: norvane-today's), before or after the subcommand")
       ->type_name("DIR")
       ->check([](const std::string& v) { return v.empty() ? std::string("needs a folder") : std::string(); });
+  app.add_option("-c,--connection", globals.connection,
+                 "the connection to work on (default: \"default\"), before or after the subcommand")
+      ->type_name("NAME")
+      ->check([](const std::string& v) {
+        std::string why;
+        return today::ValidConnectionName(v, &why) ? std::string() : why;
+      });
   cli::Action run;
   cli::AddStatusCommand(app, globals, &run);
   cli::AddConfigCommand(app, globals, &run);
@@ -39,6 +47,7 @@ int main(int argc, char** argv) {
   cli::AddChartCommand(app, globals, &run);
   cli::AddHistoryCommand(app, globals, &run);
   cli::AddLiveCommand(app, globals, &run);
+  cli::AddConnectionCommand(app, globals, &run);
   std::string missing = today::OptionMissingValue(app, std::vector<std::string>(argv + 1, argv + argc));
   if (!missing.empty()) {
     std::fprintf(stderr, "norvane: %s needs a value\n(try norvane --help)\n", missing.c_str());
@@ -63,7 +72,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "norvane: %s\n(try norvane --help)\n", e.what());
     return cli::kExitUsage;
   }
-  if (globals.root.empty()) globals.root = cli::DefaultDeviceRoot();
-  if (globals.root.empty()) return cli::Fail("no device folder: set HOME or give --root");
+  if (int rc = cli::ChooseFolder(&globals)) return rc;
   return run ? run() : cli::kExitUsage;
 }

@@ -1,6 +1,8 @@
 // The home folder and the writability probe of the device folder.
 #include "host/common/device_home.h"
 
+#include "host/common/connections.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,14 +15,9 @@
 namespace today {
 
 bool DefaultDeviceFolder(std::string* root, std::string* error) {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) {
-    *root = std::string(xdg) + "/norvane/device";
-    return true;
-  }
-  std::string home;
-  if (!HomeFolder(&home, error)) return false;
-  *root = home + "/.local/share/norvane/device";
+  std::string data;
+  if (!DataFolder(&data, error)) return false;
+  *root = ConnectionFolder(data, kDefaultConnection);
   return true;
 }
 

@@ -7,8 +7,9 @@
 
 namespace today {
 
-// The default device folder: $XDG_DATA_HOME/norvane/device, else
-// <home>/.local/share/norvane/device. False with a reason without a home.
+// The default device folder, the connection "default"'s (connections.h):
+// $XDG_DATA_HOME/norvane/device, else <home>/.local/share/norvane/device.
+// False with a reason without a home.
 bool DefaultDeviceFolder(std::string* root, std::string* error);
 // The user's home folder: $HOME, else the password database's entry for
 // this user. False with a reason when neither names one.

@@ -34,6 +34,7 @@ struct LimitFigures {
 };
 
 struct Figures {
+  std::string connection;     // the connection's name (connections.h); set by the caller
   std::string interface;      // the watched entry ("connect")
   bool running = false;       // a session is being accounted
   std::string currency;       // the label the item prints

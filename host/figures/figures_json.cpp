@@ -20,7 +20,8 @@ nlohmann::json LimitJson(const LimitFigures& l) {
 }  // namespace
 
 nlohmann::json FiguresJson(const Figures& f) {
-  nlohmann::json doc = {{"interface", f.interface},
+  nlohmann::json doc = {{"connection", f.connection},
+                        {"interface", f.interface},
                         {"running", f.running},
                         {"currency", f.currency},
                         {"period_date", f.periodDate}};

@@ -7,7 +7,7 @@
 
 namespace figures {
 
-// {"interface", "running", "currency", "period_date", "session" (null when
+// {"connection", "interface", "running", "currency", "period_date", "session" (null when
 // unknown), "day", "month", "total": {in_kb, out_kb, seconds, cents, cost},
 // "limits": {"day"|"month"|"total": null or {kind, unit, limit, used,
 // fraction, reached}}}. Money limits and uses are in cents, traffic ones in

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/common/connections.h"
 #include "host/figures/whole_file.h"
 
 namespace figures {
@@ -21,28 +22,32 @@ std::string Escaped(const std::string& value) {
   return out;
 }
 
+// Each family once, its samples for every connection in turn.
 class Writer {
  public:
-  explicit Writer(const Figures& f) : iface_("interface=\"" + Escaped(f.interface) + "\"") {}
   void Family(const char* name, const char* type, const char* help) {
     name_ = name;
     text_ += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
   }
+  // The samples that follow are connection `f`'s.
+  void For(const Figures& f) {
+    labels_ = "connection=\"" + Escaped(f.connection) + "\",interface=\"" + Escaped(f.interface) + "\"";
+  }
   void Sample(const std::string& labels, double value) {
     char number[40];
     std::snprintf(number, sizeof number, "%.17g", value);
-    text_ += name_ + "{" + iface_ + labels + "} " + number + "\n";
+    text_ += name_ + "{" + labels_ + labels + "} " + number + "\n";
   }
   std::string Take() { return std::move(text_); }
 
  private:
-  std::string iface_, name_, text_;
+  std::string labels_, name_, text_;
 };
 
 std::string PeriodLabel(int p) { return std::string(",period=\"") + PeriodName(p) + "\""; }
 
 // Day and month as gauges (they restart each period), the total as a counter.
-void WriteTraffic(Writer& w, const Figures& f) {
+void WriteTraffic(Writer& w, const std::vector<Figures>& all) {
   struct Measure {
     const char* gauge;
     const char* counter;
@@ -59,46 +64,73 @@ void WriteTraffic(Writer& w, const Figures& f) {
       {"norvane_cost", "norvane_cost_total", "Money spent, in currency units.",
        [](const PeriodFigures& p) { return double(p.cents) / 100; }},
   };
-  std::string currency = ",currency=\"" + Escaped(f.currency) + "\"";
+  auto currency = [](const Figures& f) { return ",currency=\"" + Escaped(f.currency) + "\""; };
   for (const Measure& m : kMeasures) {
     bool money = std::strcmp(m.gauge, "norvane_cost") == 0;
     w.Family(m.gauge, "gauge", (std::string(m.help) + " This day or month.").c_str());
-    for (int p : {kDay, kMonth}) w.Sample(PeriodLabel(p) + (money ? currency : ""), m.value(f.periods[p]));
+    for (const Figures& f : all) {
+      w.For(f);
+      for (int p : {kDay, kMonth}) w.Sample(PeriodLabel(p) + (money ? currency(f) : ""), m.value(f.periods[p]));
+    }
     w.Family(m.counter, "counter", (std::string(m.help) + " In total.").c_str());
-    w.Sample(money ? currency : "", m.value(f.periods[kTotal]));
+    for (const Figures& f : all) {
+      w.For(f);
+      w.Sample(money ? currency(f) : "", m.value(f.periods[kTotal]));
+    }
   }
 }
 
-void WriteLimits(Writer& w, const Figures& f) {
+void WriteLimits(Writer& w, const std::vector<Figures>& all) {
   auto labels = [](int p, const LimitFigures& l) {
     return PeriodLabel(p) + ",kind=\"" + (l.money ? "money" : "traffic") + "\"";
   };
-  w.Family("norvane_limit", "gauge", "The limit: money in currency units, traffic in bytes.");
-  for (int p = kDay; p < kPeriodCount; ++p)
-    if (f.limits[p].set)
-      w.Sample(labels(p, f.limits[p]), f.limits[p].money ? f.limits[p].stored / 100.0 : double(f.limits[p].stored));
-  w.Family("norvane_limit_used_ratio", "gauge", "How much of the limit is used (1 = all).");
-  for (int p = kDay; p < kPeriodCount; ++p)
-    if (f.limits[p].set) w.Sample(labels(p, f.limits[p]), f.limits[p].fraction);
-  w.Family("norvane_limit_reached", "gauge", "1 while the limit is reached.");
-  for (int p = kDay; p < kPeriodCount; ++p)
-    if (f.limits[p].set) w.Sample(labels(p, f.limits[p]), f.limits[p].reached ? 1 : 0);
+  struct Family {
+    const char* name;
+    const char* help;
+    double (*value)(const LimitFigures&);
+  };
+  static const Family kFamilies[] = {
+      {"norvane_limit", "The limit: money in currency units, traffic in bytes.",
+       [](const LimitFigures& l) { return l.money ? l.stored / 100.0 : double(l.stored); }},
+      {"norvane_limit_used_ratio", "How much of the limit is used (1 = all).",
+       [](const LimitFigures& l) { return l.fraction; }},
+      {"norvane_limit_reached", "1 while the limit is reached.",
+       [](const LimitFigures& l) { return l.reached ? 1.0 : 0.0; }},
+  };
+  for (const Family& family : kFamilies) {
+    w.Family(family.name, "gauge", family.help);
+    for (const Figures& f : all) {
+      w.For(f);
+      for (int p = kDay; p < kPeriodCount; ++p)
+        if (f.limits[p].set) w.Sample(labels(p, f.limits[p]), family.value(f.limits[p]));
+    }
+  }
 }
 
 }  // namespace
 
-std::string PrometheusText(const Figures& f) {
-  Writer w(f);
-  WriteTraffic(w, f);
-  WriteLimits(w, f);
+std::string PrometheusText(const Figures& f) { return PrometheusText(std::vector<Figures>{f}); }
+
+std::string PrometheusText(const std::vector<Figures>& all) {
+  Writer w;
+  WriteTraffic(w, all);
+  WriteLimits(w, all);
   w.Family("norvane_connected", "gauge", "1 while a session is being accounted.");
-  w.Sample("", f.running ? 1 : 0);
+  for (const Figures& f : all) {
+    w.For(f);
+    w.Sample("", f.running ? 1 : 0);
+  }
   return w.Take();
 }
 
-bool WritePrometheusFile(const std::string& dir, const std::string& text, std::string* error) {
-  static ReplacedFile file;
-  return file.Write(dir + "/.norvane.prom.tmp", dir + "/norvane.prom", text, error);
+std::string MetricsFileName(const std::string& name) {
+  return name.empty() || name == today::kDefaultConnection ? "norvane.prom" : "norvane-" + name + ".prom";
+}
+
+bool WritePrometheusFile(const std::string& dir, const std::string& file, const std::string& text,
+                         std::string* error) {
+  static ReplacedFile replaced;
+  return replaced.Write(dir + "/." + file + ".tmp", dir + "/" + file, text, error);
 }
 
 }  // namespace figures

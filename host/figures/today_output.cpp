@@ -33,13 +33,14 @@ Figures CurrentFigures() {
   MeterStateRecord rec;
   Figures f = ReadFigures(*api, rec);
   WidenFromHistory(ce::device::Root(), rec.PeriodDate, rec.monthstart, &f);
+  f.connection = g_output.connection;
   AddLiveSession(*api, rec, &f);
   return f;
 }
 
 void WriteMetrics(const Figures& f) {
   std::string error;
-  if (WritePrometheusFile(g_output.metricsDir, PrometheusText(f), &error)) {
+  if (WritePrometheusFile(g_output.metricsDir, MetricsFileName(g_output.connection), PrometheusText(f), &error)) {
     g_metricsFailing = false;
     g_metricsWritten = true;
   } else if (!g_metricsFailing) {

@@ -12,6 +12,7 @@ struct TodayOutput {
   bool printLine = false;   // headless: one line per paint on standard output
   bool json = false;        // the line as a status-bar JSON object
   std::string metricsDir;   // empty: no metrics file
+  std::string connection;   // the connection's name, for the metrics' label and file name
 };
 
 void ConfigureTodayOutput(const TodayOutput& output);

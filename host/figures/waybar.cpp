@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/common/connections.h"
+
 namespace figures {
 namespace {
 
@@ -38,7 +40,8 @@ std::string LimitLine(int p, const LimitFigures& l, const std::string& currency)
 }  // namespace
 
 std::string FiguresSummary(const Figures& f) {
-  std::string out;
+  // A meter of one of several connections says which.
+  std::string out = f.connection.empty() || f.connection == today::kDefaultConnection ? "" : "Connection: " + f.connection;
   for (int p = kSession; p < kPeriodCount; ++p) {
     const PeriodFigures& x = f.periods[p];
     if (!x.known) continue;

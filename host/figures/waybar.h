@@ -15,7 +15,8 @@ namespace figures {
 std::string WaybarLine(const std::string& line, const Figures& f);
 
 // "Day: 1.50 MB in, 0.50 MB out, 0:10:00, 1.23 USD", one line per known
-// period, then one per set limit: "Day limit (money): 5.00 USD, 25% used".
+// period, then one per set limit: "Day limit (money): 5.00 USD, 25% used";
+// first "Connection: NAME" for a connection other than the default.
 std::string FiguresSummary(const Figures& f);
 
 }  // namespace figures

@@ -21,6 +21,7 @@
 #include "ce/registry.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
+#include "host/common/connections.h"
 #include "host/common/device_home.h"
 #include "host/common/host_checks.h"
 #include "host/common/host_notice.h"
@@ -48,6 +49,7 @@ constexpr uint32_t kSavedUnitBytes = 1024;  // the counter file holds whole kilo
 std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
 bool g_windowed = false;  // the desktop window shows the screen: no text lines
+std::string g_connection;  // the metered connection's name, for the metrics
 
 // The watched entry as the settings store holds it, for the Linux backend's
 // connect requests: "connect" (UTF-16LE, whole field) under the settings key.
@@ -151,7 +153,7 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
       return false;
     }
   }
-  figures::ConfigureTodayOutput({!g_windowed, options.json, options.metricsDir});
+  figures::ConfigureTodayOutput({!g_windowed, options.json, options.metricsDir, g_connection});
   today::ScreenOptions screen;
   screen.clockTimer = !options.simulated;
   screen.onItemPaint = PrintPaint;
@@ -229,6 +231,24 @@ int RunSimulated(const today::TodayOptions& options) {
   return status;
 }
 
+// The folder of connection `name`: 0, or the exit status after saying why
+// (2 for a connection that was never added, which a restart cannot mend).
+int ConnectionRoot(const std::string& name, std::string* root) {
+  std::string data, error;
+  if (!today::DataFolder(&data, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 1;
+  }
+  *root = today::ConnectionFolder(data, name);
+  std::error_code ec;
+  if (name != today::kDefaultConnection && !std::filesystem::is_directory(*root, ec)) {
+    std::fprintf(stderr, "norvane-today: no connection \"%s\" in %s (norvane connection add %s makes it)\n",
+                 name.c_str(), data.c_str(), name.c_str());
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +284,10 @@ int main(int argc, char** argv) {
   device.kind = options.simulated ? ce::device::Kind::Simulated : ce::device::Kind::Real;
   device.debugToStderr = options.debug;
   device.root = options.root;
-  if (device.root.empty()) {
+  if (!options.connection.empty()) {
+    int rc = ConnectionRoot(options.connection, &device.root);
+    if (rc != 0) return rc;
+  } else if (device.root.empty()) {
     if (options.simulated) {
       // Trying things out must not touch the real device's folder.
       std::string pattern = (std::filesystem::temp_directory_path() / "norvane-today-XXXXXX").string();
@@ -278,6 +301,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  g_connection = !options.connection.empty() ? options.connection
+                 : options.root.empty()         ? std::string(today::kDefaultConnection)
+                                                : today::ConnectionNameOf(options.root);
   if (!today::LockDeviceFolder(device.root, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
     return 1;

@@ -10,8 +10,9 @@ _norvane_today() {
     --screen) COMPREPLY=($(compgen -W "240x320 480x640" -- "$cur")); return ;;
     --zoom) COMPREPLY=($(compgen -W "1 2 3 4 5 6 7 8" -- "$cur")); return ;;
     --ticks) return ;;
+    --connection) COMPREPLY=($(compgen -W "$(norvane connection list --names 2>/dev/null)" -- "$cur")); return ;;
   esac
-  COMPREPLY=($(compgen -W "--headless --format --metrics-dir --root --screen --zoom --replay --simulated
+  COMPREPLY=($(compgen -W "--headless --format --metrics-dir --root --connection --screen --zoom --replay --simulated
     --debug --once --ticks --library --version --help" -- "$cur"))
 }
 complete -F _norvane_today norvane-today

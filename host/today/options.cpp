@@ -2,6 +2,7 @@
 // of each value here.
 #include "host/today/options.h"
 
+#include "host/common/connections.h"
 #include "host/common/device_home.h"
 
 #include <charconv>
@@ -21,6 +22,8 @@ const char kTodayUsage[] =
     "                      every counter save\n"
     "  --root DIR          device folder (default $XDG_DATA_HOME/norvane/device,\n"
     "                      else ~/.local/share/norvane/device)\n"
+    "  --connection NAME   meter the connection NAME (its folder in the data folder;\n"
+    "                      made by norvane connection add; default: \"default\")\n"
     "  --screen WxH        screen size: 240x320 or 480x640 (default 240x320)\n"
     "  --zoom N            window: show each screen pixel N x N (1 to 8; default: the\n"
     "                      largest that fits 80% of the display's height)\n"
@@ -43,7 +46,7 @@ bool ParseCount(const std::string& text, uint64_t* value) {
 
 // The options with values, as given (empty when absent).
 struct RawValues {
-  std::string ticks, root, zoom, replay, library, screen, format, metrics;
+  std::string ticks, root, connection, zoom, replay, library, screen, format, metrics;
 };
 
 void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
@@ -57,6 +60,7 @@ void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
   app.add_flag("--once", *once);
   app.add_option("--ticks", raw->ticks);
   app.add_option("--root", raw->root);
+  app.add_option("--connection", raw->connection);
   app.add_option("--zoom", raw->zoom);
   app.add_option("--replay", raw->replay);
   app.add_option("--library", raw->library);
@@ -76,6 +80,12 @@ bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std
     return false;
   }
   o->root = raw.root;
+  if (given("--connection") && !ValidConnectionName(raw.connection, error)) return false;
+  if (given("--connection") && given("--root")) {
+    *error = "--root and --connection both name the device folder; give one";
+    return false;
+  }
+  o->connection = raw.connection;
   if (given("--zoom")) {
     uint64_t zoom = 0;
     if (!ParseCount(raw.zoom, &zoom) || zoom > 8) {

@@ -14,6 +14,7 @@ struct TodayOptions {
   bool help = false;
   bool version = false;      // --version: print the version and stop
   std::string root;          // device folder; empty: the default
+  std::string connection;    // --connection NAME: that connection's folder; empty: none named
   int width = 240;
   int height = 320;
   uint64_t paints = 0;       // stop after this many item paints; 0: run until a signal

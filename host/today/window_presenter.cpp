@@ -10,6 +10,7 @@
 
 #include "ce/sdl_screen.h"
 #include "ce/ui_host.h"
+#include "host/common/connections.h"
 
 namespace today {
 namespace {
@@ -48,7 +49,9 @@ bool OpenWindowIfWanted(const TodayOptions& options, bool* windowed, std::string
   screen.width = options.width;
   screen.height = options.height;
   screen.zoom = options.zoom;
-  screen.title = "Norvane";
+  // The window of a connection other than the default names it.
+  bool named = !options.connection.empty() && options.connection != today::kDefaultConnection;
+  screen.title = named ? "Norvane: " + options.connection : std::string("Norvane");
   screen.replayPath = options.replay;
   if (!ce::sdl::OpenScreen(screen, &why)) {
     if (!options.replay.empty()) {

@@ -39,6 +39,10 @@ for program in norvane norvane-today norvane-sim; do
 done
 
 completions="$prefix/share/bash-completion/completions"
+# Two connections for the completion of their names.
+export XDG_DATA_HOME="$prefix/data"
+"$prefix/bin/norvane" connection add default >/dev/null && "$prefix/bin/norvane" connection add lte >/dev/null ||
+  fail "installed norvane connection add"
 for script in norvane norvane-today; do
   bash -n "$completions/$script" || fail "the completion script $script does not parse"
 done
@@ -56,7 +60,12 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
     got=$(complete_words "$fn" "${list[@]}")
     [[ $got == "$want" ]] || fail "completion of \"$words\": \"$got\", wanted \"$want\""
   done <<'CASES'
-_norvane|norvane con|config
+_norvane|norvane conf|config
+_norvane|norvane conn|connection
+_norvane|norvane -c |default lte
+_norvane|norvane connection remove |lte
+_norvane|norvane connection add x --like d|default
+_norvane_today|norvane-today --connection l|lte
 _norvane|norvane config set Day|DayLimit DayColor
 _norvane|norvane config set action |none connect menu view
 _norvane|norvane --root /tmp config set prior i|interactive idle
@@ -74,7 +83,17 @@ unit="$prefix/lib/systemd/user/norvane.service"
 grep -qx "ExecStart=$prefix/bin/norvane-today --headless" "$unit" || fail "unit ExecStart"
 grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" || fail "unit ExecReload"
 grep -qx 'Restart=on-failure' "$unit" || fail "unit Restart"
+# The template: one meter a connection, named by the instance; a connection
+# that was never added is not restarted.
+template="$prefix/lib/systemd/user/norvane@.service"
+grep -qx "ExecStart=$prefix/bin/norvane-today --headless --connection %i" "$template" || fail "template ExecStart"
+grep -qx 'RestartPreventExitStatus=2' "$template" || fail "template RestartPreventExitStatus"
+grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$template" || fail "template ExecReload"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify --user "$unit" 2>&1 | grep -i "error" && fail "systemd-analyze verify"
+  instance="$prefix/lib/systemd/user/norvane@lte.service"
+  ln -s norvane@.service "$instance"
+  systemd-analyze verify --user "$instance" 2>&1 | grep -i "error" && fail "systemd-analyze verify norvane@lte"
+  rm -f "$instance"
 fi
 echo ok

@@ -56,18 +56,55 @@ TEST(WaybarLine, IsOneLineWhateverTheTexts) {
 
 TEST(PrometheusText, EveryFamilyHasHelpAndTypeAndLabelsAreEscaped) {
   Figures f = WithLimit(true, 1048576, 10);
+  f.connection = "lte";
   f.interface = "we\"ird\\if\n";
   f.periods[kTotal].inKB = 2048;
   std::string text = PrometheusText(f);
-  EXPECT_NE(text.find("norvane_received_bytes_total{interface=\"we\\\"ird\\\\if\\n\"} 2097152\n"), std::string::npos)
-      << text;
+  const std::string labels = "connection=\"lte\",interface=\"we\\\"ird\\\\if\\n\"";
+  EXPECT_NE(text.find("norvane_received_bytes_total{" + labels + "} 2097152\n"), std::string::npos) << text;
   EXPECT_NE(text.find("# TYPE norvane_received_bytes_total counter\n"), std::string::npos);
-  EXPECT_NE(text.find("norvane_limit{interface=\"we\\\"ird\\\\if\\n\",period=\"month\",kind=\"traffic\"} 1048576\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("norvane_limit{" + labels + ",period=\"month\",kind=\"traffic\"} 1048576\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("norvane_connected{interface=\"we\\\"ird\\\\if\\n\"} 1\n"), std::string::npos);
+  EXPECT_NE(text.find("norvane_connected{" + labels + "} 1\n"), std::string::npos);
   // Limits that are not set give no samples.
   EXPECT_EQ(text.find("period=\"day\",kind="), std::string::npos) << text;
+}
+
+// Several connections in one text: a family's HELP and TYPE once, then a
+// sample per connection (a repeated family is refused by Prometheus).
+TEST(PrometheusText, SeveralConnectionsShareEachFamily) {
+  Figures a = WithLimit(false, 500, 100), b = WithLimit(true, 0, 0);
+  a.connection = "default", b.connection = "lte";
+  a.periods[kTotal].inKB = 1, b.periods[kTotal].inKB = 2;
+  std::string text = PrometheusText(std::vector<Figures>{a, b});
+  size_t families = 0, at = 0;
+  while ((at = text.find("# HELP norvane_received_bytes_total ", at)) != std::string::npos) ++families, ++at;
+  EXPECT_EQ(families, 1u) << text;
+  size_t first = text.find("norvane_received_bytes_total{connection=\"default\",interface=\"wwan0\"} 1024\n");
+  size_t second = text.find("norvane_received_bytes_total{connection=\"lte\",interface=\"wwan0\"} 2048\n");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_NE(text.find("norvane_connected{connection=\"lte\",interface=\"wwan0\"} 1\n"), std::string::npos);
+  EXPECT_NE(text.find("norvane_limit_reached{connection=\"default\",interface=\"wwan0\",period=\"month\",kind=\"money\"} 0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("norvane_limit_reached{connection=\"lte\""), std::string::npos) << text;
+}
+
+TEST(MetricsFileName, TheDefaultKeepsItsNameTheOthersAreNamed) {
+  EXPECT_EQ(MetricsFileName("default"), "norvane.prom");
+  EXPECT_EQ(MetricsFileName(""), "norvane.prom");
+  EXPECT_EQ(MetricsFileName("lte"), "norvane-lte.prom");
+}
+
+TEST(FiguresSummary, NamesAConnectionOtherThanTheDefault) {
+  Figures f = WithLimit(false, 0, 0);
+  EXPECT_EQ(FiguresSummary(f).find("Connection:"), std::string::npos);
+  f.connection = "default";
+  EXPECT_EQ(FiguresSummary(f).find("Connection:"), std::string::npos);
+  f.connection = "lte";
+  EXPECT_EQ(FiguresSummary(f).rfind("Connection: lte\n", 0), 0u) << FiguresSummary(f);
 }
 
 }  // namespace
