@@ -48,12 +48,13 @@ def seed(folder, counters=COUNTERS):
 
 
 def digest(folder):
-    """Every file of a folder (but the lock, which holds the last holder's pid) with its contents."""
+    """Every file of a folder with its contents, but the lock (which holds the last holder's pid) and the
+    history's log index and empty log, which any reader of the history maps and marks."""
     h = hashlib.sha256()
     for base, dirs, files in sorted(os.walk(folder)):
         dirs.sort()
         for name in sorted(files):
-            if name == ".norvane.lock":
+            if name in (".norvane.lock", "history.sqlite-shm", "history.sqlite-wal"):
                 continue
             path = os.path.join(base, name)
             h.update(os.path.relpath(path, folder).encode() + b"\0" + open(path, "rb").read())
