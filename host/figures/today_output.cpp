@@ -2,6 +2,7 @@
 #include "host/figures/today_output.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "ce/device.h"
@@ -62,7 +63,7 @@ void OnCountersReplaced() {
   SessionCountersReplaced();
 }
 
-void OnTodayPaint(std::u16string_view text) {
+bool OnTodayPaint(std::u16string_view text) {
   UpdateSessionFile();
   bool metricsDue = !g_output.metricsDir.empty() && (g_countersReplaced.exchange(false) || !g_metricsWritten);
   Figures f;
@@ -70,7 +71,7 @@ void OnTodayPaint(std::u16string_view text) {
     f = CurrentFigures();
     WriteMetrics(f);
   }
-  if (!g_output.printLine) return;
+  if (!g_output.printLine) return true;
   static std::string line;  // reused: a paint's line costs no heap
   today::TextLineInto(text, &line);
   if (g_output.json) {
@@ -81,7 +82,11 @@ void OnTodayPaint(std::u16string_view text) {
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  bool gone = errno == EPIPE;
+  std::clearerr(stdout);
+  return !gone;
 }
 
 }  // namespace figures

@@ -27,7 +27,9 @@ void OnCountersReplaced();
 // place since the last write (OnCountersReplaced) and at the first paint.
 // A failed metrics write is said once on standard error until one succeeds
 // again. It keeps the session file up to date (session_writer.h); without
-// a line to print or a metrics folder it does nothing more.
-void OnTodayPaint(std::u16string_view text);
+// a line to print or a metrics folder it does nothing more. False when
+// standard output is gone (its reader closed the pipe): nobody reads the
+// lines any more.
+bool OnTodayPaint(std::u16string_view text);
 
 }  // namespace figures

@@ -65,8 +65,14 @@ std::u16string ReadConnectValue() {
 }
 
 // Prints one paint's text line, flushed, so it can feed a status bar.
+// A line nobody reads any more (the status bar that started the meter has
+// gone) ends the meter in order, as SIGTERM does: its counters are saved
+// and the folder's lock is let go for the bar's next meter.
 void PrintPaint(const today::ItemPaint& paint) {
-  figures::OnTodayPaint(paint.text);
+  if (!figures::OnTodayPaint(paint.text) && !today::StopRequested()) {
+    std::fprintf(stderr, "norvane-today: standard output is closed; stopping\n");
+    today::RequestStop();
+  }
   today::ObserveHistory();
   if (!g_windowed && today::ItemPaintCount() == 1) {
     // Headless, the item's first paint has found its fonts and cached its
@@ -278,6 +284,9 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread started from here on inherits the mask
+  // A closed standard output is an error of the write, which stops the
+  // meter in order, never a signal that ends it unsaved.
+  signal(SIGPIPE, SIG_IGN);
 
   std::string tempRoot;
   ce::device::Options device;

@@ -3,7 +3,9 @@
 # folder in use refuses to start, naming the folder and the running pid; a
 # lock left by a killed instance does not block; SIGTERM at any moment (also
 # while a large hive loads, and with --once or --ticks) ends norvane-today
-# promptly with status 0; a clean stop saves the counters.
+# promptly with status 0; a clean stop saves the counters; a meter whose
+# standard output is gone (its reader closed the pipe) stops in the same
+# order, whether SIGPIPE is ignored or not, and the next one may start.
 # Usage: host_stops_test.sh NORVANE-TODAY NORVANE-SIM
 set -uo pipefail
 today=$1
@@ -89,6 +91,31 @@ kill -TERM "$pid"
 wait_for "$pid" 10 || fail "no stop within 10 s"
 (( status == 0 )) || fail "stopped with status $status"
 [[ -s "$root/windows/nv.need" ]] || fail "the clean stop saved no counters"
+
+echo "== a status-bar meter whose reader is gone stops in order and lets the folder go"
+# The bar's way: SIGPIPE ignored (inherited), standard output a pipe whose
+# reader takes one line and closes it. Ticks every 100 ms, so the next
+# paint after the close meets the closed pipe.
+root="$work/bar"
+mkdir -p "$root/registry"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"toch"=dword:0000001f\n' \
+  >"$root/registry/HKEY_CURRENT_USER.reg"
+mkfifo "$work/bar.pipe"
+for ignore in "" "-"; do  # SIGPIPE ignored, then default
+  how=${ignore:-ignored}
+  rm -f "$root/windows/nv.need"
+  head -n 1 <"$work/bar.pipe" >/dev/null &
+  pids+=("$!")
+  ( trap "$ignore" PIPE; exec "$today" --simulated --headless --root "$root" >"$work/bar.pipe" 2>"$work/bar.err" ) &
+  pid=$!
+  pids+=("$pid")
+  wait_for "$pid" 20 || fail "SIGPIPE ${how}: the meter runs on after its reader closed the pipe"
+  (( status == 0 )) || fail "SIGPIPE ${how}: stopped with status $status: $(cat "$work/bar.err")"
+  grep -q "standard output is closed" "$work/bar.err" || fail "SIGPIPE ${how}: no word of the stop: $(cat "$work/bar.err")"
+  [[ -s "$root/windows/nv.need" ]] || fail "SIGPIPE ${how}: the stop saved no counters"
+  timeout 20 "$today" --simulated --headless --root "$root" --once >/dev/null 2>"$work/next.err" ||
+    fail "SIGPIPE ${how}: the next meter is refused: $(cat "$work/next.err")"
+done
 
 echo "== SIGTERM at any moment, also while a large hive loads"
 big="$work/big"
