@@ -1,5 +1,5 @@
 // Limit notices: the share of each limit, the bubble texts and the
-// once-per-level rule over the record's LimitTold.
+// once-per-level rule over the record's LimitTold, while "notify" is on.
 #include "accounting/limit_warning.h"
 
 #include <string_view>
@@ -49,7 +49,7 @@ void NotifyPeriod(MeterStateRecord& rec, HWND window, int period, int64_t measur
     case ShareLevel::Warning:
       told &= uint8_t(~kToldReached);
       if (told & kToldWarning) break;
-      WarningText(period, rec.warnat, text, kNoticeChars);
+      WarningText(period, UsedPercent(measure, limit), text, kNoticeChars);
       Tell(window, text, SHBF_ICONINFORMATION);
       told |= kToldWarning;
       break;
@@ -66,6 +66,13 @@ void NotifyPeriod(MeterStateRecord& rec, HWND window, int period, int64_t measur
 
 }  // namespace
 
+int32_t UsedPercent(int64_t measure, uint32_t limit) {
+  if (limit == 0 || measure <= 0) return 0;
+  // Below the limit (the warning's range) measure x 100 stays far inside 64 bits.
+  int64_t percent = measure >= int64_t(limit) ? 100 : measure * 100 / int64_t(limit);
+  return int32_t(percent > 99 ? 99 : percent);
+}
+
 ShareLevel LimitShareLevel(int64_t measure, uint32_t limit, int32_t warnAt) {
   if (limit == 0 || measure < 0) return ShareLevel::Below;
   if (IsMeasureAtLimit(measure, limit)) return ShareLevel::Reached;
@@ -75,11 +82,11 @@ ShareLevel LimitShareLevel(int64_t measure, uint32_t limit, int32_t warnAt) {
   return measure >= threshold ? ShareLevel::Warning : ShareLevel::Below;
 }
 
-void WarningText(int period, int32_t warnAt, WCHAR* out, size_t capacity) {
+void WarningText(int period, int32_t percent, WCHAR* out, size_t capacity) {
   size_t n = 0;
   Append(kPeriodNames[period], out, capacity, &n);
   Append(u" limit: ", out, capacity, &n);
-  AppendPercent(warnAt, out, capacity, &n);
+  AppendPercent(percent, out, capacity, &n);
   Append(u"% used", out, capacity, &n);
 }
 
@@ -90,6 +97,7 @@ void ReachedText(int period, WCHAR* out, size_t capacity) {
 }
 
 void NotifyLimitShares(MeterStateRecord& m, HWND window) {
+  if (!m.notify) return;  // what was told stays as it was
   NotifyPeriod(m, window, 0, PaintMeasure(m, m.DayLimit, m.DayCost, m.DayIn, m.DayOut), m.DayLimit);
   NotifyPeriod(m, window, 1, PaintMeasure(m, m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut), m.MonthLimit);
   NotifyPeriod(m, window, 2, PaintMeasure(m, m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut), m.TotalLimit);

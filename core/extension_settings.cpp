@@ -1,4 +1,4 @@
-// Loading the settings beyond the phone's: "monthstart" and "warnat".
+// Loading the settings beyond the phone's: "monthstart", "warnat", "notify".
 #include "core/extension_settings.h"
 
 #include "ce/registry.h"
@@ -29,4 +29,5 @@ void LoadExtensionSettings(MeterStateRecord& rec, HKEY key) {
   int32_t v = 0;
   rec.monthstart = QuerySigned(key, kMonthStartValue, &v) ? NormalMonthStart(v) : kDefaultMonthStart;
   rec.warnat = QuerySigned(key, kWarnAtValue, &v) ? NormalWarnAt(v) : 0;
+  rec.notify = QuerySigned(key, kNotifyValue, &v) && v > 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Settings beyond the phone's, kept under the same settings key: the billing
-// cycle day "monthstart" and the warning share "warnat". Each defaults to the
-// item's own behaviour, so a registry without them changes nothing.
+// cycle day "monthstart", the warning share "warnat" and the limit notices
+// "notify". Each defaults to the item's own behaviour, so a registry without
+// them changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ struct MeterStateRecord;
 
 inline constexpr const WCHAR* kMonthStartValue = u"monthstart";
 inline constexpr const WCHAR* kWarnAtValue = u"warnat";
+inline constexpr const WCHAR* kNotifyValue = u"notify";
 constexpr int32_t kDefaultMonthStart = 1;
 constexpr int32_t kLastMonthStart = 28;
 constexpr int32_t kLastWarnAt = 99;
@@ -21,8 +23,9 @@ int32_t NormalMonthStart(int64_t stored);
 // "warnat" as the item uses it: 1 to 99 percent; anything else is 0 (off).
 int32_t NormalWarnAt(int64_t stored);
 
-// Reads "monthstart" and "warnat" (REG_DWORD, taken as signed 32-bit
-// numbers) from the open settings key into the record. A missing value, one
-// of more than 4 bytes or one out of range loads as its default (1, 0); so
-// does everything when `key` is 0 (no settings key).
+// Reads "monthstart", "warnat" and "notify" (REG_DWORD, taken as signed
+// 32-bit numbers; "notify" a flag, on above 0) from the open settings key
+// into the record. A missing value, one of more than 4 bytes or one out of
+// range loads as its default (1, 0, off); so does everything when `key` is 0
+// (no settings key).
 void LoadExtensionSettings(MeterStateRecord& rec, HKEY key);

@@ -112,9 +112,10 @@ struct MeterStateRecord {
   HANDLE SessionConn = 0;            // the connection whose statistics the figures follow
 
   /* Beyond the phone (settings load; limit notices). The defaults keep the
-     item as the phone's: the month from the 1st, no warning share. */
+     item as the phone's: the month from the 1st, no warning share, no notices. */
   int32_t monthstart = 1;            // day 1..28 on which the month counters roll over
   int32_t warnat = 0;                // percent 1..99 of a limit that is told once; 0 off
+  int32_t notify = 0;                // flag: limit notices are sent
   uint8_t LimitTold[3] = {};         // day, month, total: notices told (limit_warning.h)
 
   /* Interface state (item window, taps, dialogs) */

@@ -33,7 +33,7 @@
   F(NUM, SessionIn64) F(NUM, SessionOut64) F(NUM, RoundSurplus64) F(NUM, InSurplus64)                  \
   F(NUM, SessionMs64) F(NUM, SessionConn)                                                              \
   /* Beyond the phone */                                                                               \
-  F(NUM, monthstart) F(NUM, warnat) F(BYTES, LimitTold)                                                \
+  F(NUM, monthstart) F(NUM, warnat) F(NUM, notify) F(BYTES, LimitTold)                                 \
   /* Interface state */                                                                                \
   F(NUM, AltView) F(NUM, MenuBar) F(ACTIVATE, ActivateInfo) F(NUM, SignalLevel) F(NUM, TickCount)      \
   F(NUM, TimerRunning) F(NUM, Selected)                                                                \

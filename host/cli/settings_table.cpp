@@ -46,6 +46,7 @@ const Setting kSettings[] = {
     {"Disconnect", K::Flag, 0, 1, "on/off", "hang up when a limit is reached", kFlags},
     {"monthstart", K::Number, 1, 28, "day of month", "day the billing month begins (default 1)"},
     {"warnat", K::Number, 0, 99, "percent", "warn when this share of a limit is used; 0: off"},
+    {"notify", K::Flag, 0, 1, "on/off", "desktop notices of the limits (the warning share, a limit reached)", kFlags},
     {"toch", K::Number, 1, 31, "frequency",
      "checking frequency: a poll every (31 - toch) x 2 s idle, x 0.2 s in a session"},
     {"action", K::Choice, 0, 3, "choice", "what the action key does: none, connect, menu, view", kActions},

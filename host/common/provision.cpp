@@ -9,6 +9,7 @@
 
 #include "ce/files.h"
 #include "ce/registry.h"
+#include "core/extension_settings.h"
 
 namespace today {
 
@@ -52,25 +53,53 @@ bool WriteItemKey(const ProvisionOptions& options, std::string* error) {
   return true;
 }
 
-bool WriteFirstEntry(const std::u16string& entry, std::string* error) {
-  HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    RegCloseKey(key);  // settings exist: the user's entry stays
-    return true;
-  }
-  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  if (rc != ERROR_SUCCESS) return Fail(error, "cannot create the settings key", rc);
+LONG SetConnect(HKEY key, const std::u16string& entry) {
   std::vector<BYTE> field(kConnectBytes, 0);
   size_t units = std::min(entry.size(), kConnectBytes / 2 - 1);  // keep the terminator
   for (size_t i = 0; i < units; ++i) {
     field[2 * i] = BYTE(entry[i] & 0xFF);
     field[2 * i + 1] = BYTE(entry[i] >> 8);
   }
-  rc = RegSetValueExW(key, kConnectValueName, 0, REG_BINARY, field.data(), DWORD(field.size()));
-  LONG closed = RegCloseKey(key);  // the value is written here
-  if (rc == ERROR_SUCCESS) rc = closed;
-  if (rc != ERROR_SUCCESS) return Fail(error, "cannot write the watched entry", rc);
+  return RegSetValueExW(key, kConnectValueName, 0, REG_BINARY, field.data(), DWORD(field.size()));
+}
+
+// "Selectability" under the item key, as the Settings dialog's save
+// writes it for the first settings' "action".
+bool WriteSelectability(std::string* error) {
+  HKEY key = 0;
+  LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kItemKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot create the Today item key", rc);
+  bool ok = SetDword(key, u"Selectability", 2);  // the first "action" is not 0
+  LONG closed = RegCloseKey(key);
+  if (ok && closed != ERROR_SUCCESS) return Fail(error, "cannot write the Today item key", closed);
+  if (!ok) return Fail(error, "cannot write the Today item key", LONG(ERROR_CANTWRITE));
   return true;
+}
+
+// A folder no meter has started on yet: its item key names no library.
+bool IsFirstStart() {
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kItemKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  bool first = !HasValue(key, u"DLL");
+  RegCloseKey(key);
+  return first;
+}
+
+// The first settings, each only where the value is missing: what a user
+// set before the first start (`norvane config set`) stays.
+bool WriteFirstSettings(const std::u16string& entry, std::string* error) {
+  HKEY key = 0;
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot create the settings key", rc);
+  bool action = !HasValue(key, u"action");
+  if (!entry.empty() && !HasValue(key, kConnectValueName)) rc = SetConnect(key, entry);
+  if (rc == ERROR_SUCCESS && action && !SetDword(key, u"action", kFirstAction)) rc = LONG(ERROR_CANTWRITE);
+  if (rc == ERROR_SUCCESS && !HasValue(key, kNotifyValue) && !SetDword(key, kNotifyValue, 1))
+    rc = LONG(ERROR_CANTWRITE);
+  LONG closed = RegCloseKey(key);  // the values are written here
+  if (rc == ERROR_SUCCESS) rc = closed;
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot write the first settings", rc);
+  return !action || WriteSelectability(error);
 }
 
 }  // namespace
@@ -79,8 +108,9 @@ bool ProvisionDevice(const ProvisionOptions& options, std::string* error) {
   // The folders may exist already (the device makes them at boot).
   CreateDirectoryW(u"\\windows", nullptr);
   CreateDirectoryW(u"\\My Documents", nullptr);
+  bool first = options.firstSettings && IsFirstStart();
   if (!WriteItemKey(options, error)) return false;
-  if (!options.firstEntry.empty() && !WriteFirstEntry(options.firstEntry, error)) return false;
+  if (first && !WriteFirstSettings(options.firstEntry, error)) return false;
   return true;
 }
 

@@ -143,6 +143,7 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
   }
   provision.libraryPath = std::u16string(library.begin(), library.end());
   if (!options.simulated) {
+    provision.firstSettings = true;
     std::string iface = today::DefaultRouteInterface("/proc/net/route");
     provision.firstEntry = std::u16string(iface.begin(), iface.end());
   }

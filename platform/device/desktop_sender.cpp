@@ -74,7 +74,9 @@ bool SendThroughLibNotify(const DesktopNotice& notice) {
   void* n = lib->create(notice.title.c_str(), notice.text.c_str(),
                         notice.warning ? "dialog-warning" : "dialog-information");
   if (!n) return false;
-  lib->setUrgency(n, 1);  // normal: the bubble expires as the desktop's own do
+  // A warning (a limit reached) is critical: it stays until it is seen.
+  // Other bubbles are normal and expire as the desktop's own do.
+  lib->setUrgency(n, notice.warning ? 2 : 1);
   GlibError* error = nullptr;
   bool shown = lib->show(n, &error) != 0;
   if (error) {

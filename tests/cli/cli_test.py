@@ -124,6 +124,40 @@ def case_config(root):
     run([TODAY, "--headless", "--once", "--root", fresh])  # the real device provisions "connect"
     if norvane(fresh, "config", "get", "connect").stdout.strip() != "wwan9":
         fail("the first start replaced the watched interface set before it")
+    # The real device's first start makes the item selectable (the action
+    # key changes the view) and turns the limit notices on, where the user
+    # set nothing; the simulated device keeps the phone's defaults, and a
+    # later start changes nothing the user set.
+    first_settings = [
+        ([], None, {"action": "view", "notify": "on"}, True),
+        (["--simulated"], None, {"action": "none", "notify": "off"}, False),
+        ([], ("action", "menu"), {"action": "menu", "notify": "on"}, True),
+    ]
+    def in_effect(folder, names):  # from `config list`: a default is shown in parentheses
+        values = {}
+        for line in norvane(folder, "config", "list").stdout.splitlines():
+            words = line.split()
+            if words and words[0] in names:
+                values[words[0]] = words[1].strip("()")
+        return values
+    for i, (device, before, expected, selectable) in enumerate(first_settings):
+        folder = os.path.join(root, "first%d" % i)
+        if before:
+            norvane(folder, "config", "set", *before)
+        run([TODAY, "--headless", "--once", "--root", folder] + device)
+        got = in_effect(folder, expected)
+        if got != expected:
+            fail("first start %r %r: %r, expected %r" % (device, before, got, expected))
+        with open(os.path.join(folder, "registry", "HKEY_LOCAL_MACHINE.reg"), encoding="utf-8") as f:
+            machine = f.read().lower()
+        if selectable != ('"selectability"=dword:00000002' in machine):
+            fail("first start %r %r: Selectability in %r" % (device, before, machine))
+    again = os.path.join(root, "first0")
+    norvane(again, "config", "set", "notify", "off")
+    norvane(again, "config", "set", "action", "none")
+    run([TODAY, "--headless", "--once", "--root", again])
+    if in_effect(again, ("action", "notify")) != {"action": "none", "notify": "off"}:
+        fail("a later start changed the user's action or notify")
 
 
 def write_log(root):

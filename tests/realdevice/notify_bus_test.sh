@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Limit notices on the real device, through a private session bus: with a
-# day limit of 10.00, "warnat" 80 and 8.00 spent today, norvane-today sends
-# one notice "Day limit: 80% used" to the freedesktop notification service
-# (a small server of the tests, on a bus of dbus-run-session's own, so no
-# real desktop ever sees it), however many times it paints; with 10.00 spent
-# it sends one "Day limit reached". Without a session bus it sends nothing
-# and runs on.
+# Limit notices on the real device, through a private session bus: its first
+# start turns "notify" on; with a day limit of 10.00, "warnat" 80 and 8.29
+# spent today, norvane-today sends one notice "Day limit: 82% used" (the
+# share used) of normal urgency to the freedesktop notification service (a
+# small server of the tests, on a bus of dbus-run-session's own, so no real
+# desktop ever sees it), however many times it paints; with 10.00 spent it
+# sends one "Day limit reached", of critical urgency. With "notify" off it
+# sends nothing. Without a session bus it sends nothing and runs on.
 # Exit 77 (skipped) where dbus-run-session, libnotify or the server is missing.
 # Usage: notify_bus_test.sh PATH_TO_norvane-today PATH_TO_notify_server
 set -u
@@ -57,19 +58,26 @@ SESSION
   timeout 60 dbus-run-session -- bash "$work/session.sh" >"$work/bus.log" 2>&1
 }
 
-run 800 "$work/warn.log" || fail "norvane-today on the private bus failed"
+run 829 "$work/warn.log" || fail "norvane-today on the private bus failed"
 [ "$(date +%s)" ] && [ "$(today_code)" = "$day" ] || skip "the date changed during the test"
 n="$(grep -c '^notify ' "$work/warn.log")"
-[ "$n" = 1 ] || fail "expected one notice at 80%, the server saw $n"
-grep -qx 'notify norvane-today|Norvane|Day limit: 80% used|1' "$work/warn.log" ||
-  fail "the notice at 80% is not \"Day limit: 80% used\" from norvane-today"
+[ "$n" = 1 ] || fail "expected one notice at 82.9%, the server saw $n"
+grep -qx 'notify norvane-today|Norvane|Day limit: 82% used|1' "$work/warn.log" ||
+  fail "the notice at 82.9% is not \"Day limit: 82% used\" of normal urgency from norvane-today"
 [ "$(wc -l <"$work/today.log")" -ge 12 ] || fail "norvane-today did not paint 12 times"
 
 run 1000 "$work/reached.log" || fail "norvane-today on the private bus failed (limit reached)"
 n="$(grep -c '^notify ' "$work/reached.log")"
 [ "$n" = 1 ] || fail "expected one notice at the limit, the server saw $n"
-grep -qx 'notify norvane-today|Norvane|Day limit reached|1' "$work/reached.log" ||
-  fail "the notice at the limit is not \"Day limit reached\""
+grep -qx 'notify norvane-today|Norvane|Day limit reached|2' "$work/reached.log" ||
+  fail "the notice at the limit is not \"Day limit reached\" of critical urgency"
+
+grep -qix '"notify"=dword:00000001' "$hive" || fail "the first start did not turn notify on"
+sed -i 's/^"notify"=dword:00000001$/"notify"=dword:00000000/I' "$hive"
+run 1000 "$work/off.log" || fail "norvane-today on the private bus failed (notify off)"
+n="$(grep -c '^notify ' "$work/off.log")"
+[ "$n" = 0 ] || fail "with notify off, the server saw $n notices"
+sed -i 's/^"notify"=dword:00000000$/"notify"=dword:00000001/I' "$hive"
 
 # No session bus: nothing is sent (the debug output says so) and the run is
 # as ever.

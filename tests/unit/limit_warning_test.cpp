@@ -31,6 +31,20 @@ TEST(LimitShare, Levels) {
   for (auto c : cases) EXPECT_EQ(LimitShareLevel(c.measure, c.limit, c.warnAt), c.level) << c.name;
 }
 
+TEST(LimitShare, UsedPercentIsTheShareUsedCutToWholePercent) {
+  struct { const char* name; int64_t measure; uint32_t limit; int32_t percent; } cases[] = {
+      {"59.8% is 59, not the warning share", 598, 1000, 59},
+      {"exactly 80%", 800, 1000, 80},
+      {"99.9% is still short of the limit", 999, 1000, 99},
+      {"a large traffic limit", 0xFFFFFFFFll / 2, 0xFFFFFFFFu, 49},
+      {"at the limit is never told as a share", 1000, 1000, 99},
+      {"nothing used", 0, 1000, 0},
+      {"a negative measure", -5, 1000, 0},
+      {"no limit", 5, 0, 0},
+  };
+  for (auto c : cases) EXPECT_EQ(UsedPercent(c.measure, c.limit), c.percent) << c.name;
+}
+
 TEST(LimitShare, Texts) {
   WCHAR text[64];
   WarningText(0, 80, text, 64);
@@ -61,16 +75,17 @@ class LimitNotices : public SimDeviceTest {
 TEST_F(LimitNotices, OncePerLevelUntilTheShareFalls) {
   using Texts = std::vector<std::u16string>;
   MeterStateRecord& m = rec;
+  m.notify = 1;
   m.warnat = 80;
   m.DayLimit = 1000;  // 10.00
   m.TotalLimit = 2 * 1048576;
   m.DayCost = 700;
   NotifyLimitShares(rec, 7);
   EXPECT_EQ(Told(), Texts{});
-  m.DayCost = 850;
+  m.DayCost = 858;  // the share used is told, not the warning share
   NotifyLimitShares(rec, 7);
   NotifyLimitShares(rec, 7);
-  EXPECT_EQ(Told(), Texts{u"Day limit: 80% used"});
+  EXPECT_EQ(Told(), Texts{u"Day limit: 85% used"});
   m.DayCost = 1000;
   m.TotalIn = 2048;  // the total reaches its limit at the same paint
   NotifyLimitShares(rec, 7);
@@ -91,10 +106,32 @@ TEST_F(LimitNotices, OncePerLevelUntilTheShareFalls) {
   NotifyLimitShares(rec, 7);
   m.DayCost = 900;
   NotifyLimitShares(rec, 7);
-  EXPECT_EQ(Told(), Texts{u"Day limit: 80% used"});
+  EXPECT_EQ(Told(), Texts{u"Day limit: 81% used"});  // 9.00 of 11.00
+}
+
+// Without "notify" (the phone's way) no limit is ever told, reached or
+// not, with or without a warning share; turned on, a share still up is
+// told then.
+TEST_F(LimitNotices, NothingIsToldWithoutNotify) {
+  using Texts = std::vector<std::u16string>;
+  MeterStateRecord& m = rec;
+  m.DayLimit = 1000;
+  m.MonthLimit = 1000;
+  m.DayCost = 1000;
+  m.MonthCost = 900;
+  for (int32_t warnAt : {0, 80}) {
+    m.warnat = warnAt;
+    NotifyLimitShares(rec, 7);
+    EXPECT_EQ(Told(), Texts{}) << "warnat " << warnAt;
+    EXPECT_EQ(m.LimitTold[0], 0) << "warnat " << warnAt;
+  }
+  m.notify = 1;
+  NotifyLimitShares(rec, 7);
+  EXPECT_EQ(Told(), (Texts{u"Day limit reached", u"Month limit: 90% used"}));
 }
 
 TEST_F(LimitNotices, TheBubbleRecord) {
+  rec.notify = 1;
   rec.MonthLimit = 500;
   rec.MonthCost = 500;
   NotifyLimitShares(rec, 42);

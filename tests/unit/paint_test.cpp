@@ -293,6 +293,7 @@ TEST_F(PaintTest, PaintingPaintsAndTheTickDriverActsAfterIt) {
     const char16_t entry[] = u"GPRS";
     std::copy(std::begin(entry), std::end(entry), rec.connect);
     rec.Disconnect = 1;
+    rec.notify = 1;  // limit notices on
     rec.DayLimit = 500;  // money: 5.00
     rec.DayCost = 600;
     rec.IconOnline = rec.IconOffline = rec.IconAlarm = alarmIcon;

@@ -9,7 +9,7 @@
 #include "ce/types.h"
 
 #define SHBF_ICONINFORMATION 0x0000u  // an information bubble
-#define SHBF_ICONWARNING 0x0001u      // a warning bubble (the desktop may stress it)
+#define SHBF_ICONWARNING 0x0001u      // a warning bubble (the real device sends it as critical)
 #define SHBF_VALIDFLAGS 0x0001u
 // The longest title and text, in UTF-16 units without the terminator.
 #define SHBUBBLE_MAXTITLE 63
