@@ -16,9 +16,12 @@
 
 namespace today {
 
-// The host's colours: dark text on a light watermark, a blue highlight.
+// The host's colours: dark text on a light watermark, a light blue
+// highlight. The item draws its text in the host's text colour on the
+// highlight too (it asks for no highlighted text colour), so the highlight
+// is light enough for the dark text to read on it.
 constexpr COLORREF kTextColor = RGB(0x10, 0x10, 0x20);
-constexpr COLORREF kHighlightColor = RGB(0x1E, 0x5A, 0xC8);
+constexpr COLORREF kHighlightColor = RGB(0xC4, 0xD8, 0xF6);
 constexpr COLORREF kHighlightTextColor = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kWatermarkColor = RGB(0xF2, 0xF5, 0xFA);
 constexpr COLORREF kTitleBarColor = RGB(0x1C, 0x3A, 0x70);

@@ -124,8 +124,8 @@ for ((k = 0; k <= last; ++k)); do
   right="${px[2 * k]:-}" middle="${px[2 * k + 1]:-}"
   case "$right/$middle" in
     F2F5FA/F2F5FA) state=U ;;
-    1E5AC8/F2F5FA) state=S ;;
-    1E5AC8/FFFFFF) state=M ;;
+    C4D8F6/F2F5FA) state=S ;;
+    C4D8F6/FFFFFF) state=M ;;
     FFFFFF/*) state=D ;;
     *) state="?($right/$middle)" ;;
   esac
