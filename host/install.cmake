@@ -44,5 +44,7 @@ install(CODE "
                  \"${CMAKE_CURRENT_BINARY_DIR}/norvane.service\" @ONLY)
   configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/today/norvane@.service.in\"
                  \"${CMAKE_CURRENT_BINARY_DIR}/norvane@.service\" @ONLY)")
+# share/systemd/user under the prefix is where systemd looks for user
+# units, with ~/.local as the prefix too.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/norvane.service ${CMAKE_CURRENT_BINARY_DIR}/norvane@.service
-  DESTINATION lib/systemd/user)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/systemd/user)

@@ -160,7 +160,7 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
       return false;
     }
   }
-  figures::ConfigureTodayOutput({!g_windowed, options.json, options.metricsDir, g_connection});
+  figures::ConfigureTodayOutput({!g_windowed && !options.quiet, options.json, options.metricsDir, g_connection});
   today::ScreenOptions screen;
   screen.clockTimer = !options.simulated;
   screen.onItemPaint = PrintPaint;

@@ -18,6 +18,8 @@ const char kTodayUsage[] =
     "                      (the default when there is no display)\n"
     "  --format FORMAT     headless output: text (the item's line, the default) or\n"
     "                      json (one status-bar object per paint; implies --headless)\n"
+    "  --quiet             headless, without a line per paint: only the notices, on\n"
+    "                      standard error (for a service's journal)\n"
     "  --metrics-dir DIR   write norvane.prom (Prometheus text format) into DIR at\n"
     "                      every counter save\n"
     "  --root DIR          device folder (default $XDG_DATA_HOME/norvane/device,\n"
@@ -55,6 +57,7 @@ void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
   app.add_flag("--help,-h", o->help);
   app.add_flag("--version", o->version);
   app.add_flag("--headless", o->headless);
+  app.add_flag("--quiet", o->quiet);
   app.add_flag("--simulated", o->simulated);
   app.add_flag("--debug", o->debug);
   app.add_flag("--once", *once);
@@ -115,7 +118,11 @@ bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std
     return false;
   }
   o->json = raw.format == "json";
-  if (o->json) o->headless = true;  // the objects are for a status bar, not beside a window
+  if (o->quiet && given("--format")) {
+    *error = "--quiet prints no lines, so it takes no --format";
+    return false;
+  }
+  if (o->json || o->quiet) o->headless = true;  // the objects are for a status bar, not beside a window
   if (given("--metrics-dir") && raw.metrics.empty()) {
     *error = "--metrics-dir needs a folder";
     return false;

@@ -22,6 +22,7 @@ struct TodayOptions {
   int zoom = 0;              // window: screen pixels are zoom x zoom window pixels (1 to 8); 0: fit the display
   std::string replay;        // window: a file of timed window events to play (tests)
   bool json = false;         // headless: one status-bar JSON object per paint (--format json)
+  bool quiet = false;        // headless, and no line per paint: only the notices (standard error)
   std::string metricsDir;    // write the metrics text file here at every counter save
 };
 

@@ -430,6 +430,7 @@ def case_today_options(root):
         (["--zoom=9"], 2, '--zoom needs a whole number from 1 to 8, not "9"'),
         (["--zoom", "9"], 2, '--zoom needs a whole number from 1 to 8, not "9"'),
         (["--format=xml"], 2, '--format is text or json, not "xml"'),
+        (["--quiet", "--format", "json"], 2, "--quiet prints no lines, so it takes no --format"),
         (["--bogus"], 2, 'unknown option "--bogus"'),
         (["--simulated", "--headless", "--once", "--screen=480x640", "--root=" + root], 0, ""),
     ]
@@ -439,6 +440,12 @@ def case_today_options(root):
             fail("norvane-today %s: exit %d, %r" % (args, p.returncode, p.stderr))
     if os.path.exists(os.path.join(root, "--headless")):
         fail("--root --headless made a folder named --headless")
+    # --quiet: no line per paint, the notices still on standard error.
+    quiet = os.path.join(root, "quiet")
+    norvane(quiet, "config", "set", "connect", "nv-missing0")
+    p = run([TODAY, "--quiet", "--once", "--root", quiet])
+    if p.stdout != "" or "the watched interface \"nv-missing0\" does not exist" not in p.stderr:
+        fail("norvane-today --quiet: stdout %r, stderr %r" % (p.stdout, p.stderr))
     sim = subprocess.run([TODAY.replace("norvane-today", "norvane-sim"), "--root", "--library", "x.scn"],
                          capture_output=True, text=True, timeout=30, cwd=root)
     if sim.returncode != 2 or "--root needs a value" not in sim.stderr:

@@ -79,19 +79,25 @@ _norvane_today|norvane-today --screen 4|480x640
 _norvane_today|norvane-today --he|--headless --help
 CASES
 fi
-unit="$prefix/lib/systemd/user/norvane.service"
-grep -qx "ExecStart=$prefix/bin/norvane-today --headless" "$unit" || fail "unit ExecStart"
+# The user unit lies where systemd's user manager looks under a prefix
+# (share/systemd/user, ~/.local's included), runs the meter without a line
+# per paint, and waits for no system target.
+unit="$prefix/share/systemd/user/norvane.service"
+[ -f "$unit" ] || fail "no user unit in share/systemd/user"
+grep -qx "ExecStart=$prefix/bin/norvane-today --quiet" "$unit" || fail "unit ExecStart"
+grep -q '^After=network' "$unit" && fail "the user unit waits for a system target"
 grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" || fail "unit ExecReload"
 grep -qx 'Restart=on-failure' "$unit" || fail "unit Restart"
 # The template: one meter a connection, named by the instance; a connection
 # that was never added is not restarted.
-template="$prefix/lib/systemd/user/norvane@.service"
-grep -qx "ExecStart=$prefix/bin/norvane-today --headless --connection %i" "$template" || fail "template ExecStart"
+template="$prefix/share/systemd/user/norvane@.service"
+grep -qx "ExecStart=$prefix/bin/norvane-today --quiet --connection %i" "$template" || fail "template ExecStart"
+grep -q "^After=network" "$template" && fail "the template waits for a system target"
 grep -qx 'RestartPreventExitStatus=2' "$template" || fail "template RestartPreventExitStatus"
 grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$template" || fail "template ExecReload"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify --user "$unit" 2>&1 | grep -i "error" && fail "systemd-analyze verify"
-  instance="$prefix/lib/systemd/user/norvane@lte.service"
+  instance="$prefix/share/systemd/user/norvane@lte.service"
   ln -s norvane@.service "$instance"
   systemd-analyze verify --user "$instance" 2>&1 | grep -i "error" && fail "systemd-analyze verify norvane@lte"
   rm -f "$instance"
