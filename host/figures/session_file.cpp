@@ -155,7 +155,7 @@ namespace {
 // parsing it.
 struct Written {
   std::string path, temp, text;
-  ReplacedFile file;
+  RewrittenFile file;
   bool ok = false;  // `text` is what the file at `path` was given
   int64_t pid = 0;  // the meter `text` names
 };
@@ -168,7 +168,7 @@ Written& Last() {
 
 // True when the file at `path` holds exactly `text`.
 bool Holds(const std::string& path, const std::string& text) {
-  char room[1024];
+  char room[2048];
   if (text.size() >= sizeof room) return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -185,13 +185,14 @@ bool Holds(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error) {
+bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error, bool check) {
   Written& w = Last();
   w.path.assign(root).append("/").append(kSessionFileName);
   w.temp.assign(w.path).append(".tmp");
   SessionFileTextInto(s, &w.text);
   w.pid = s.pid;
-  w.ok = w.file.Write(w.temp, w.path, w.text, error);
+  w.ok = w.file.Write(w.temp, w.path, w.text, check, error);
+  if (w.ok) w.text.assign(w.file.Held());  // with its padding: what the file holds
   return w.ok;
 }
 
@@ -215,7 +216,7 @@ bool ReadRunningSession(const std::string& root, SessionFile* s) {
   pid_t running = today::RunningTodayPid(root);
   std::string text;
   SessionFile r;
-  if (running == 0 || !ReadText(PathOf(root), &text) || !ParseSessionFile(text, &r) || r.pid != running)
+  if (running == 0 || !ReadSettled(PathOf(root), &text) || !ParseSessionFile(text, &r) || r.pid != running)
     return false;
   *s = r;
   return true;

@@ -36,16 +36,19 @@ void SessionFileTextInto(const SessionFile& s, std::string* out);
 // a field missing or of the wrong type).
 bool ParseSessionFile(const std::string& text, SessionFile* s);
 
-// Writes <root>/norvane-session.json through a temporary and a rename, so a
-// reader sees the old file or the new one. False with a reason. It reuses
-// its buffers (one caller thread at a time): no heap for a write that
-// succeeds once one as long has been made.
-bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error);
+// Writes <root>/norvane-session.json: made whole through a temporary and a
+// rename the first time, then rewritten in place at one system call a write
+// (RewrittenFile; with `check`, after making sure it is still the file at
+// its name). False with a reason. It reuses its buffers (one caller thread
+// at a time): no heap for a write that succeeds once one as long has been
+// made.
+bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string* error, bool check = true);
 // Removes the file when it names this process (or cannot be read).
 void RemoveSessionFile(const std::string& root);
 
 // The running session of the norvane-today that runs on `root`: true when
-// the file is whole and names the live process of the pid file.
+// the file is whole (two reads agree) and names the live process of the pid
+// file.
 bool ReadRunningSession(const std::string& root, SessionFile* s);
 
 }  // namespace figures

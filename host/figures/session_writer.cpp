@@ -1,5 +1,5 @@
 // The loaded item's session in the device folder, brought up to date after
-// the paints that follow a counter save.
+// every paint whose figures changed.
 #include "host/figures/session_writer.h"
 
 #include <unistd.h>
@@ -41,12 +41,26 @@ void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {
   to->InSurplus64 = from.InSurplus64, to->RoundSurplus64 = from.RoundSurplus64;
 }
 
-void Write(const ItemApi& api, const MeterStateRecord& item) {
-  static SessionFile s;  // reused: a write costs no heap
-  if (s.name.capacity() < 128) s.name.reserve(128), s.start.reserve(32), s.saved.reserve(32);
+bool SameFigures(const SessionFile& a, const SessionFile& b) {
+  return a.inBytes == b.inBytes && a.outBytes == b.outBytes && a.seconds == b.seconds && a.cents == b.cents &&
+         a.name == b.name && a.start == b.start;
+}
+
+// Writes the session's figures unless they are those written last and the
+// counter file has not been saved since (`saved`: then the file is also
+// checked to be still in its place, one look per save, not per paint).
+void Write(const ItemApi& api, const MeterStateRecord& item, bool saved) {
+  static SessionFile s, last;  // reused: a paint costs no heap
+  if (s.name.capacity() < 128) {
+    s.name.reserve(128), s.start.reserve(32), s.saved.reserve(32);
+    last.name.reserve(128), last.start.reserve(32);
+  }
   SessionOfRecordInto(api, item, &s);
+  if (g_writer.written && !saved && !g_writer.failing && SameFigures(s, last)) return;
   std::string error;
-  if (WriteSessionFile(ce::device::Root(), s, &error)) {
+  if (WriteSessionFile(ce::device::Root(), s, &error, saved || !g_writer.written)) {
+    last.name.assign(s.name), last.start.assign(s.start);
+    last.inBytes = s.inBytes, last.outBytes = s.outBytes, last.seconds = s.seconds, last.cents = s.cents;
     g_writer.written = true;
     g_writer.failing = false;
   } else if (!g_writer.failing) {
@@ -86,7 +100,7 @@ void UpdateSessionFile() {
   if (!api) return;
   const MeterStateRecord& item = *api->ItemRecord();
   if (item.Connected == 1) {
-    if (saved || !g_writer.written) Write(*api, item);
+    Write(*api, item, saved);
   } else if (g_writer.written) {
     RemoveSessionFile(ce::device::Root());
     g_writer.written = false;

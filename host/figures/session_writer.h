@@ -17,10 +17,10 @@ SessionFile SessionOfRecord(const ItemApi& api, const MeterStateRecord& item);
 void SessionOfRecordInto(const ItemApi& api, const MeterStateRecord& item, SessionFile* s);
 
 // After a paint of the item: while the loaded item accounts a session,
-// writes the file at the session's first paint and whenever the counter
-// file has been saved since (the counter file and the session file then
-// tell the same moment, give or take the poll between save and paint);
-// once the session has ended, removes it.
+// writes the file at the session's first paint and whenever its figures
+// changed since the last write (so it is never more than a paint behind
+// the item's line), in place at one system call; once the session has
+// ended, removes it.
 void UpdateSessionFile();
 // Called as a new version of the counter file is put in place (the
 // device's replacement watch): the next UpdateSessionFile writes the file.

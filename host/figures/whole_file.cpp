@@ -116,3 +116,84 @@ bool ReplacedFile::Write(const std::string& temp, const std::string& path, std::
 
 }  // namespace figures
 
+
+namespace figures {
+namespace {
+
+bool ReadOnce(const std::string& path, std::string* text) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  text->clear();
+  char chunk[4096];
+  while (ok && text->size() < (1u << 20)) {  // the meter's files are small
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text->append(chunk, size_t(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+RewrittenFile::~RewrittenFile() { Close(); }
+
+void RewrittenFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool RewrittenFile::Write(const std::string& temp, const std::string& path, std::string_view text, bool check,
+                          std::string* error) {
+  if (path != path_) {
+    Close();
+    path_.assign(path);
+  }
+  if (fd_ >= 0 && check) {
+    // Still the file at its name, of that name alone: else it was removed,
+    // replaced, moved or given a second name, and is made anew.
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != ino_ || st.st_dev != dev_ ||
+        st.st_nlink != 1)
+      Close();
+  }
+  if (fd_ < 0) {
+    ::unlink(temp.c_str());
+    if (!ReplaceWhole(temp, path, text, error)) return false;
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) ino_ = st.st_ino, dev_ = st.st_dev;
+    held_.assign(text);
+    length_ = text.size();
+    return true;
+  }
+  held_.assign(text);
+  if (held_.size() < length_) {
+    size_t at = !held_.empty() && held_.back() == '\n' ? held_.size() - 1 : held_.size();
+    held_.insert(at, length_ - held_.size(), ' ');
+  }
+  if (!PwriteAll(fd_, held_)) {
+    *error = path + ": " + std::strerror(errno ? errno : EIO);
+    held_.clear();
+    return false;
+  }
+  length_ = held_.size();
+  return true;
+}
+
+bool ReadSettled(const std::string& path, std::string* text) {
+  std::string again;
+  if (!ReadOnce(path, text)) return false;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    if (!ReadOnce(path, &again)) return false;
+    if (again == *text) return true;
+    text->swap(again);
+  }
+  return false;
+}
+
+}  // namespace figures

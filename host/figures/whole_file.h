@@ -3,6 +3,8 @@
 // one, never a part.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -42,5 +44,43 @@ class ReplacedFile {
   int spare_ = -1;    // the file at temp_
   bool noExchange_ = false;
 };
+
+}  // namespace figures
+
+namespace figures {
+
+// A small file rewritten in place, again and again, at one system call a
+// write: made whole the first time (ReplaceWhole, so it appears whole), then
+// overwritten from its start, padded with blanks before its last newline to
+// the longest text it has held, so no old byte outlives a shorter text. A
+// reader may meet a write half done, and reads until two reads agree
+// (ReadSettled). With `check`, the file is first made sure to still be the
+// one at `path` (one more call); if it is gone or replaced, it is made anew.
+// Makes no heap allocation once it has held a text as long, unless it fails.
+class RewrittenFile {
+ public:
+  RewrittenFile() = default;
+  RewrittenFile(const RewrittenFile&) = delete;
+  RewrittenFile& operator=(const RewrittenFile&) = delete;
+  ~RewrittenFile();
+
+  bool Write(const std::string& temp, const std::string& path, std::string_view text, bool check,
+             std::string* error);
+  // What the file holds after the last write that succeeded (padded).
+  const std::string& Held() const { return held_; }
+  // Lets go of the file; the file itself stays.
+  void Close();
+
+ private:
+  std::string path_, held_;
+  int fd_ = -1;
+  ino_t ino_ = 0;  // the file fd_ is, as made
+  dev_t dev_ = 0;
+  size_t length_ = 0;  // the file's length: the longest text it has held
+};
+
+// The text of a file that a RewrittenFile may be writing: read until two
+// reads in a row agree. False when it cannot be read (or never settles).
+bool ReadSettled(const std::string& path, std::string* text);
 
 }  // namespace figures

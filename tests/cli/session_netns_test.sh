@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A real session in a network namespace of its own (a veth pair whose peer
 # is in a second one): while norvane-today accounts it, `norvane status`
-# shows its figures from the session file; once the link goes down the
-# session ends and the file goes; a clean stop leaves no file. Exit 77
+# shows its figures from the session file, never behind the meter's line
+# (the file is brought up to date at every paint, not only at the counter
+# saves of every fifth tick); once the link goes down the session ends and
+# the file goes; a clean stop leaves no file. Exit 77
 # (skipped) where namespaces cannot be made.
 # Usage: session_netns_test.sh PATH_TO_norvane PATH_TO_norvane-today
 set -u
@@ -59,6 +61,48 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 running_with_time "$got" || fail "status of the running session: \"$got\", wanted \"True nv0 SECONDS 1\""
+
+# A tick a second (toch 26: a save every fifth second), the line the
+# session's duration (the settings reach the running meter at once): after
+# each line is printed, the session file already holds that paint's seconds
+# or later ones.
+in_a "$norvane" --root "$root" config set custom on || fail "config set custom"
+in_a "$norvane" --root "$root" config set online2 '%CD' || fail "config set online2"
+in_a "$norvane" --root "$root" config set toch 26 || fail "config set toch 26"
+python3 - "$work/today.log" "$file" <<'PY' || fail "the session file fell behind the line"
+import json, re, sys, time
+log, path = sys.argv[1], sys.argv[2]
+
+def settled():  # the file as a reader takes it: two reads that agree
+    for _ in range(50):
+        try:
+            a, b = open(path).read(), open(path).read()
+            if a == b:
+                return json.loads(a)["seconds"]
+        except (OSError, ValueError):
+            pass
+        time.sleep(0.02)
+    sys.exit("the session file could not be read")
+
+checked, seen, deadline = 0, 0, time.time() + 40
+while checked < 8 and time.time() < deadline:
+    lines = open(log).read().split("\n")[:-1]  # whole lines only
+    if len(lines) == seen:
+        time.sleep(0.05)
+        continue
+    seen = len(lines)
+    m = re.fullmatch(r"(\d+)h:(\d+)m:(\d+)s", lines[-1].strip())
+    if not m:
+        continue
+    shown = int(m[1]) * 3600 + int(m[2]) * 60 + int(m[3])
+    held = settled()
+    if held < shown:
+        sys.exit("the line shows %d s, the session file %d s" % (shown, held))
+    checked += 1
+if checked < 8:
+    sys.exit("only %d lines of the session's duration" % checked)
+PY
+in_a "$norvane" --root "$root" config set toch 31 || fail "config set toch 31"
 
 "$ip_tool" -n "$ns_a" link set nv0 down
 for _ in $(seq 100); do

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "core/meter_state.h"
 #include "host/figures/session_file.h"
@@ -167,6 +170,62 @@ TEST(ReplacedFile, ExchangesWithItsSpareAndNeverWritesThroughAnotherName) {
   EXPECT_FALSE(std::filesystem::exists(temp));
   EXPECT_FALSE(file.Write(device.Host("missing") + "/x.tmp", device.Host("missing") + "/x", "y", &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+// A file rewritten in place stays one file (one inode, no temporary left);
+// a shorter text is padded before its newline, so the old text's tail never
+// shows and JSON still parses; a checked write makes the file anew where it
+// was removed, replaced or given a second name, and never writes through
+// that other name.
+TEST(RewrittenFile, RewritesInPlaceAndIsMadeAnewWhereItIsNoLongerItself) {
+  SimDevice device;
+  const std::string path = device.Host("out.json"), temp = path + ".tmp", other = device.Host("other");
+  auto inode = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  RewrittenFile file;
+  std::string error, text;
+  ASSERT_TRUE(file.Write(temp, path, "{\"a\":1000}\n", false, &error)) << error;
+  const ino_t first = inode(path);
+  struct Step {
+    const char* name;
+    std::function<void()> before;  // what happens to the file first
+    bool check;
+    const char* text;
+    const char* held;  // what the file holds after
+    bool sameFile;     // written in place; otherwise made anew at the name
+  } steps[] = {
+      {"a shorter text is padded", [] {}, false, "{\"a\":7}\n", "{\"a\":7}   \n", true},
+      {"a longer one grows the file", [] {}, false, "{\"a\":123456}\n", "{\"a\":123456}\n", true},
+      {"checked, still itself", [] {}, true, "{\"a\":2}\n", "{\"a\":2}     \n", true},
+      {"removed", [&] { std::filesystem::remove(path); }, true, "{\"a\":3}\n", "{\"a\":3}\n", false},
+      {"replaced", [&] { WriteHostFile(other, "foreign"); std::filesystem::rename(other, path); }, true,
+       "{\"a\":4}\n", "{\"a\":4}\n", false},
+      {"a second name", [&] { std::filesystem::create_hard_link(path, other); }, true, "{\"a\":5}\n",
+       "{\"a\":5}\n", false},
+  };
+  ino_t last = first;
+  for (const Step& s : steps) {
+    s.before();
+    std::string before = std::filesystem::exists(other) ? ReadHostFile(other) : "";
+    ASSERT_TRUE(file.Write(temp, path, s.text, s.check, &error)) << s.name << ": " << error;
+    ASSERT_TRUE(ReadSettled(path, &text)) << s.name;
+    EXPECT_EQ(text, s.held) << s.name;
+    EXPECT_EQ(file.Held(), s.held) << s.name;
+    EXPECT_EQ(nlohmann::json::parse(text)["a"], nlohmann::json::parse(s.text)["a"]) << s.name;
+    if (s.sameFile) {
+      EXPECT_EQ(inode(path), last) << s.name;  // (a file made anew may reuse a freed inode number)
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp)) << s.name;
+    if (!before.empty()) {
+      EXPECT_EQ(ReadHostFile(other), before) << s.name << ": written through another name";
+    }
+    last = inode(path);
+  }
+  EXPECT_FALSE(file.Write(device.Host("missing") + "/x.tmp", device.Host("missing") + "/x", "y", true, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  EXPECT_FALSE(ReadSettled(device.Host("missing"), &text));
 }
 
 }  // namespace
