@@ -22,6 +22,7 @@
 #include "host/figures/prometheus.h"
 #include "host/figures/session_file.h"
 #include "host/figures/waybar.h"
+#include "host/common/pid_file.h"
 
 namespace cli {
 namespace {
@@ -38,6 +39,7 @@ struct StatusReport {
   figures::Figures figures;
   bool session = false;          // norvane-today's session file was read
   figures::SessionFile sessionFile;
+  std::string saveProblem;       // the running meter's note: its counter saves fail
   int32_t monthStart = 1, warnAt = 0;
   std::string date;              // the forecast's day, "YYYY-MM-DD"
   Forecast forecast;
@@ -88,6 +90,7 @@ bool GatherReport(const std::string& root, const CalendarDay& asked, StatusRepor
   report->forecastFigures = ListForecastFigures(api, report->forecast);
   report->figures.running = SessionRunning(device.root(), report->figures.interface);
   AddSession(api, device.root(), report);
+  report->saveProblem = today::RunningTodayNote(device.root());
   return true;
 }
 
@@ -95,6 +98,8 @@ void PrintText(const StatusReport& r) {
   const figures::Figures& f = r.figures;
   std::printf("Interface: %s (%s)\n", f.interface.empty() ? "none set" : f.interface.c_str(),
               f.running ? "session running" : "no session");
+  if (!r.saveProblem.empty())
+    std::printf("Warning: %s (the figures below are those of the last save that landed)\n", r.saveProblem.c_str());
   if (r.session)
     std::printf("Session since %s, figures as of %s\n", r.sessionFile.start.c_str(), r.sessionFile.saved.c_str());
   std::printf("%s\n", figures::FiguresSummary(f).c_str());
@@ -113,6 +118,7 @@ nlohmann::json ReportJson(const StatusReport& r) {
     s["start"] = r.sessionFile.start;
     s["saved"] = r.sessionFile.saved;
   }
+  doc["save_error"] = r.saveProblem.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.saveProblem);
   doc["monthstart"] = r.monthStart;
   doc["warnat"] = r.warnAt;
   nlohmann::json forecast = ForecastJson(r.forecast, r.forecastFigures);

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,7 +27,8 @@ std::string HolderPid(int fd) {
     ssize_t n = pread(fd, text, sizeof text - 1, 0);
     if (n > 0) {
       std::string pid(text, size_t(n));
-      while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+      pid.erase(std::min(pid.find('\n'), pid.size()));  // a note may follow the pid's line
+      while (!pid.empty() && pid.back() == ' ') pid.pop_back();
       if (!pid.empty()) return pid;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -71,6 +73,16 @@ bool LockDeviceFolder(const std::string& root, std::string* error) {
   }
   g_lockFd = fd;
   return true;
+}
+
+void NoteInLockFile(const std::string& note) {
+  if (g_lockFd < 0) return;
+  std::string text = std::to_string(getpid()) + "\n";
+  if (!note.empty()) text += note + "\n";
+  // Written over the old text, then cut to it: never a moment without the pid.
+  if (pwrite(g_lockFd, text.data(), text.size(), 0) == ssize_t(text.size())) {
+    [[maybe_unused]] int cut = ftruncate(g_lockFd, off_t(text.size()));
+  }
 }
 
 }  // namespace today

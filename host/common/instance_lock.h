@@ -18,4 +18,9 @@ inline constexpr const char* kInstanceLockName = ".norvane.lock";
 // Taking it again in the same process succeeds.
 bool LockDeviceFolder(const std::string& root, std::string* error);
 
+// The holder's note beside its pid in the lock file (one line after it;
+// empty: none), rewritten in place: the pid's first block is the file's
+// own, so it is written on a full disk too. Nothing without the lock.
+void NoteInLockFile(const std::string& note);
+
 }  // namespace today

@@ -37,4 +37,13 @@ pid_t RunningTodayPid(const std::string& root) {
   return IsTodayProcess(pid) ? pid : 0;
 }
 
+std::string RunningTodayNote(const std::string& root) {
+  if (RunningTodayPid(root) == 0) return {};
+  std::ifstream in(root + "/" + kInstanceLockName);
+  std::string pid, note;
+  std::getline(in, pid);
+  std::getline(in, note);
+  return note;
+}
+
 }  // namespace today

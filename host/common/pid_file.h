@@ -13,5 +13,8 @@ namespace today {
 // that process is alive and is a norvane-today; 0 otherwise (no lock file, a
 // stale one left by a crash, a pid reused by another program).
 pid_t RunningTodayPid(const std::string& root);
+// The note the running norvane-today keeps beside its pid (a failing
+// counter save); empty when there is none or no meter runs.
+std::string RunningTodayNote(const std::string& root);
 
 }  // namespace today

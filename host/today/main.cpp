@@ -28,6 +28,7 @@
 #include "host/common/instance_lock.h"
 #include "host/common/item_path.h"
 #include "host/common/provision.h"
+#include "host/common/save_report.h"
 #include "host/common/stop_request.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
@@ -342,6 +343,7 @@ int main(int argc, char** argv) {
   today::StartHistory(device.root, continuing, kSavedUnitBytes);
 
   figures::StartSessionFile();
+  today::WatchCounterSaves(true);
   int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
@@ -349,6 +351,7 @@ int main(int argc, char** argv) {
   figures::EndSessionFile();
   ce::device::WatchReplacement(kCounterFile, nullptr);
   today::EndHistory();
+  today::WatchCounterSaves(false);
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
   ce::device::Shutdown();

@@ -23,16 +23,27 @@ struct FileObject : HandleObject {
   std::mutex mutex;
   int fd;
   bool canRead, canWrite;
+  bool save = false;  // the watched save's temporary (replace_watch.h): failures are reported
   FileObject(int f, bool r, bool w) : fd(f), canRead(r), canWrite(w) {}
   bool Close() override {
     std::lock_guard<std::mutex> lock(mutex);
     if (fd < 0) return true;
     int r = fio::Close(fd);
     fd = -1;
-    if (r != 0) SetLastError(fio::ErrorFromErrno(errno, true));
+    if (r != 0) {
+      DWORD error = fio::ErrorFromErrno(errno, true);
+      if (save) ReportSaveStep(error);
+      SetLastError(error);
+    }
     return r == 0;
   }
 };
+
+// A failed step of a file that the save watch follows.
+DWORD Reported(bool save, DWORD error) {
+  if (save) ReportSaveStep(error);
+  return error;
+}
 
 // An error for a failed open of a folder on the way: a missing or refused
 // folder is ERROR_PATH_NOT_FOUND.
@@ -129,7 +140,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   HostPath rel;
   const char* name = nullptr;
   int dir = -1;
-  if (DWORD e = OpenParent(lpFileName, &rel, &name, &dir); e != ERROR_SUCCESS) return Fail(e), INVALID_HANDLE_VALUE;
+  DWORD parent = OpenParent(lpFileName, &rel, &name, &dir);
+  const bool save = write && IsWatchedSaveTemp(rel.view());
+  if (parent != ERROR_SUCCESS) return Fail(Reported(save, parent)), INVALID_HANDLE_VALUE;
   fio::Close(dir);
   int root = ce::device::internal::RootFd();
   // O_NONBLOCK: opening a FIFO must not wait for its other end.
@@ -154,8 +167,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   }
   if (fd < 0) {
     int err = errno;
-    if (err == EEXIST) return Fail(ERROR_FILE_EXISTS), INVALID_HANDLE_VALUE;
-    return Fail(fio::ErrorFromErrno(err, write)), INVALID_HANDLE_VALUE;
+    if (err == EEXIST) return Fail(Reported(save, ERROR_FILE_EXISTS)), INVALID_HANDLE_VALUE;
+    return Fail(Reported(save, fio::ErrorFromErrno(err, write))), INVALID_HANDLE_VALUE;
   }
   struct stat st{};
   if (fio::Stat(fd, "", &st, AT_EMPTY_PATH) != 0 || !S_ISREG(st.st_mode)) {
@@ -170,10 +183,12 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   if (truncate && !created && fio::Truncate(fd, 0) != 0) {
     int err = errno;
     fio::Close(fd);
-    return Fail(fio::ErrorFromErrno(err, true)), INVALID_HANDLE_VALUE;
+    return Fail(Reported(save, fio::ErrorFromErrno(err, true))), INVALID_HANDLE_VALUE;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  HANDLE h = NewHandle(HandleKind::File, MakeHandleObject<FileObject>(fd, read, write));
+  auto object = MakeHandleObject<FileObject>(fd, read, write);
+  object->save = save;
+  HANDLE h = NewHandle(HandleKind::File, std::move(object));
   if (!h) {
     fio::Close(fd);
     return Fail(ERROR_NOT_ENOUGH_MEMORY), INVALID_HANDLE_VALUE;
@@ -205,7 +220,8 @@ BOOL WriteFile(HANDLE hFile, const void* lpBuffer, DWORD nNumberOfBytesToWrite, 
   std::lock_guard<std::mutex> lock(file->mutex);
   if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE);
   if (!file->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  if (fio::Write(file->fd, lpBuffer, nNumberOfBytesToWrite) < 0) return Fail(fio::ErrorFromErrno(errno, true));
+  if (fio::Write(file->fd, lpBuffer, nNumberOfBytesToWrite) < 0)
+    return Fail(Reported(file->save, fio::ErrorFromErrno(errno, true)));
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
   return TRUE;
 }
@@ -254,7 +270,7 @@ BOOL FlushFileBuffers(HANDLE hFile) {
   if (!file) return Fail(ERROR_INVALID_HANDLE);
   std::lock_guard<std::mutex> lock(file->mutex);
   if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE);
-  if (fio::Fsync(file->fd) != 0) return Fail(fio::ErrorFromErrno(errno, true));
+  if (fio::Fsync(file->fd) != 0) return Fail(Reported(file->save, fio::ErrorFromErrno(errno, true)));
   return TRUE;
 }
 
@@ -305,6 +321,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   }
   fio::Close(oldDir);
   if (!sameFolder) fio::Close(newDir);
+  if (replace && IsWatchedSaveTemp(oldRel.view()) && IsWatchedSaveTarget(newRel.view())) ReportSaveStep(error);
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 

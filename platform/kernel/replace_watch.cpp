@@ -37,7 +37,26 @@ void StampAndTell(int sourceDir, const char* sourceName) {
   g_observer(g_stamp);
 }
 
+std::mutex g_saveMutex;
+std::string g_saveTargetRel, g_saveTempRel;        // guarded by g_saveMutex
+std::function<void(DWORD)> g_saveOutcome;          // guarded by g_saveMutex
+
 }  // namespace
+
+bool IsWatchedSaveTemp(std::string_view rel) {
+  std::lock_guard<std::mutex> lock(g_saveMutex);
+  return g_saveOutcome && rel == g_saveTempRel;
+}
+
+bool IsWatchedSaveTarget(std::string_view rel) {
+  std::lock_guard<std::mutex> lock(g_saveMutex);
+  return g_saveOutcome && rel == g_saveTargetRel;
+}
+
+void ReportSaveStep(DWORD error) {
+  std::lock_guard<std::mutex> lock(g_saveMutex);
+  if (g_saveOutcome) g_saveOutcome(error);
+}
 
 void BeforeReplacement(std::string_view targetRel, int sourceDir, const char* sourceName) {
   std::lock_guard<std::mutex> lock(g_watchMutex);
@@ -64,6 +83,15 @@ void WatchReplacement(const std::u16string& target, std::function<void(const std
   ce::kernel::g_watchedRel = rel;
   ce::kernel::g_observer = std::move(observer);
   ce::kernel::g_stamp.reserve(96);
+}
+
+void WatchSaveOutcome(const std::u16string& target, const std::u16string& temp, std::function<void(DWORD error)> outcome) {
+  std::string targetRel, tempRel;
+  if (!internal::ResolvePhonePath(target, &targetRel) || !internal::ResolvePhonePath(temp, &tempRel)) outcome = nullptr;
+  std::lock_guard<std::mutex> lock(ce::kernel::g_saveMutex);
+  ce::kernel::g_saveTargetRel = targetRel;
+  ce::kernel::g_saveTempRel = tempRel;
+  ce::kernel::g_saveOutcome = std::move(outcome);
 }
 
 std::string FileStamp(const std::u16string& phonePath) {

@@ -4,7 +4,15 @@
 
 #include <string_view>
 
+#include "ce/types.h"
+
 namespace ce::kernel {
+
+// The save-outcome watch (ce::device::WatchSaveOutcome): whether a relative
+// host path is the watched temporary or target, and the report of a step.
+bool IsWatchedSaveTemp(std::string_view rel);
+bool IsWatchedSaveTarget(std::string_view rel);
+void ReportSaveStep(DWORD error);
 
 // Called by MoveFileExW before it renames `sourceName` (in the open folder
 // `sourceDir`) over the relative host path `targetRel`.

@@ -1,17 +1,22 @@
 // The watch on one file's replacement: the observer hears of each new
 // version just before it lands, with the stamp the file will then have;
-// other files and removed watches are not heard of.
+// other files and removed watches are not heard of. The watch on a save's
+// outcome hears each failed step and each save that lands.
 #include <gtest/gtest.h>
 
 // Before ce/files.h: its stream functions share names with the C library's.
 #include <cstdio>
 #include <cwchar>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "ce/device.h"
 #include "ce/files.h"
+#include "core/counters.h"
+#include "core/meter_state.h"
 #include "platform/kernel/atomic_file.h"
 #include "support/device_fixture.h"
 
@@ -62,3 +67,40 @@ TEST_F(ReplaceWatch, EachVersionIsHeardOfBeforeItLandsWithTheStampItThenHas) {
 }
 
 }  // namespace
+
+// The outcome of the counter saves: every way a save can fail on a full or
+// failing disk is heard, with its error, and the next save that lands is
+// heard as a success; other files' failures and successes are not heard.
+TEST_F(ReplaceWatch, TheSavesOutcomeIsHeardWhereverTheSaveFails) {
+  MeterStateRecord rec;
+  std::vector<DWORD> heard;
+  ce::device::WatchSaveOutcome(u"\\windows\\nv.need", u"\\windows\\nv.need.tmp",
+                               [&](DWORD error) { heard.push_back(error); });
+  struct { const char* name; ce::sim::FileOp op; int error; DWORD want; } cases[] = {
+      {"the temporary cannot be made", ce::sim::FileOp::Open, ENOSPC, ERROR_DISK_FULL},
+      {"a write finds the disk full", ce::sim::FileOp::Write, ENOSPC, ERROR_DISK_FULL},
+      {"the sync fails", ce::sim::FileOp::Fsync, EIO, ERROR_WRITE_FAULT},
+      {"the rename is refused", ce::sim::FileOp::Rename, EROFS, ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : cases) {
+    heard.clear();
+    ce::sim::FailFileOp(c.op, 1, c.error, true);
+    SaveCounters(rec);
+    ce::sim::ClearFileFaults();
+    ASSERT_FALSE(heard.empty()) << c.name;
+    EXPECT_EQ(heard.front(), c.want) << c.name;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), DWORD(ERROR_SUCCESS)), 0) << c.name;
+    heard.clear();
+    SaveCounters(rec);
+    EXPECT_EQ(heard, std::vector<DWORD>{ERROR_SUCCESS}) << c.name << ": the next save";
+  }
+  heard.clear();
+  ce::sim::FailFileOp(ce::sim::FileOp::Write, 1, ENOSPC, true);
+  WriteVersion(u"\\windows\\other.tmp", u"\\windows\\other", u"1");  // its failure is another file's
+  ce::sim::ClearFileFaults();
+  ASSERT_TRUE(WriteVersion(u"\\windows\\other.tmp", u"\\windows\\other", u"2"));
+  EXPECT_TRUE(heard.empty());
+  ce::device::WatchSaveOutcome(u"\\windows\\nv.need", u"\\windows\\nv.need.tmp", nullptr);
+  SaveCounters(rec);
+  EXPECT_TRUE(heard.empty());
+}

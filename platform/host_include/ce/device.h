@@ -40,6 +40,14 @@ bool MapPath(const std::u16string& phonePath, std::string* hostPath);
 // path), with the stamp of that version, so state kept beside the file can
 // name the version it goes with. One watch at a time; null ends it.
 void WatchReplacement(const std::u16string& target, std::function<void(const std::string& stamp)> observer);
+// Watches the outcome of the saves of `target` made by writing `temp` (phone
+// paths) and renaming it over `target`: `outcome` hears the Windows error of
+// each step that fails (making, writing, syncing or closing the temporary,
+// the rename and its folder's sync), and ERROR_SUCCESS once a rename has put
+// a new version in place. It runs on the saving thread, inside the file
+// call: it must make no file call of the device. One watch at a time; null
+// ends it.
+void WatchSaveOutcome(const std::u16string& target, const std::u16string& temp, std::function<void(DWORD error)> outcome);
 // The stamp of the file at a phone path as it is now (device, inode, size,
 // modification time; a rename keeps it); "" when it is not a regular file.
 std::string FileStamp(const std::u16string& phonePath);
