@@ -12,7 +12,7 @@ _norvane_today() {
     --ticks) return ;;
     --connection) COMPREPLY=($(compgen -W "$(norvane connection list --names 2>/dev/null)" -- "$cur")); return ;;
   esac
-  COMPREPLY=($(compgen -W "--headless --format --metrics-dir --root --connection --screen --zoom --replay --simulated
+  COMPREPLY=($(compgen -W "--headless --quiet --format --metrics-dir --root --connection --screen --zoom --replay --simulated
     --debug --once --ticks --library --version --help" -- "$cur"))
 }
 complete -F _norvane_today norvane-today

@@ -77,6 +77,8 @@ _norvane|norvane status --r|--root
 _norvane_today|norvane-today --format |text json
 _norvane_today|norvane-today --screen 4|480x640
 _norvane_today|norvane-today --he|--headless --help
+_norvane_today|norvane-today --q|--quiet
+_norvane|norvane config set notify |off on
 CASES
 fi
 # The user unit lies where systemd's user manager looks under a prefix
