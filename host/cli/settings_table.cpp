@@ -82,7 +82,6 @@ const Setting* FindSetting(std::string_view name) {
   return nullptr;
 }
 
-std::span<const char* const> ColourNames() { return kColours; }
 
 const char* InitialValue(const Setting& s) {
   static const struct {

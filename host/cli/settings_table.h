@@ -35,7 +35,5 @@ const Setting* FindSetting(std::string_view name);
 // What the item uses while the setting is not stored, as `config list`
 // shows it: "14", "off", "" ...
 const char* InitialValue(const Setting& s);
-// The palette's names by index (System, Black, ...).
-std::span<const char* const> ColourNames();
 
 }  // namespace cli
