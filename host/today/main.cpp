@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -51,6 +53,23 @@ std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
 bool g_windowed = false;  // the desktop window shows the screen: no text lines
 std::string g_connection;  // the metered connection's name, for the metrics
+
+// The device this run is on, chosen once from --simulated: every difference
+// between the simulated and the real device is one of these, and nothing
+// else asks which device it is.
+struct DeviceChoice {
+  ce::device::Kind kind;
+  const char* noWindow;  // why the desktop window cannot be had; null: it can
+  bool clockTimer;       // the title bar's time follows the machine's clock
+  // The device folder when none is given; *temporary: removed at the end.
+  bool (*defaultFolder)(std::string* root, bool* temporary, std::string* error);
+  void (*firstStart)(today::ProvisionOptions* provision);  // what a first start provisions
+  // Installs the network services; true when a running session's counts
+  // go on from the last save.
+  bool (*startNetwork)(const std::string& root);
+  int (*run)(const today::TodayOptions& options);  // runs until a stop; the exit status
+};
+const DeviceChoice* g_device = nullptr;
 
 // The watched entry as the settings store holds it, for the Linux backend's
 // connect requests: "connect" (UTF-16LE, whole field) under the settings key.
@@ -143,11 +162,7 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
     return false;
   }
   provision.libraryPath = std::u16string(library.begin(), library.end());
-  if (!options.simulated) {
-    provision.firstSettings = true;
-    std::string iface = today::DefaultRouteInterface("/proc/net/route");
-    provision.firstEntry = std::u16string(iface.begin(), iface.end());
-  }
+  g_device->firstStart(&provision);
   if (!today::ProvisionDevice(provision, error)) {
     *error += today::WhyNotWritable(ce::device::Root() + "/registry");
     return false;
@@ -163,7 +178,7 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
   }
   figures::ConfigureTodayOutput({!g_windowed && !options.quiet, options.json, options.metricsDir, g_connection});
   today::ScreenOptions screen;
-  screen.clockTimer = !options.simulated;
+  screen.clockTimer = g_device->clockTimer;
   screen.onItemPaint = PrintPaint;
   if (!today::OpenTodayScreen(screen, error)) return false;
   if (!today::LoadItem(error)) {
@@ -257,6 +272,50 @@ int ConnectionRoot(const std::string& name, std::string* root) {
   return 0;
 }
 
+// The real device's first start: the first settings, and the interface of
+// the default route as the watched entry.
+void RealFirstStart(today::ProvisionOptions* provision) {
+  provision->firstSettings = true;
+  std::string iface = today::DefaultRouteInterface("/proc/net/route");
+  provision->firstEntry = std::u16string(iface.begin(), iface.end());
+}
+
+bool RealFolder(std::string* root, bool* temporary, std::string* error) {
+  *temporary = false;
+  return today::DefaultDeviceFolder(root, error);
+}
+
+// Trying things out on the simulated device must not touch the real
+// device's folder: it runs in a temporary one.
+bool TemporaryFolder(std::string* root, bool* temporary, std::string* error) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "norvane-today-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    *error = std::string("cannot make a temporary device folder: ") + std::strerror(errno);
+    return false;
+  }
+  *root = pattern;
+  *temporary = true;
+  return true;
+}
+
+bool StartScriptedNetwork(const std::string&) {
+  ce::net::InstallScripted();
+  // The history, metrics and session file follow each new counter file.
+  ce::device::WatchReplacement(kCounterFile, [](const std::string&) {
+    today::SaveHistory();
+    figures::OnCountersReplaced();
+  });
+  return false;
+}
+
+const DeviceChoice kRealDevice = {
+    ce::device::Kind::Real, nullptr, true, RealFolder, RealFirstStart, StartLinuxNetwork, RunReal,
+};
+const DeviceChoice kSimulatedDevice = {
+    ce::device::Kind::Simulated, "the simulated device does not have", false, TemporaryFolder,
+    [](today::ProvisionOptions*) {}, StartScriptedNetwork, RunSimulated,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,7 +333,8 @@ int main(int argc, char** argv) {
     std::puts("norvane-today " NORVANE_VERSION);
     return 0;
   }
-  if (!today::CheckWindowOptions(options, &error)) {
+  g_device = options.simulated ? &kSimulatedDevice : &kRealDevice;
+  if (!today::CheckWindowOptions(options, g_device->noWindow, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n(try norvane-today --help)\n", error.c_str());
     return 2;
   }
@@ -290,27 +350,17 @@ int main(int argc, char** argv) {
   // meter in order, never a signal that ends it unsaved.
   signal(SIGPIPE, SIG_IGN);
 
-  std::string tempRoot;
+  bool temporaryRoot = false;
   ce::device::Options device;
-  device.kind = options.simulated ? ce::device::Kind::Simulated : ce::device::Kind::Real;
+  device.kind = g_device->kind;
   device.debugToStderr = options.debug;
   device.root = options.root;
   if (!options.connection.empty()) {
     int rc = ConnectionRoot(options.connection, &device.root);
     if (rc != 0) return rc;
-  } else if (device.root.empty()) {
-    if (options.simulated) {
-      // Trying things out must not touch the real device's folder.
-      std::string pattern = (std::filesystem::temp_directory_path() / "norvane-today-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) {
-        std::perror("norvane-today: cannot make a temporary device folder");
-        return 1;
-      }
-      tempRoot = device.root = pattern;
-    } else if (!today::DefaultDeviceFolder(&device.root, &error)) {
-      std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
-      return 1;
-    }
+  } else if (device.root.empty() && !g_device->defaultFolder(&device.root, &temporaryRoot, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 1;
   }
   g_connection = !options.connection.empty() ? options.connection
                  : options.root.empty()         ? std::string(today::kDefaultConnection)
@@ -329,22 +379,13 @@ int main(int argc, char** argv) {
     watcher.join();
     return 1;
   }
-  bool continuing = false;  // a running session's counts go on from the last save
-  if (options.simulated) {
-    ce::net::InstallScripted();
-    // The history, metrics and session file follow each new counter file.
-    ce::device::WatchReplacement(kCounterFile, [](const std::string&) {
-      today::SaveHistory();
-      figures::OnCountersReplaced();
-    });
-  } else {
-    continuing = StartLinuxNetwork(device.root);
-  }
+  // A running session's counts go on from the last save.
+  bool continuing = g_device->startNetwork(device.root);
   today::StartHistory(device.root, continuing, kSavedUnitBytes);
 
   figures::StartSessionFile();
   today::WatchCounterSaves(true);
-  int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
+  int status = today::StopRequested() ? 0 : g_device->run(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
@@ -355,9 +396,9 @@ int main(int argc, char** argv) {
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
   ce::device::Shutdown();
-  if (!tempRoot.empty()) {
+  if (temporaryRoot) {
     std::error_code ec;
-    std::filesystem::remove_all(tempRoot, ec);
+    std::filesystem::remove_all(device.root, ec);
   }
   return status;
 }

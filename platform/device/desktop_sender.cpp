@@ -65,7 +65,7 @@ LibNotify* LoadLibNotify() {
 // Says why a notice was not shown, where the device puts its debug output.
 void TellNotShown(const std::string& why) {
   std::u16string text;
-  if (ce::kernel::Utf8ToUtf16(why, &text)) ce::config::Config().WriteDebugOutput(text);
+  if (ce::kernel::Utf8ToUtf16(why, &text)) ce::config::Config().EmitDebugOutput(text);
 }
 
 bool SendThroughLibNotify(const DesktopNotice& notice) {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "device/window_loader.h"
+
 #include "ce/sdl_screen.h"
 #include "runtime/device_config.h"
 #include "runtime/scheduler.h"
@@ -41,7 +43,6 @@ std::string LibraryPath() {
 
 const PlatformCalls kPlatformCalls = {
     [] { return ce::sched::NowMs(); },
-    [] { return ce::config::Config().OpensScreenWindow(); },
     [](ce::screen::InputSource source) { ce::screen::SetInputSource(source); },
     // Every wake-up runs under the window system's lock: once it is taken,
     // none is under way and none will start.
@@ -86,10 +87,19 @@ bool DisplayAvailable(std::string* why) {
 
 bool OpenScreen(const ScreenOptions& options, std::string* error) {
   std::string scratch;
-  if (!error) error = &scratch;
-  const WindowCalls* calls = Calls(error);
+  return ce::config::Config().OpenScreenWindow(options, error ? error : &scratch);
+}
+
+}  // namespace ce::sdl
+
+namespace ce::device::internal {
+bool OpenWindowLibraryScreen(const ce::sdl::ScreenOptions& options, std::string* error) {
+  const ce::sdl::WindowCalls* calls = ce::sdl::Calls(error);
   return calls && calls->openScreen(options, error);
 }
+}  // namespace ce::device::internal
+
+namespace ce::sdl {
 
 void CloseScreen() {
   if (const WindowCalls* calls = Loaded()) calls->closeScreen();
