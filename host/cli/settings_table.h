@@ -27,6 +27,7 @@ struct Setting {
   const char* unit;
   const char* meaning;
   const char* const* choices = nullptr;  // Choice: the names by index
+  const char* initial = nullptr;         // the item's value while none is stored; null: the kind's
 };
 
 std::span<const Setting> AllSettings();
