@@ -11,6 +11,7 @@
 #include <string>
 
 #include "device/window_loader.h"
+#include "device/plugin_path.h"
 
 #include "ce/sdl_screen.h"
 #include "runtime/device_config.h"
@@ -30,17 +31,6 @@ bool Named(const char* variable) {
   return value && *value;
 }
 
-// The library's path: beside the file that holds this function.
-std::string LibraryPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) {
-    std::string self = info.dli_fname;
-    size_t slash = self.rfind('/');
-    if (slash != std::string::npos) return self.substr(0, slash + 1) + kWindowLibrary;
-  }
-  return kWindowLibrary;  // the loader's search path
-}
-
 const PlatformCalls kPlatformCalls = {
     [] { return ce::sched::NowMs(); },
     [](ce::screen::InputSource source) { ce::screen::SetInputSource(source); },
@@ -54,7 +44,7 @@ const PlatformCalls kPlatformCalls = {
 const WindowCalls* Calls(std::string* error) {
   std::lock_guard lock(g_loadMutex);
   if (!g_calls && g_loadError.empty()) {
-    void* library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(ce::device::internal::PluginPath(kWindowLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
     auto entry = library ? reinterpret_cast<const WindowCalls* (*)(const PlatformCalls*)>(dlsym(library, kWindowCallsSymbol)) : nullptr;
     if (entry) {
       g_calls = entry(&kPlatformCalls);
