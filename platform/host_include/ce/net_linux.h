@@ -88,7 +88,4 @@ bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::s
 // (0 for another backend): for tests that what is gone is forgotten.
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend);
 
-bool GetLinuxLinkTotals(const std::shared_ptr<Services>& backend, HRASCONN connection,
-                        uint64_t* received, uint64_t* sent);
-
 }  // namespace ce::net
