@@ -44,7 +44,6 @@ const Setting* FindSetting(std::string_view name) {
   return nullptr;
 }
 
-
 const char* InitialValue(const Setting& s) {
   if (s.initial) return s.initial;
   switch (s.kind) {
