@@ -2,23 +2,20 @@
 // lock file (a crash, a reused pid) names nobody.
 #include "host/common/pid_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <fstream>
+#include <sstream>
 
 #include "host/common/instance_lock.h"
 
 namespace today {
 namespace {
-
-pid_t PidInLockFile(const std::string& root) {
-  std::ifstream in(root + "/" + kInstanceLockName);
-  long pid = 0;
-  if (!(in >> pid) || pid <= 0) return 0;
-  return pid_t(pid);
-}
 
 // True when /proc names `pid` a norvane-today (its executable's file name;
 // the kernel keeps 15 characters of it in comm).
@@ -31,6 +28,34 @@ bool IsTodayProcess(pid_t pid) {
 
 }  // namespace
 
+namespace {
+
+// The lock file's text (at most `room` - 1 bytes), read only from a plain
+// file, never blocking nor following a link; empty otherwise.
+std::string LockFileText(const std::string& root) {
+  const std::string path = root + "/" + kInstanceLockName;
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat st{};
+  char text[1024];
+  ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? pread(fd, text, sizeof text, 0) : -1;
+  close(fd);
+  return n > 0 ? std::string(text, size_t(n)) : std::string();
+}
+
+}  // namespace
+
+pid_t PidInLockFile(const std::string& root) {
+  const std::string text = LockFileText(root);
+  const char* begin = text.data();
+  const char* stop = begin + text.size();
+  long pid = 0;
+  auto [end, ec] = std::from_chars(begin, stop, pid);
+  if (ec != std::errc() || end == begin || pid <= 0 || pid > 0x3fffffff) return 0;
+  while (end < stop && *end == ' ') ++end;
+  return end == stop || *end == '\n' ? pid_t(pid) : 0;  // a note may follow the pid's line
+}
+
 pid_t RunningTodayPid(const std::string& root) {
   pid_t pid = PidInLockFile(root);
   if (pid == 0 || (kill(pid, 0) != 0 && errno != EPERM)) return 0;
@@ -39,7 +64,7 @@ pid_t RunningTodayPid(const std::string& root) {
 
 std::string RunningTodayNote(const std::string& root) {
   if (RunningTodayPid(root) == 0) return {};
-  std::ifstream in(root + "/" + kInstanceLockName);
+  std::istringstream in(LockFileText(root));
   std::string pid, note;
   std::getline(in, pid);
   std::getline(in, note);

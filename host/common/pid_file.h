@@ -17,4 +17,8 @@ pid_t RunningTodayPid(const std::string& root);
 // counter save); empty when there is none or no meter runs.
 std::string RunningTodayNote(const std::string& root);
 
+// The pid the lock file of `root` tells (a plain file holding one number);
+// 0 for anything else. Never blocks.
+pid_t PidInLockFile(const std::string& root);
+
 }  // namespace today
