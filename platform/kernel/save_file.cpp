@@ -19,7 +19,7 @@ namespace fio = ce::kernel::fileio;
 // Tries to make the temporary this many times: each try first unlinks what
 // holds its name, so only a writer racing to plant a name again and again
 // can make the replacement fail (and never write through what it plants).
-constexpr int kMakeTries = 3;
+constexpr int kMakeTries = 8;
 
 int ReplaceVia(int dirfd, const char* temp, const char* name, std::string_view bytes, bool durable, bool* replaced,
                int* keep, internal::BeforeRename before, void* context) {
