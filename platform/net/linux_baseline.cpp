@@ -197,7 +197,7 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
 // longer text, a missing file and one that is not a plain file of one name
 // are replaced whole (not durably: a file torn by a power loss reads as
 // malformed and only costs the restored baseline); the next save writes in
-// place.
+// place. The file is never opened through a symlink or a second name.
 bool LinuxServices::WriteBaselineFile(size_t size) {
   if (baselineFd_ < 0) baselineFd_ = ce::save::OpenOwn(AT_FDCWD, options_.baselineFile.c_str(), O_RDWR);
   // Checked at every save: a second name may have been given to it since.
@@ -209,7 +209,12 @@ bool LinuxServices::WriteBaselineFile(size_t size) {
     return ce::save::ReplaceWholeAt(options_.baselineFile.c_str(), {fileBuffer_.data(), size}, false) == 0;
   }
   std::memset(fileBuffer_.data() + size, '\n', size_t(length) - size);
-  return ce::save::RewriteInPlace(baselineFd_, {fileBuffer_.data(), size_t(length)}, false) == 0;
+  if (ce::save::RewriteInPlace(baselineFd_, {fileBuffer_.data(), size_t(length)}, false) == 0) return true;
+  // A write that failed may have landed in part, and half of one save over
+  // half of the other could read as a save: the file is emptied, so that a
+  // start takes up nothing rather than a mix of two.
+  [[maybe_unused]] int cut = ftruncate(baselineFd_, 0);
+  return false;
 }
 
 bool LinuxServices::RestoreBaseline(std::string_view currentTag) {

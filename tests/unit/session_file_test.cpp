@@ -226,6 +226,46 @@ TEST(RewrittenFile, RewritesInPlaceAndIsMadeAnewWhereItIsNoLongerItself) {
   EXPECT_FALSE(file.Write(device.Host("missing") + "/x.tmp", device.Host("missing") + "/x", "y", true, &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   EXPECT_FALSE(ReadSettled(device.Host("missing"), &text));
+
+// Whatever takes the spare's name between two writes (a symlink or a hard
+// link to a file outside, a dangling symlink, a FIFO) is never written
+// through or waited on: the write lands at the file's name, in a file of
+// its own.
+TEST(ReplacedFile, WritesNothingThroughWhatTakesTheSparesName) {
+  SimDevice device;
+  const std::string path = device.Host("out.json"), temp = path + ".tmp", outside = device.Host("outside");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a symlink", [&] { std::filesystem::create_symlink(outside, temp); }},
+      {"a dangling symlink", [&] { std::filesystem::create_symlink(outside + ".made", temp); }},
+      {"a hard link", [&] { std::filesystem::create_hard_link(outside, temp); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(temp.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases)
+    for (bool removedFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (removedFirst ? " after the spare went" : " in the spare's place"));
+      WriteHostFile(outside, "outside");
+      ReplacedFile file;
+      std::string error;
+      ASSERT_TRUE(file.Write(temp, path, "one", &error)) << error;
+      ASSERT_TRUE(file.Write(temp, path, "two", &error)) << error;  // the spare is made
+      std::filesystem::remove(temp);
+      if (removedFirst) {
+        ASSERT_TRUE(file.Write(temp, path, "three", &error)) << error;
+      }
+      std::filesystem::remove(temp);
+      c.plant();
+      ASSERT_TRUE(file.Write(temp, path, "four", &error)) << error;
+      ASSERT_TRUE(file.Write(temp, path, "five", &error)) << error;
+      EXPECT_EQ(ReadHostFile(path), "five");
+      EXPECT_EQ(ReadHostFile(outside), "outside");
+      EXPECT_FALSE(std::filesystem::exists(outside + ".made"));
+      EXPECT_EQ(std::filesystem::hard_link_count(path), 1u);
+      file.Close();
+      std::filesystem::remove(temp);
+    }
 }
 
 }  // namespace
