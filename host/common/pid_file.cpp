@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +26,29 @@ bool IsTodayProcess(pid_t pid) {
   std::string name;
   std::getline(comm, name);
   return name == std::string("norvane-today").substr(0, 15);
+}
+
+// The process that holds the instance lock on `root` as the kernel lists it
+// (/proc/locks: "N: FLOCK ADVISORY WRITE PID MAJ:MIN:INODE 0 EOF"), for a
+// folder whose pid file was removed or replaced; 0 when none is listed.
+pid_t LockHolderPid(const std::string& root) {
+  struct stat folder{};
+  if (stat(root.c_str(), &folder) != 0) return 0;
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(folder.st_dev), minor(folder.st_dev),
+                static_cast<unsigned long long>(folder.st_ino));
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream words(line);
+    std::string number, kind, advisory, mode, pid, file;
+    if (!(words >> number >> kind) || kind != "FLOCK" || !(words >> advisory >> mode >> pid >> file)) continue;
+    long value = 0;
+    auto [end, ec] = std::from_chars(pid.data(), pid.data() + pid.size(), value);
+    if (mode == "WRITE" && file == wanted && ec == std::errc() && end == pid.data() + pid.size() && value > 0)
+      return pid_t(value);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -57,9 +82,11 @@ pid_t PidInLockFile(const std::string& root) {
 }
 
 pid_t RunningTodayPid(const std::string& root) {
-  pid_t pid = PidInLockFile(root);
-  if (pid == 0 || (kill(pid, 0) != 0 && errno != EPERM)) return 0;
-  return IsTodayProcess(pid) ? pid : 0;
+  for (pid_t pid : {PidInLockFile(root), LockHolderPid(root)}) {
+    if (pid == 0 || (kill(pid, 0) != 0 && errno != EPERM)) continue;
+    if (IsTodayProcess(pid)) return pid;
+  }
+  return 0;
 }
 
 std::string RunningTodayNote(const std::string& root) {

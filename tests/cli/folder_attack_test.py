@@ -215,7 +215,8 @@ def case_second_meter(root):
     lock = os.path.join(root, ".norvane.lock")
     outside = os.path.join(base, "outside")
     try:
-        for change in ["removed", "symlink", "dangling symlink", "FIFO", "folder", "empty"]:
+        changes = ["removed", "symlink", "dangling symlink", "FIFO", "folder", "empty"]
+        for change in changes:
             if os.path.lexists(lock):
                 if os.path.isdir(lock) and not os.path.islink(lock):
                     os.rmdir(lock)
@@ -241,9 +242,16 @@ def case_second_meter(root):
             if sim.returncode == 0 or "in use" not in sim.stderr:
                 fail("norvane-sim ran beside the meter with the lock file %s: %s" % (change, sim.stderr))
             norvane(root, "status")
-            norvane(root, "config", "set", "currency", "EUR" if change != "FIFO" else "USD")
-            if meter.poll() is not None:
-                fail("the running meter stopped")
+            # config set still finds the meter to tell it to reload.
+            currency = "C" + str(changes.index(change))
+            norvane(root, "config", "set", "currency", currency)
+            while True:
+                ready, _, _ = select.select([meter.stdout], [], [], GUARD)
+                line = meter.stdout.readline() if ready else ""
+                if not line:
+                    fail("the meter did not reload after config set with the lock file %s" % change)
+                if currency in line:
+                    break
             if change == "symlink" and open(outside).read() != "1\n":
                 fail("the lock file's symlink was written through")
             if os.path.lexists(outside + ".made"):
