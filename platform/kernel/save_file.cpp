@@ -22,12 +22,12 @@ namespace fio = ce::kernel::fileio;
 constexpr int kMakeTries = 8;
 
 int ReplaceVia(int dirfd, const char* temp, const char* name, std::string_view bytes, bool durable, bool* replaced,
-               int* keep, internal::BeforeRename before, void* context) {
+               int* keep, int mode, internal::BeforeRename before, void* context) {
   if (*name == '\0' || *temp == '\0') return EINVAL;
   int fd = MakeAnew(dirfd, temp);
   if (fd < 0) return errno;
-  int err = 0;
-  if (fio::Write(fd, bytes.data(), bytes.size()) < 0 || (durable && fio::Fsync(fd) != 0)) err = errno;
+  int err = mode >= 0 && ::fchmod(fd, mode_t(mode) & 07777) != 0 ? errno : 0;
+  if (!err && (fio::Write(fd, bytes.data(), bytes.size()) < 0 || (durable && fio::Fsync(fd) != 0))) err = errno;
   if (!keep && fio::Close(fd) != 0 && !err) err = errno;
   if (!err && before) before(context, dirfd, temp);
   if (!err && fio::Rename(dirfd, temp, dirfd, name, false) != 0) err = errno;
@@ -82,13 +82,13 @@ int internal::ReplaceWholeThen(int dirfd, const char* name, std::string_view byt
   if (length + suffix >= sizeof temp) return ENAMETOOLONG;
   std::memcpy(temp, name, length);
   std::memcpy(temp + length, kTemporarySuffix, suffix + 1);
-  return ReplaceVia(dirfd, temp, name, bytes, durable, replaced, nullptr, before, context);
+  return ReplaceVia(dirfd, temp, name, bytes, durable, replaced, nullptr, -1, before, context);
 }
 
 int ReplaceWholeVia(int dirfd, const char* temp, const char* name, std::string_view bytes, bool durable,
-                    bool* replaced, int* keep) {
+                    bool* replaced, int* keep, int mode) {
   if (replaced) *replaced = false;
-  return ReplaceVia(dirfd, temp, name, bytes, durable, replaced, keep, nullptr, nullptr);
+  return ReplaceVia(dirfd, temp, name, bytes, durable, replaced, keep, mode, nullptr, nullptr);
 }
 
 int ReplaceWholeAt(const char* path, std::string_view bytes, bool durable, bool* replaced) {

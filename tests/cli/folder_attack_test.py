@@ -126,6 +126,9 @@ def case_planted_links(root):
     victim = os.path.join(base, "victim")
     seed(root)
     os.makedirs(metrics)
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    with open(os.path.join(root, "My Documents", "gprs.log"), "w") as f:
+        f.write("#03.02.2008 09:05=GPRS[in12 kB;out3 kB;dur60 sec.;cost0.05 USD]#\r\n")
     # Planted before the programs run.
     for kind in ["symlink", "dangling symlink", "hard link"]:
         before = new_victim(victim)
@@ -134,8 +137,16 @@ def case_planted_links(root):
             if os.path.lexists(path):
                 os.unlink(path)
             plant(path, kind, victim)
+        # A chart written over a link at its own name replaces the link.
+        chart = os.path.join(base, "usage.png")
+        if os.path.lexists(chart):
+            os.unlink(chart)
+        plant(chart, kind, victim)
         write_everything(root, metrics, 1, 12)
+        norvane(root, "chart", "--out", chart)
         check_victim(victim, before, "a planted " + kind)
+        if os.path.islink(chart) or os.lstat(chart).st_nlink != 1:
+            fail("the chart was not made a file of its own over a planted %s" % kind)
         for name in ["registry/HKEY_CURRENT_USER.reg", "registry/HKEY_LOCAL_MACHINE.reg", "windows/nv.need",
                      ".norvane.lock"]:
             path = os.path.join(root, name)

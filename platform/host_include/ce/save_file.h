@@ -34,9 +34,10 @@ int ReplaceWhole(int dirfd, const char* name, std::string_view bytes, bool durab
 int ReplaceWholeAt(const char* path, std::string_view bytes, bool durable, bool* replaced = nullptr);
 // ReplaceWhole through the temporary `temp` of the same folder; with `keep`,
 // the new file stays open (read and write) as *keep once it has the name
-// (whenever *replaced is true).
+// (whenever *replaced is true). The new file's permission bits are `mode`
+// exactly when it is given (0 and above), else 0644 less the umask.
 int ReplaceWholeVia(int dirfd, const char* temp, const char* name, std::string_view bytes, bool durable,
-                    bool* replaced, int* keep = nullptr);
+                    bool* replaced, int* keep = nullptr, int mode = -1);
 
 // Makes `temp` in `dirfd` anew and opens it for reading and writing: made
 // exclusively, never through a symlink; a name already there is unlinked
