@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+
+#include "ce/device.h"
 #include "core/meter_state.h"
 #include "host/figures/session_file.h"
 #include "host/figures/session_writer.h"
@@ -266,6 +269,43 @@ TEST(ReplacedFile, WritesNothingThroughWhatTakesTheSparesName) {
       file.Close();
       std::filesystem::remove(temp);
     }
+}
+
+// Every operation of a write failing in turn (the first write's whole
+// replacement and the exchanges after it), once or from then on, a write
+// whole or after half its data: the file's name holds the version before or
+// the new one, whole, and the next write lands.
+TEST(ReplacedFile, EveryFailedStepLeavesTheVersionBeforeOrTheNewOneWhole) {
+  using ce::sim::FileOp;
+  SimDevice device;
+  const std::string path = device.Host("out.json"), temp = path + ".tmp";
+  const std::string before(3000, 'b'), after(2000, 'a');
+  const FileOp ops[] = {FileOp::Open, FileOp::Write, FileOp::Close, FileOp::Rename, FileOp::Stat, FileOp::Unlink};
+  for (int earlier : {0, 1, 2})  // writes before the failing one: a replacement, then exchanges
+    for (FileOp op : ops)
+      for (bool persist : {false, true})
+        for (bool partial : {false, true}) {
+          if (partial && op != FileOp::Write) continue;
+          SCOPED_TRACE(std::to_string(earlier) + " writes before, op " + std::to_string(int(op)) +
+                       (persist ? " from then on" : " once") + (partial ? ", half written" : ""));
+          std::filesystem::remove(path);
+          std::filesystem::remove(temp);
+          ReplacedFile file;
+          std::string error;
+          for (int i = 0; i < earlier; ++i) ASSERT_TRUE(file.Write(temp, path, before, &error)) << error;
+          if (earlier == 0) WriteHostFile(path, before);
+          if (partial) ce::sim::FailFileWriteShort(1, ENOSPC, persist);
+          else ce::sim::FailFileOp(op, 1, EIO, persist);
+          bool ok = file.Write(temp, path, after, &error);
+          ce::sim::ClearFileFaults();
+          const std::string now = ReadHostFile(path);
+          EXPECT_TRUE(now == before || now == after) << now.size();
+          if (ok) {
+            EXPECT_EQ(now, after);
+          }
+          ASSERT_TRUE(file.Write(temp, path, after + "!", &error)) << error;
+          EXPECT_EQ(ReadHostFile(path), after + "!");
+        }
 }
 
 }  // namespace
