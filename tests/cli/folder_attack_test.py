@@ -8,8 +8,9 @@ CASE:
                  outside the folders, is never written
   config_pairs   two `norvane config set` at once, 100 times: no value lost
   second_meter   the lock file removed, or replaced by a symlink or a FIFO:
-                 a second meter is still refused, and status and config set
-                 return
+                 a second meter is still refused, status and config set
+                 return, and the meter still reloads; a FIFO at the session
+                 file's name hangs nothing
 Exit 0 on success, 1 on a failure (named on standard error). The timeouts
 only keep a hanging program from hanging the test."""
 import os
@@ -267,6 +268,13 @@ def case_second_meter(root):
                 fail("the lock file's symlink was written through")
             if os.path.lexists(outside + ".made"):
                 fail("the lock file's dangling symlink made a file")
+        # A FIFO at the session file's name neither hangs status nor the
+        # meter's clean stop.
+        session = os.path.join(root, "norvane-session.json")
+        if os.path.lexists(session):
+            os.unlink(session)
+        os.mkfifo(session)
+        norvane(root, "status")
     finally:
         stop(meter)
     # With the meter gone, the next one starts whatever was at the name.
