@@ -21,6 +21,7 @@ namespace today {
 namespace {
 
 int g_lockFd = -1;  // the folder, open for the process's life once locked
+int g_pidFd = -1;   // the pid file as made, kept open for notes in place
 
 // The pid the holder tells; it writes it right after taking the lock, so a
 // missing one is given a moment to appear. 0 when there is none.
@@ -59,7 +60,9 @@ bool LockDeviceFolder(const std::string& root, std::string* error) {
   // followed). Without it (a folder this user may not write) the lock holds
   // all the same; only a refused second instance's message lacks the pid.
   const std::string pid = std::to_string(getpid()) + "\n";
-  ce::save::ReplaceWholeVia(fd, kInstanceLockTemporary, kInstanceLockName, pid, false, nullptr);
+  bool replaced = false;
+  ce::save::ReplaceWholeVia(fd, kInstanceLockTemporary, kInstanceLockName, pid, false, &replaced, &g_pidFd);
+  if (!replaced) g_pidFd = -1;
   g_lockFd = fd;
   return true;
 }
@@ -68,8 +71,10 @@ void NoteInLockFile(const std::string& note) {
   if (g_lockFd < 0) return;
   std::string text = std::to_string(getpid()) + "\n";
   if (!note.empty()) text += note + "\n";
-  // Replaced whole: never a moment without the pid, never through a link.
-  ce::save::ReplaceWholeVia(g_lockFd, kInstanceLockTemporary, kInstanceLockName, text, false, nullptr);
+  // Written in place over the file this process made (a full disk still
+  // takes it), then cut: never a moment without the pid. A file no longer
+  // of one name is not written.
+  if (g_pidFd >= 0 && ce::save::CheckOwn(g_pidFd) == 0) ce::save::RewriteInPlace(g_pidFd, text, true);
 }
 
 }  // namespace today

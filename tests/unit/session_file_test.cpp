@@ -229,6 +229,7 @@ TEST(RewrittenFile, RewritesInPlaceAndIsMadeAnewWhereItIsNoLongerItself) {
   EXPECT_FALSE(file.Write(device.Host("missing") + "/x.tmp", device.Host("missing") + "/x", "y", true, &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   EXPECT_FALSE(ReadSettled(device.Host("missing"), &text));
+}
 
 // Whatever takes the spare's name between two writes (a symlink or a hard
 // link to a file outside, a dangling symlink, a FIFO) is never written
