@@ -1,4 +1,5 @@
-// Whole-file replacement through an exclusive temporary.
+// Whole-file replacement of a file of the user's choosing, through the
+// platform's save recipe.
 #include "host/cli/replace_file.h"
 
 #include <fcntl.h>
@@ -8,67 +9,41 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ce/save_file.h"
+
 namespace cli {
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-// Makes a temporary named after `base` in `dirfd`; -1 with errno.
-int MakeTemporary(int dirfd, const std::string& base, std::string* name) {
-  for (unsigned attempt = 0; attempt < 64; ++attempt) {
-    *name = "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    int fd = ::openat(dirfd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-}  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   struct stat old {};
   bool existed = ::stat(path.c_str(), &old) == 0;
   auto fail = [&](const std::string& why) {
     *error = "cannot write " + path + ": " + why + (existed ? " (the file is as it was)" : "");
     return false;
   };
-  if (base.empty() || (existed && S_ISDIR(old.st_mode))) return fail("it is a folder");
-  int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) return fail(std::string("its folder ") + folder + ": " + std::strerror(errno));
-  std::string temp;
-  int fd = MakeTemporary(dirfd, base, &temp);
-  if (fd < 0) {
-    int err = errno;
-    ::close(dirfd);
-    return fail(std::strerror(err));
+  const char* base = nullptr;
+  int dirfd = ce::save::OpenFolderOf(path.c_str(), &base);
+  if (*base == '\0' || (existed && S_ISDIR(old.st_mode))) {
+    if (dirfd >= 0) ::close(dirfd);
+    return fail("it is a folder");
   }
-  int err = 0;
-  if (!WriteAll(fd, bytes)) err = errno;
-  if (!err && existed && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::renameat(dirfd, temp.c_str(), dirfd, base.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlinkat(dirfd, temp.c_str(), 0);
-    ::close(dirfd);
-    return fail(err == EISDIR ? std::string("it is a folder") : std::strerror(err));
+  if (dirfd < 0) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return fail(std::string("its folder ") + folder + ": " + std::strerror(errno));
   }
-  // The rename is durable with its folder; the file is whole either way.
-  ::fsync(dirfd);
+  // A temporary of this writer's own (two charts written at once to one
+  // file each keep theirs), made anew: never through a name already there.
+  const std::string temp = std::string(".") + base + "." + std::to_string(::getpid()) + ".tmp";
+  // An existing file keeps its permission bits; a new one has those of any
+  // file the user makes (0666 less the umask).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int mode = existed && S_ISREG(old.st_mode) ? int(old.st_mode & 07777) : int(0666 & ~mask);
+  bool replaced = false;
+  int err = ce::save::ReplaceWholeVia(dirfd, temp.c_str(), base, bytes, true, &replaced, nullptr, mode);
   ::close(dirfd);
+  // A failed folder sync after the rename still leaves the file whole.
+  if (err && !replaced) return fail(err == EISDIR ? std::string("it is a folder") : std::strerror(err));
   return true;
 }
 

@@ -9,7 +9,8 @@
 namespace cli {
 
 // Replaces `path` with `bytes` (a missing file is made; an existing one
-// keeps its permission bits). The temporary is made exclusively
+// keeps its permission bits), through the platform's save recipe, durably.
+// The temporary is this process's own (".NAME.PID.tmp"), made exclusively
 // (O_CREAT | O_EXCL | O_NOFOLLOW), never through an existing name. False
 // with the reason in words (a folder, no permission, no space left, ...);
 // `path` is then as it was and no temporary stays.

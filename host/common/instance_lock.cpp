@@ -1,12 +1,12 @@
-// The device folder's instance lock (see instance_lock.h): flock on a file
-// in the folder, whose text is the holder's pid for the refusal's message.
+// The device folder's instance lock (see instance_lock.h): flock on the
+// folder's own directory, which no other name can stand in for; the lock
+// file beside the device's folders only tells the holder's pid.
 #include "host/common/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,26 +14,23 @@
 #include <string>
 #include <thread>
 
+#include "ce/save_file.h"
+#include "host/common/pid_file.h"
+
 namespace today {
 namespace {
 
-int g_lockFd = -1;  // open for the process's life once taken
+int g_lockFd = -1;  // the folder, open for the process's life once locked
+int g_pidFd = -1;   // the pid file as made, kept open for notes in place
 
-// The pid the holder wrote; it writes right after taking the lock, so an
-// empty file is given a moment to fill. Empty when there is none.
-std::string HolderPid(int fd) {
+// The pid the holder tells; it writes it right after taking the lock, so a
+// missing one is given a moment to appear. 0 when there is none.
+pid_t HolderPid(const std::string& root) {
   for (int attempt = 0; attempt < 20; ++attempt) {
-    char text[32] = {};
-    ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n > 0) {
-      std::string pid(text, size_t(n));
-      pid.erase(std::min(pid.find('\n'), pid.size()));  // a note may follow the pid's line
-      while (!pid.empty() && pid.back() == ' ') pid.pop_back();
-      if (!pid.empty()) return pid;
-    }
+    if (pid_t pid = PidInLockFile(root)) return pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return {};
+  return 0;
 }
 
 }  // namespace
@@ -42,35 +39,30 @@ bool LockDeviceFolder(const std::string& root, std::string* error) {
   if (g_lockFd >= 0) return true;
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
-  const std::string path = root + "/" + kInstanceLockName;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  // A folder this user may not write still locks through a lock file read
-  // only, so that the start goes on to say what cannot be written.
-  const int openError = errno;
-  const bool readOnly = fd < 0 && (openError == EACCES || openError == EROFS);
-  if (readOnly) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot make the lock file " + path + ": " + std::strerror(openError);
+    *error = "cannot open the device folder " + root + ": " + std::strerror(errno);
     return false;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
+    close(fd);
     if (err == EWOULDBLOCK) {
-      std::string pid = HolderPid(fd);
+      pid_t pid = HolderPid(root);
       *error = "the device folder " + root + " is in use by another instance" +
-               (pid.empty() ? std::string() : " (pid " + pid + ")");
+               (pid ? " (pid " + std::to_string(pid) + ")" : std::string());
     } else {
       *error = "cannot lock the device folder " + root + ": " + std::strerror(err);
     }
-    close(fd);
     return false;
   }
-  // Without the pid (a read-only lock file, a failed write) the lock holds
+  // The pid file is made anew (a link or FIFO at its name is replaced, never
+  // followed). Without it (a folder this user may not write) the lock holds
   // all the same; only a refused second instance's message lacks the pid.
   const std::string pid = std::to_string(getpid()) + "\n";
-  if (!readOnly && ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] ssize_t written = pwrite(fd, pid.data(), pid.size(), 0);
-  }
+  bool replaced = false;
+  ce::save::ReplaceWholeVia(fd, kInstanceLockTemporary, kInstanceLockName, pid, false, &replaced, &g_pidFd);
+  if (!replaced) g_pidFd = -1;
   g_lockFd = fd;
   return true;
 }
@@ -79,10 +71,10 @@ void NoteInLockFile(const std::string& note) {
   if (g_lockFd < 0) return;
   std::string text = std::to_string(getpid()) + "\n";
   if (!note.empty()) text += note + "\n";
-  // Written over the old text, then cut to it: never a moment without the pid.
-  if (pwrite(g_lockFd, text.data(), text.size(), 0) == ssize_t(text.size())) {
-    [[maybe_unused]] int cut = ftruncate(g_lockFd, off_t(text.size()));
-  }
+  // Written in place over the file this process made (a full disk still
+  // takes it), then cut: never a moment without the pid. A file no longer
+  // of one name is not written.
+  if (g_pidFd >= 0 && ce::save::CheckOwn(g_pidFd) == 0) ce::save::RewriteInPlace(g_pidFd, text, true);
 }
 
 }  // namespace today

@@ -8,11 +8,14 @@
 
 namespace today {
 
-// The lock file, beside the device's own folders.
+// The lock file, beside the device's own folders: the holder's pid. The
+// lock itself is on the folder, so the file's removal or replacement (by a
+// link, a FIFO) lets no second instance in.
 inline constexpr const char* kInstanceLockName = ".norvane.lock";
+inline constexpr const char* kInstanceLockTemporary = ".norvane.lock.tmp";
 
 // Takes the lock of the device folder `root` (made when missing) for the
-// rest of the process and records this process's pid in it. False, with
+// rest of the process and records this process's pid in the lock file. False, with
 // *error naming the folder and the running instance's pid, when another
 // process holds it; false with the reason when the lock cannot be made.
 // Taking it again in the same process succeeds.

@@ -2,6 +2,7 @@
 #include "host/figures/session_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -24,13 +23,56 @@ constexpr int kFormat = 1;
 
 std::string PathOf(const std::string& root) { return root + "/" + kSessionFileName; }
 
+// Opens `path` for reading only when it is a plain file, never through a
+// symlink and never waiting (a FIFO at its name is refused at once).
+int OpenPlain(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// Reads up to `room` bytes of the file at `path` into `buffer`; -1 when it
+// cannot be read, else the bytes read.
+ssize_t ReadPlain(const std::string& path, char* buffer, size_t room) {
+  int fd = OpenPlain(path);
+  if (fd < 0) return -1;
+  size_t got = 0;
+  while (got < room) {
+    ssize_t n = ::read(fd, buffer + got, room - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  return ssize_t(got);
+}
+
+// A session file is small: what is longer is no session file.
+constexpr size_t kMostSessionFileBytes = 1 << 16;
+
 bool ReadText(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return true;
+  int fd = OpenPlain(path);
+  if (fd < 0) return false;
+  text->clear();
+  char chunk[4096];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text->append(chunk, size_t(n));
+    if (text->size() > kMostSessionFileBytes) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
 }
 
 // A string's UTF-8 encoding is valid and shortest, without surrogates or
@@ -89,7 +131,7 @@ void AppendJsonString(const std::string& text, std::string* out) {
 void AppendField(const char* key, int64_t value, std::string* out) {
   char text[48];
   int n = std::snprintf(text, sizeof text, "\"%s\":%lld,", key, static_cast<long long>(value));
-  out->append(text, size_t(n));
+  if (n > 0 && size_t(n) < sizeof text) out->append(text, size_t(n));
 }
 
 void AppendField(const char* key, const std::string& value, std::string* out) {
@@ -104,7 +146,8 @@ void AppendField(const char* key, const std::string& value, std::string* out) {
 
 void SessionFileTextInto(const SessionFile& s, std::string* out) {
   // The library's object order: keys sorted.
-  out->assign("{");
+  out->clear();  // keeps the room (and sidesteps GCC 12's false -Wrestrict on assign)
+  out->push_back('{');
   AppendField("cents", s.cents, out);
   AppendField("format", kFormat, out);
   AppendField("in_bytes", s.inBytes, out);
@@ -170,17 +213,8 @@ Written& Last() {
 bool Holds(const std::string& path, const std::string& text) {
   char room[2048];
   if (text.size() >= sizeof room) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  size_t got = 0;
-  while (got < sizeof room) {
-    ssize_t n = ::read(fd, room + got, sizeof room - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  ::close(fd);
-  return got == text.size() && std::memcmp(room, text.data(), got) == 0;
+  ssize_t got = ReadPlain(path, room, sizeof room);
+  return got == ssize_t(text.size()) && std::memcmp(room, text.data(), size_t(got)) == 0;
 }
 
 }  // namespace

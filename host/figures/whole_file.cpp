@@ -1,58 +1,35 @@
-// Whole-file replacement of the meter's own small outputs.
+// Whole-file replacement of the meter's own small outputs, through the
+// platform's save recipe.
 #include "host/figures/whole_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "ce/save_file.h"
 
 namespace figures {
 namespace {
 
-bool WriteAll(int fd, std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
+// The last component of `path`.
+const char* NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
 }  // namespace
 
 bool ReplaceWhole(const std::string& temp, const std::string& path, std::string_view text, std::string* error) {
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = temp + ": " + std::strerror(errno);
-    return false;
-  }
-  int saved = WriteAll(fd, text) ? 0 : errno ? errno : EIO;
-  if (::close(fd) != 0 && !saved) saved = errno;
-  if (!saved && ::rename(temp.c_str(), path.c_str()) != 0) saved = errno;
-  if (saved) {
-    ::unlink(temp.c_str());
-    *error = path + ": " + std::strerror(saved);
-    return false;
-  }
-  return true;
+  const char* name = nullptr;
+  int dir = ce::save::OpenFolderOf(path.c_str(), &name);
+  int err = dir < 0 ? errno : ce::save::ReplaceWholeVia(dir, NameOf(temp), name, text, false, nullptr);
+  if (dir >= 0) ::close(dir);
+  if (err) *error = path + ": " + std::strerror(err);
+  return err == 0;
 }
 
 ReplacedFile::~ReplacedFile() { Forget(); }
@@ -60,36 +37,30 @@ ReplacedFile::~ReplacedFile() { Forget(); }
 void ReplacedFile::Forget() {
   if (current_ >= 0) ::close(current_);
   if (spare_ >= 0) ::close(spare_);
-  current_ = spare_ = -1;
+  if (dir_ >= 0) ::close(dir_);
+  current_ = spare_ = dir_ = -1;
 }
 
 void ReplacedFile::Close() {
-  if (spare_ >= 0) ::unlink(temp_.c_str());
+  if (spare_ >= 0 && dir_ >= 0) ::unlinkat(dir_, NameOf(temp_), 0);
   Forget();
 }
 
-bool ReplacedFile::OpenSpare() {
-  if (spare_ >= 0) return true;
-  for (int attempt = 0; attempt < 2 && spare_ < 0; ++attempt) {
-    spare_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (spare_ < 0 && errno == EEXIST) ::unlink(temp_.c_str());  // a dead writer's
-  }
-  return spare_ >= 0;
-}
-
 bool ReplacedFile::Exchange(std::string_view text) {
-  if (!OpenSpare()) return false;
+  const char* spareName = NameOf(temp_);
+  if (spare_ < 0) spare_ = ce::save::MakeAnew(dir_, spareName);
+  if (spare_ < 0) return false;
   // The spare must still be a plain file of one name, the one it was made
   // under: what trades names with the file is what was written here.
   struct stat own {}, named {};
-  if (::fstat(spare_, &own) != 0 || !S_ISREG(own.st_mode) || own.st_nlink != 1 ||
-      ::fstatat(AT_FDCWD, temp_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != own.st_ino ||
+  off_t size = 0;
+  if (ce::save::CheckOwn(spare_, &size) != 0 || ::fstat(spare_, &own) != 0 ||
+      ::fstatat(dir_, spareName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != own.st_ino ||
       named.st_dev != own.st_dev)
     return false;
-  if (!PwriteAll(spare_, text)) return false;
-  if (own.st_size > off_t(text.size()) && ::ftruncate(spare_, off_t(text.size())) != 0) return false;
-  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0) {
-    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) noExchange_ = true;
+  if (ce::save::RewriteInPlace(spare_, text, size > off_t(text.size())) != 0) return false;
+  if (int err = ce::save::Exchange(dir_, spareName, NameOf(path_)); err != 0) {
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) noExchange_ = true;
     return false;
   }
   std::swap(current_, spare_);
@@ -103,19 +74,26 @@ bool ReplacedFile::Write(const std::string& temp, const std::string& path, std::
     temp_.assign(temp);
     path_.assign(path);
   }
-  if (!noExchange_ && current_ >= 0 && Exchange(text)) return true;
-  // The first write, or one that could not exchange: a whole replacement,
-  // whose file is kept open for the exchanges after it. The temporary's
-  // name goes first, so a file given a second name is not written through.
+  if (!noExchange_ && current_ >= 0 && dir_ >= 0 && Exchange(text)) return true;
+  // The first write, or one that could not exchange: a whole replacement
+  // through a temporary made anew, whose file is kept open for the
+  // exchanges after it (never opened again by its name).
   Forget();
-  ::unlink(temp_.c_str());
-  if (!ReplaceWhole(temp_, path_, text, error)) return false;
-  if (!noExchange_) current_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  const char* name = nullptr;
+  dir_ = ce::save::OpenFolderOf(path_.c_str(), &name);
+  int err = dir_ < 0 ? errno : 0;
+  bool replaced = false;
+  if (!err)
+    err = ce::save::ReplaceWholeVia(dir_, NameOf(temp_), name, text, false, &replaced,
+                                    noExchange_ ? nullptr : &current_);
+  if (err && !replaced) {
+    *error = path_ + ": " + std::strerror(err);
+    return false;
+  }
   return true;
 }
 
 }  // namespace figures
-
 
 namespace figures {
 namespace {
@@ -162,9 +140,17 @@ bool RewrittenFile::Write(const std::string& temp, const std::string& path, std:
       Close();
   }
   if (fd_ < 0) {
-    ::unlink(temp.c_str());
-    if (!ReplaceWhole(temp, path, text, error)) return false;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // Made anew through the save recipe, and kept open from its temporary:
+    // never opened again by its name.
+    const char* name = nullptr;
+    int dir = ce::save::OpenFolderOf(path.c_str(), &name);
+    bool replaced = false;
+    int err = dir < 0 ? errno : ce::save::ReplaceWholeVia(dir, NameOf(temp), name, text, false, &replaced, &fd_);
+    if (dir >= 0) ::close(dir);
+    if (err && !replaced) {
+      *error = path + ": " + std::strerror(err);
+      return false;
+    }
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) ino_ = st.st_ino, dev_ = st.st_dev;
     held_.assign(text);
@@ -176,8 +162,8 @@ bool RewrittenFile::Write(const std::string& temp, const std::string& path, std:
     size_t at = !held_.empty() && held_.back() == '\n' ? held_.size() - 1 : held_.size();
     held_.insert(at, length_ - held_.size(), ' ');
   }
-  if (!PwriteAll(fd_, held_)) {
-    *error = path + ": " + std::strerror(errno ? errno : EIO);
+  if (int err = ce::save::RewriteInPlace(fd_, held_, false); err != 0) {
+    *error = path + ": " + std::strerror(err);
     held_.clear();
     return false;
   }

@@ -10,10 +10,10 @@
 
 namespace figures {
 
-// Writes `text` to `temp`, then renames it to `path`. On failure the
-// temporary is removed, `path` keeps its previous version and *error names
-// `path` (or `temp` when it cannot be made) with the system's reason. Makes
-// no heap allocation unless it fails.
+// Writes `text` to `temp` (a name of the same folder, made anew: never
+// through a link), then renames it to `path`. On failure the temporary is
+// removed, `path` keeps its previous version and *error names `path` with
+// the system's reason. Makes no heap allocation unless it fails.
 bool ReplaceWhole(const std::string& temp, const std::string& path, std::string_view text, std::string* error);
 
 // A file replaced again and again, at a cost that does not grow with the
@@ -21,8 +21,9 @@ bool ReplaceWhole(const std::string& temp, const std::string& path, std::string_
 // temporary's name, which then trades names with it in one atomic exchange.
 // No file is made or deleted per write, which is most of a replacement's
 // cost; the spare holds the version before. Where the folder cannot
-// exchange names (or the spare is gone, or has been given a second name)
-// the write is a ReplaceWhole. Same guarantees and errors as ReplaceWhole.
+// exchange names (or the spare is gone, has been given a second name or is
+// not the file under its name) the write is a ReplaceWhole, and the spare is
+// made anew. Same guarantees and errors as ReplaceWhole.
 class ReplacedFile {
  public:
   ReplacedFile() = default;
@@ -36,12 +37,12 @@ class ReplacedFile {
 
  private:
   void Forget();
-  bool OpenSpare();
   bool Exchange(std::string_view text);
 
   std::string temp_, path_;
   int current_ = -1;  // the file at path_, as this writer last wrote it
   int spare_ = -1;    // the file at temp_
+  int dir_ = -1;      // the folder of both
   bool noExchange_ = false;
 };
 

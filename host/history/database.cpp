@@ -117,7 +117,10 @@ sqlite3* OpenForWriting(const std::string& path, int busyMs, const Report& repor
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool existed = Exists(path);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Never through a symlink at the database's name (one planted in the
+    // device folder would lead the writes anywhere).
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) {
       *error = path + ": " + Message(db, rc);
       sqlite3_close(db);

@@ -1,10 +1,12 @@
 // Scenario commands that set up the device: the screen, the clock, registry
 // values and files.
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "ce/device.h"
 #include "ce/registry.h"
+#include "ce/save_file.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
 #include "host/common/today_screen.h"
@@ -101,10 +103,9 @@ bool CompileFileWrite(Args& args, Action* action) {
   *action = [path, bytes](Runner&, std::string* failure) {
     std::string host;
     if (!HostPath(path, &host, failure)) return false;
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out.flush()) {
-      *failure = "cannot write " + host;
+    // Replaced whole through the save recipe, never written through a link.
+    if (int err = ce::save::ReplaceWholeAt(host.c_str(), bytes, false); err != 0) {
+      *failure = "cannot write " + host + ": " + std::strerror(err);
       return false;
     }
     return true;

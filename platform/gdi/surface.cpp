@@ -4,8 +4,11 @@
 
 #include <png.h>
 
+#include "ce/save_file.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <cstring>
 
 namespace ce::gdi {
@@ -97,18 +100,22 @@ bool WritePng(const Surface& surface, const std::string& path, std::string* erro
   image.width = static_cast<png_uint_32>(surface.width);
   image.height = static_cast<png_uint_32>(surface.height);
   image.format = PNG_FORMAT_RGBA;
-  // Written to a temporary name first, so a failed write never leaves half a file.
-  std::string temporary = path + ".tmp";
-  if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgba.data(), 0, nullptr)) {
+  // Encoded in memory, then saved whole: a failed write never leaves half a
+  // file, and nothing is written through a link at the temporary's name.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) {
     std::string why = std::string("cannot write ") + path + ": " + image.message;
     png_image_free(&image);
-    std::remove(temporary.c_str());
     return fail(why);
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return fail("cannot rename " + temporary + " to " + path);
+  std::vector<char> bytes(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) {
+    std::string why = std::string("cannot write ") + path + ": " + image.message;
+    png_image_free(&image);
+    return fail(why);
   }
+  if (int err = ce::save::ReplaceWholeAt(path.c_str(), {bytes.data(), size}, false); err != 0)
+    return fail("cannot write " + path + ": " + std::strerror(err));
   return true;
 }
 

@@ -9,10 +9,25 @@
 #include "kernel/device_folder.h"
 #include "kernel/fileio.h"
 #include "kernel/replace_watch.h"
+#include "kernel/save_hook.h"
 
 namespace ce::kernel {
 
 namespace fio = fileio;
+
+namespace {
+
+struct Target {
+  const std::string& folder;
+  const std::string& name;
+};
+
+void WatchRename(void* context, int dirfd, const char* temp) {
+  auto* target = static_cast<Target*>(context);
+  BeforeReplacement(target->folder, target->name, dirfd, temp);
+}
+
+}  // namespace
 
 int ReplaceFileAtomically(const std::string& folder, const std::string& name, const std::string& bytes,
                           bool* replaced) {
@@ -21,23 +36,8 @@ int ReplaceFileAtomically(const std::string& folder, const std::string& name, co
   if (root < 0) return EBADF;
   int dir = fio::OpenBeneath(root, folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir < 0) return errno;
-  std::string temp = name + ".tmp";
-  int err = 0;
-  int fd = fio::Open(dir, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    err = errno;
-  } else {
-    if (fio::Write(fd, bytes.data(), bytes.size()) < 0 || fio::Fsync(fd) != 0) err = errno;
-    if (fio::Close(fd) != 0 && !err) err = errno;
-    if (!err) BeforeReplacement(folder, name, dir, temp.c_str());
-    if (!err && fio::Rename(dir, temp.c_str(), dir, name.c_str(), false) != 0) err = errno;
-    if (err) {
-      fio::Unlink(dir, temp.c_str());
-    } else {
-      *replaced = true;
-      if (fio::FsyncDir(dir) != 0) err = errno;
-    }
-  }
+  Target target{folder, name};
+  int err = ce::save::internal::ReplaceWholeThen(dir, name.c_str(), bytes, true, replaced, WatchRename, &target);
   fio::Close(dir);
   return err;
 }

@@ -137,13 +137,18 @@ ssize_t Read(int fd, void* buffer, size_t n) {
 
 namespace {
 
-// The host's write loop: all n bytes, or -1.
-ssize_t WriteAll(int fd, const void* buffer, size_t n) {
+// The host's write loop: all n bytes (at `offset` unless it is -1), or -1.
+ssize_t WriteAll(int fd, const void* buffer, size_t n, off_t offset = -1) {
   size_t done = 0;
   while (done < n) {
-    ssize_t r = ::write(fd, static_cast<const char*>(buffer) + done, n - done);
+    const char* from = static_cast<const char*>(buffer) + done;
+    ssize_t r = offset < 0 ? ::write(fd, from, n - done) : ::pwrite(fd, from, n - done, offset + off_t(done));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return -1;
+    if (r == 0) {
+      errno = EIO;
+      return -1;
+    }
     done += size_t(r);
   }
   return ssize_t(done);
@@ -165,6 +170,19 @@ ssize_t Write(int fd, const void* buffer, size_t n) {
   return WriteAll(fd, buffer, n);
 }
 
+ssize_t WriteAt(int fd, const void* buffer, size_t n, off_t offset) {
+  bool partial = false;
+  if (Fault(FileOp::Write, &partial)) {
+    if (partial) {
+      int saved = errno;
+      WriteAll(fd, buffer, n / 2, offset);
+      errno = saved;
+    }
+    return -1;
+  }
+  return WriteAll(fd, buffer, n, offset);
+}
+
 int Fsync(int fd) {
   if (Fault(FileOp::Fsync)) return -1;
   return ::fsync(fd);
@@ -183,6 +201,11 @@ int Close(int fd) {
 int Rename(int olddirfd, const char* oldname, int newdirfd, const char* newname, bool noReplace) {
   if (Fault(FileOp::Rename)) return -1;
   return ::renameat2(olddirfd, oldname, newdirfd, newname, noReplace ? RENAME_NOREPLACE : 0);
+}
+
+int Exchange(int dirfd, const char* a, const char* b) {
+  if (Fault(FileOp::Rename)) return -1;
+  return ::renameat2(dirfd, a, dirfd, b, RENAME_EXCHANGE);
 }
 
 int FsyncDir(int dirfd) {

@@ -27,11 +27,15 @@ int OpenBeneath(int rootfd, const char* rel, int flags, mode_t mode = 0);
 ssize_t Read(int fd, void* buffer, size_t n);
 // Writes all n bytes or fails; a failed write may have written a part.
 ssize_t Write(int fd, const void* buffer, size_t n);
+// The same at `offset` (a pwrite; counted as a write).
+ssize_t WriteAt(int fd, const void* buffer, size_t n, off_t offset);
 int Fsync(int fd);
 // Releases the descriptor in every case; -1 reports a failure to close.
 int Close(int fd);
 // With noReplace, fails with EEXIST when the target exists.
 int Rename(int olddirfd, const char* oldname, int newdirfd, const char* newname, bool noReplace);
+// Swaps two names of one folder in one step (counted as a rename).
+int Exchange(int dirfd, const char* a, const char* b);
 int FsyncDir(int dirfd);
 int Unlink(int dirfd, const char* name);
 int MakeDir(int dirfd, const char* name, mode_t mode);

@@ -145,8 +145,10 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   if (parent != ERROR_SUCCESS) return Fail(Reported(save, parent)), INVALID_HANDLE_VALUE;
   fio::Close(dir);
   int root = ce::device::internal::RootFd();
-  // O_NONBLOCK: opening a FIFO must not wait for its other end.
-  int base = flags | O_NONBLOCK;
+  // O_NONBLOCK: opening a FIFO must not wait for its other end. A file
+  // opened for writing is never reached through a symlink (a link inside the
+  // folder may lead to another of the device's files).
+  int base = flags | O_NONBLOCK | (write ? O_NOFOLLOW : 0);
   bool existed = false;
   bool created = false;  // a new file: empty, and no other name leads to it
   int fd;

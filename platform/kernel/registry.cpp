@@ -5,10 +5,13 @@
 // closed; a change through any other handle is written at once. A group
 // (or change) whose save fails is undone step by step from its undo log and
 // reported, so memory and file agree. A change that stores what is already
-// there changes nothing and writes nothing. A hand edit of a file is picked up when its signature (inode,
-// size, modification time) changes; a damaged edit is never overwritten:
-// reads go on from memory and writes are refused with ERROR_BADDB until the
-// file is mended.
+// there changes nothing and writes nothing. A save holds the folder's writer
+// lock and puts its changes over the file as it then is, so another
+// program's save in between (or a hand edit) is kept, never written over.
+// A hand edit of a file is picked up when its signature (inode, size,
+// modification time) changes; a damaged edit is never overwritten: reads go
+// on from memory and writes are refused with ERROR_BADDB until the file is
+// mended.
 #include <fcntl.h>
 
 #include <cerrno>
@@ -22,6 +25,7 @@
 #include "kernel/fileio.h"
 #include "kernel/handles.h"
 #include "kernel/reg_file.h"
+#include "kernel/writer_lock.h"
 
 namespace ce::kernel {
 namespace {
@@ -103,11 +107,14 @@ bool SignatureOf(const HiveSlot& slot, Signature* out) {
 }
 
 // Reads a hive's file into *hive (an empty hive for a missing file).
-// *damaged tells a file that was read but does not parse.
-bool ReadHiveFile(const HiveSlot& slot, Hive* hive, std::string* error, bool* damaged = nullptr) {
+// *damaged tells a file that was read but does not parse, *readError the
+// errno of one that could not be read.
+bool ReadHiveFile(const HiveSlot& slot, Hive* hive, std::string* error, bool* damaged = nullptr,
+                  int* readError = nullptr) {
   if (damaged) *damaged = false;
   std::string bytes;
   int err = ReadWholeFile(FileOf(slot), &bytes);
+  if (readError) *readError = err == ENOENT ? 0 : err;
   if (err == ENOENT) {
     hive->keys.clear();
     AddKey(hive, u"");
@@ -127,6 +134,8 @@ bool ReadHiveFile(const HiveSlot& slot, Hive* hive, std::string* error, bool* da
   return true;
 }
 
+void Rebase(HiveSlot& slot, Hive fresh);
+
 // Picks up a hand edit made since the file was last read or written. A
 // file that cannot be read just now is tried again at the next call.
 void Refresh(HiveSlot& slot) {
@@ -136,11 +145,10 @@ void Refresh(HiveSlot& slot) {
   std::string error;
   bool damaged = false;
   if (ReadHiveFile(slot, &fresh, &error, &damaged)) {
-    // The edit replaces the hive, the group's changes so far included, as it
-    // would have replaced a file that already held them.
-    slot.hive = std::move(fresh);
+    // The edit replaces the hive, but for the open group's changes so far,
+    // which go over it as they will at the group's save.
+    Rebase(slot, std::move(fresh));
     slot.damaged = false;
-    slot.group.undo.clear();
   } else if (damaged) {
     slot.damaged = true;
   } else {
@@ -177,14 +185,37 @@ void Undo(HiveSlot& slot) {
   undo.clear();
 }
 
-// Writes the group's changes, if any; a failed save undoes them unless the
-// file already holds them.
+// Writes the group's changes, if any, over the file as it is under the
+// writer lock; a failed save undoes them unless the file already holds them.
 LONG Commit(HiveSlot& slot) {
   if (slot.group.undo.empty()) return ERROR_SUCCESS;
   if (slot.damaged) {
     Undo(slot);
     return ERROR_BADDB;
   }
+  WriterLock lock;
+  if (lock.Error() != 0) {
+    Undo(slot);
+    return LONG(fileio::ErrorFromErrno(lock.Error(), true));
+  }
+  // Read again whatever the signature says: a file replaced within one tick
+  // of the clock may reuse the inode and size of the one read before.
+  Hive fresh;
+  std::string error;
+  bool damaged = false;
+  Signature now;
+  int readError = 0;
+  if (!SignatureOf(slot, &now)) readError = errno;
+  if (readError || !ReadHiveFile(slot, &fresh, &error, &damaged, &readError)) {
+    Undo(slot);
+    if (!damaged) return LONG(fileio::ErrorFromErrno(readError ? readError : EIO, true));
+    slot.damaged = true;
+    slot.seen = now;
+    return ERROR_BADDB;
+  }
+  Rebase(slot, std::move(fresh));
+  slot.seen = now;
+  if (slot.group.undo.empty()) return ERROR_SUCCESS;  // the file already holds it all
   bool kept = false;
   LONG result = Persist(slot, &kept);
   if (result != ERROR_SUCCESS && !kept) Undo(slot);
@@ -216,6 +247,55 @@ void StoreValue(HiveSlot& slot, const std::u16string& folded, const std::u16stri
   v->type = type;
   v->data.assign(data, data + size);
   slot.group.undo.push_back(std::move(step));
+}
+
+// Adds the key at `path` (case kept) and its missing parents, logging how to
+// take them back; false when it is already there.
+bool AddKeyLogged(HiveSlot& slot, const std::u16string& path) {
+  if (slot.hive.keys.count(FoldCase(path))) return false;
+  UndoStep step;
+  step.kind = UndoStep::Kind::Keys;
+  for (std::u16string p = path; !slot.hive.keys.count(FoldCase(p));) {
+    step.added.push_back(FoldCase(p));
+    if (p.empty()) break;
+    size_t slash = p.rfind(u'\\');
+    p.resize(slash == std::u16string::npos ? 0 : slash);
+  }
+  AddKey(&slot.hive, path);
+  slot.group.undo.push_back(std::move(step));
+  return true;
+}
+
+// Puts the group's changes over `fresh` (the file as another writer or a
+// hand edit left it): each key and value the group touched takes its state
+// in memory, everything else is the file's. The undo log is rebuilt against
+// `fresh`, so undoing leaves memory as the file is.
+void Rebase(HiveSlot& slot, Hive fresh) {
+  Hive mine = std::move(slot.hive);
+  std::vector<UndoStep> steps = std::move(slot.group.undo);
+  slot.hive = std::move(fresh);
+  slot.group.undo.clear();
+  for (const UndoStep& step : steps) {
+    if (step.kind == UndoStep::Kind::Keys) {
+      for (auto it = step.added.rbegin(); it != step.added.rend(); ++it)  // parents first
+        if (auto m = mine.keys.find(*it); m != mine.keys.end()) AddKeyLogged(slot, m->second.path);
+      continue;
+    }
+    auto m = mine.keys.find(step.key);
+    if (m == mine.keys.end()) continue;
+    if (RegValue* v = FindValue(&m->second, step.name)) {
+      AddKeyLogged(slot, m->second.path);
+      StoreValue(slot, step.key, v->name, v->type, v->data.data(), DWORD(v->data.size()));
+      continue;
+    }
+    auto f = slot.hive.keys.find(step.key);
+    if (f == slot.hive.keys.end() || !FindValue(&f->second, step.name)) continue;
+    UndoStep erased;
+    erased.key = step.key;
+    erased.name = step.name;
+    erased.existed = EraseValue(&f->second, step.name, &erased.old, &erased.position);
+    slot.group.undo.push_back(std::move(erased));
+  }
 }
 
 std::u16string Normalise(LPCWSTR sub) {
@@ -285,7 +365,13 @@ bool LoadRegistry(std::string* error) {
   Hive loaded[std::size(g_hives)];
   // A crash between writing a hive's temporary and renaming it leaves the
   // temporary; the hive itself is whole, so the leftover only goes.
-  for (const auto& slot : g_hives) RemoveStaleTemporary("registry", std::string(slot.name) + ".reg");
+  // Under the writer lock, so that a temporary being written by another
+  // program on the folder is never taken for a leftover.
+  {
+    WriterLock writers;
+    if (writers.Error() == 0)
+      for (const auto& slot : g_hives) RemoveStaleTemporary("registry", std::string(slot.name) + ".reg");
+  }
   for (size_t i = 0; i < std::size(g_hives); ++i)
     if (!ReadHiveFile(g_hives[i], &loaded[i], error)) return false;
   for (size_t i = 0; i < std::size(g_hives); ++i) {
@@ -359,16 +445,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM s
     // A new key (and its missing parents) is a change like a value's: with
     // the group of the handle made for it, or written at once.
     if (slot.damaged) return ERROR_BADDB;
-    UndoStep step;
-    step.kind = UndoStep::Kind::Keys;
-    for (std::u16string p = path; !slot.hive.keys.count(FoldCase(p));) {
-      step.added.push_back(FoldCase(p));
-      if (p.empty()) break;
-      size_t slash = p.rfind(u'\\');
-      p.resize(slash == std::u16string::npos ? 0 : slash);
-    }
-    AddKey(&slot.hive, path);
-    slot.group.undo.push_back(std::move(step));
+    AddKeyLogged(slot, path);
     if (!(samDesired & KEY_SET_VALUE))
       if (LONG result = Changed(slot); result != ERROR_SUCCESS) return result;
     disposition = REG_CREATED_NEW_KEY;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ce/save_file.h"
 #include "net/linux_services.h"
 #include "net/linux_sysfs.h"
 
@@ -118,24 +119,8 @@ std::string ReadBootId(const std::string& path) {
   return text;
 }
 
-bool ReplaceSmallFile(const char* path, const char* temporary, const char* bytes, size_t size) {
-  int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = close(fd) == 0 && done == size;
-  if (ok && rename(temporary, path) == 0) return true;
-  unlink(temporary);
-  return false;
-}
-
 bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   bytes->clear();
   char buffer[4096];
@@ -197,23 +182,26 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
 // bytes the file already has is not split by the writer's death; a power
 // loss begins another boot, whose start takes up nothing of this file). A
 // longer text, a missing file and one that is not a plain file of one name
-// are replaced whole through the temporary; the next save writes in place.
+// are replaced whole (not durably: a file torn by a power loss reads as
+// malformed and only costs the restored baseline); the next save writes in
+// place. The file is never opened through a symlink or a second name.
 bool LinuxServices::WriteBaselineFile(size_t size) {
-  if (baselineFd_ < 0) baselineFd_ = open(options_.baselineFile.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (baselineFd_ < 0) baselineFd_ = ce::save::OpenOwn(AT_FDCWD, options_.baselineFile.c_str(), O_RDWR);
   // Checked at every save: a second name may have been given to it since.
-  struct stat st {};
-  bool own = baselineFd_ >= 0 && fstat(baselineFd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
-  const size_t length = own ? static_cast<size_t>(st.st_size) : 0;
-  if (!own || size > length || length > fileBuffer_.size()) {
+  off_t length = 0;
+  bool own = baselineFd_ >= 0 && ce::save::CheckOwn(baselineFd_, &length) == 0;
+  if (!own || size > size_t(length) || size_t(length) > fileBuffer_.size()) {
     if (baselineFd_ >= 0) close(baselineFd_);
     baselineFd_ = -1;
-    return ReplaceSmallFile(options_.baselineFile.c_str(), baselineTemporary_.c_str(), fileBuffer_.data(), size);
+    return ce::save::ReplaceWholeAt(options_.baselineFile.c_str(), {fileBuffer_.data(), size}, false) == 0;
   }
-  std::memset(fileBuffer_.data() + size, '\n', length - size);
-  ssize_t n;
-  do n = pwrite(baselineFd_, fileBuffer_.data(), length, 0);
-  while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(length);
+  std::memset(fileBuffer_.data() + size, '\n', size_t(length) - size);
+  if (ce::save::RewriteInPlace(baselineFd_, {fileBuffer_.data(), size_t(length)}, false) == 0) return true;
+  // A write that failed may have landed in part, and half of one save over
+  // half of the other could read as a save: the file is emptied, so that a
+  // start takes up nothing rather than a mix of two.
+  [[maybe_unused]] int cut = ftruncate(baselineFd_, 0);
+  return false;
 }
 
 bool LinuxServices::RestoreBaseline(std::string_view currentTag) {

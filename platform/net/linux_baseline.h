@@ -40,10 +40,6 @@ bool FindGeneration(std::string_view file, std::string_view bootId, std::string_
 
 // The boot's identity: the first line of `path`, "" when unreadable.
 std::string ReadBootId(const std::string& path);
-// Replaces `path` by `bytes` through `temporary` and a rename, so a reader
-// sees the old file or the new one whole. No fsync: a file torn by a power
-// loss reads as malformed and only costs the restored baseline.
-bool ReplaceSmallFile(const char* path, const char* temporary, const char* bytes, size_t size);
 // Reads a file of at most `limit` bytes whole.
 bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes);
 

@@ -33,10 +33,7 @@ LinuxServices::LinuxServices(const ce::net::LinuxOptions& options)
     watch_ = std::make_unique<LinkWatch>();
     if (!watch_->Available()) watch_.reset();
   }
-  if (!options_.baselineFile.empty()) {
-    bootId_ = ReadBootId(options_.bootIdPath);
-    baselineTemporary_ = options_.baselineFile + ".tmp";
-  }
+  if (!options_.baselineFile.empty()) bootId_ = ReadBootId(options_.bootIdPath);
 }
 
 LinuxServices::~LinuxServices() {

@@ -213,7 +213,6 @@ class LinuxServices : public ce::net::Services {
   // The saved baseline: this boot, the file's temporary, the generation
   // the next save keeps beside its own, and the buffer a save is built in.
   std::string bootId_;
-  std::string baselineTemporary_;
   int baselineFd_ = -1;  // the file, kept open for writes in place
   std::array<char, 4096> older_{};
   size_t olderSize_ = 0;

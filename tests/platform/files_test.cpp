@@ -96,6 +96,23 @@ TEST_P(FilesBothWays, EscapesAndNonFilesAreRefused) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
 }
 
+// A symlink that stays inside the folder may be read through, but a file
+// opened for writing is never reached through one: the counter file's
+// temporary linked to the log would otherwise empty the log.
+TEST_F(Files, WritesNeverGoThroughASymlinkInsideTheFolder) {
+  WriteHostFile(device.Host("My Documents/gprs.log"), "records");
+  std::filesystem::create_symlink("../My Documents/gprs.log", device.Host("windows/nv.need.tmp"));
+  for (DWORD disposition : {DWORD(CREATE_ALWAYS), DWORD(OPEN_ALWAYS), DWORD(OPEN_EXISTING), DWORD(TRUNCATE_EXISTING)}) {
+    SetLastError(0);
+    EXPECT_EQ(Open(u"\\windows\\nv.need.tmp", GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE) << disposition;
+    EXPECT_NE(GetLastError(), DWORD(ERROR_SUCCESS));
+  }
+  EXPECT_EQ(ReadHostFile(device.Host("My Documents/gprs.log")), "records");
+  HANDLE h = Open(u"\\windows\\nv.need.tmp", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+}
+
 TEST_F(Files, WriteSeekReadAndDispositions) {
   HANDLE h = Open(u"\\windows\\f.bin", GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

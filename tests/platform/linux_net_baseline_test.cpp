@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 
+#include "ce/device.h"
 #include "ce/net_linux.h"
 #include "ce/ras.h"
 #include "platform/net/linux_baseline.h"
@@ -229,3 +231,94 @@ TEST_F(LinuxNetBaseline, SavesWriteInPlaceAndNeverThroughASecondName) {
   ASSERT_TRUE(Start("t5"));
 }
 
+
+namespace {
+
+// What a start takes up from the file as it is: the bytes received since
+// the save it took up, or nothing.
+enum class Found { Nothing, Older, Newer };
+
+}  // namespace
+
+// A symlink, a dangling symlink or a hard link at the temporary's name, to a
+// file outside, while the file is missing (so the save makes it anew): the
+// save lands and the outside file is never written or made. A FIFO at the
+// file's name neither blocks a start nor a save.
+TEST_F(LinuxNetBaseline, NothingPlantedAtItsNamesIsWrittenThroughOrWaitedOn) {
+  const fs::path file = root_ / "baseline", temp = root_ / "baseline.tmp", outside = root_ / "outside";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a symlink at the temporary", [&] { fs::create_symlink(outside, temp); }},
+      {"a dangling symlink at the temporary", [&] { fs::create_symlink(root_ / "made", temp); }},
+      {"a hard link at the temporary", [&] { fs::create_hard_link(outside, temp); }},
+      {"a symlink at the file", [&] { fs::create_symlink(outside, file); }},
+      {"a FIFO at the file", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    fs::remove(temp);
+    WriteHostFile(outside.string(), "outside");
+    c.plant();
+    EXPECT_FALSE(Start("s"));  // nothing to take up, and no wait for a writer
+    HRASCONN h = Handle();
+    Link("eth0", 2, 11'000, 20'000);
+    Answer(h);
+    ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "s"));
+    ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "t"));  // in place
+    EXPECT_EQ(ReadHostFile(outside.string()), "outside");
+    EXPECT_FALSE(fs::exists(root_ / "made"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    Link("eth0", 2, 10'000, 20'000);
+  }
+}
+
+// Every step of a save failing in turn, once or from then on, a write whole
+// or after half its data, in place and as a replacement: a start takes up
+// the save before or the one that failed, whole, or nothing; never a mix.
+TEST_F(LinuxNetBaseline, EveryFailedStepOfASaveLeavesASaveWholeOrNothing) {
+  using ce::sim::FileOp;
+  const FileOp ops[] = {FileOp::Open, FileOp::Write, FileOp::Close, FileOp::Rename, FileOp::Stat};
+  for (bool inPlace : {true, false})
+    for (FileOp op : ops)
+      for (bool persist : {false, true})
+        for (bool partial : {false, true}) {
+          if (partial && op != FileOp::Write) continue;
+          SCOPED_TRACE(std::string(inPlace ? "in place" : "replaced") + ", op " + std::to_string(int(op)) +
+                       (persist ? " from then on" : " once") + (partial ? ", half written" : ""));
+          fs::remove(root_ / "baseline");
+          Link("eth0", 2, 10'000, 20'000);
+          Start("");
+          HRASCONN h = Handle();
+          Link("eth0", 2, 12'048, 20'000);
+          Answer(h);
+          ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "older"));
+          if (inPlace) {
+            ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "older"));
+          }
+          Link("eth0", 2, 10'000'000'000, 20'000);  // a longer text: replaced, unless in place
+          if (inPlace) Link("eth0", 2, 14'096, 20'000);
+          Answer(h);
+          if (partial) ce::sim::FailFileWriteShort(1, ENOSPC, persist);
+          else ce::sim::FailFileOp(op, 1, EIO, persist);
+          bool saved = ce::net::SaveLinuxBaseline(backend_, "newer");
+          ce::sim::ClearFileFaults();
+          const uint64_t newer = inPlace ? 14'096 : 10'000'000'000;
+          Link("eth0", 2, newer + 100, 20'000);
+          Found found = Found::Nothing;
+          if (Start("newer")) {
+            EXPECT_EQ(Answer(Handle()).first, 100u);
+            found = Found::Newer;
+          }
+          if (Start("older")) {
+            EXPECT_EQ(Answer(Handle()).first, newer + 100 - 12'048);
+            if (found == Found::Nothing) found = Found::Older;
+          }
+          if (saved) {
+            EXPECT_EQ(found, Found::Newer);
+          }
+        }
+}

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -254,6 +255,45 @@ TEST_F(Registry, HandEditsArePickedUpAtBootAndWhileRunning) {
   EXPECT_EQ(value, 30u);
   EXPECT_EQ(ReadHostFile(device.Host(kUserHive)), broken);
   RegCloseKey(key);
+}
+
+// Another program's save between this one's read and its write (another
+// `config set`, the meter) is kept: a save goes over the file as it is when
+// it writes, whether its changes were made in a save group or at once.
+TEST_F(Registry, ASaveKeepsWhatAnotherWriterSavedMeanwhile) {
+  const std::string other =
+      "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n\"MonthLimit\"=dword:7\n"
+      "\"DayLimit\"=dword:1\n[HKEY_CURRENT_USER\\SOFTWARE\\Other]\n\"x\"=dword:2\n";
+  for (bool group : {true, false}) {
+    SCOPED_TRACE(group ? "in a save group" : "at once");
+    HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, group ? KEY_ALL_ACCESS : KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD value = 0;
+    GetDword(key, u"toch", &value);  // the hive as read before the other save
+    if (group) {
+      ASSERT_EQ(SetDword(key, u"DayLimit", 5), ERROR_SUCCESS);
+    }
+    WriteHostFile(device.Host(kUserHive), other);
+    if (!group) {
+      ASSERT_EQ(SetDword(key, u"DayLimit", 5), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    ASSERT_TRUE(device.Reboot());
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, u"DayLimit", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 5u);
+    EXPECT_EQ(GetDword(key, u"MonthLimit", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Other", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetDword(key, u"x", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    RegCloseKey(key);
+    std::filesystem::remove(device.Host(kUserHive));
+    ASSERT_TRUE(device.Reboot());
+  }
 }
 
 TEST_F(Registry, InjectedOpenAndCreateFailures) {

@@ -1,6 +1,6 @@
 // Fault-injection sweeps over every save and append path: the counter save,
-// each settings save group, the damaged counter file's copy and the log
-// append. For every kind of file operation a save does (open, write, fsync,
+// each settings save group, the damaged counter file's copy, a snapshot (a
+// whole replacement not made durable) and the log append. For every kind of file operation a save does (open, write, fsync,
 // close, rename, folder fsync), for every N up to the number of such
 // operations in one save, the N-th fails with EIO, ENOSPC, EROFS or EACCES,
 // once or from then on; a failing write fails whole or after writing half of
@@ -26,6 +26,7 @@
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "core/settings.h"
+#include "gdi/surface.h"
 #include "kernel/reg_file.h"
 #include "support/device_fixture.h"
 #include "support/meter_state_reset.h"
@@ -118,6 +119,14 @@ std::vector<SavePath> Paths() {
          ResetMeterState();
          ReadCounters(rec);
        }, {"windows/nv.need.damaged"}},
+      {"snapshot", [](int v) {
+         // A whole replacement that is not made durable (no fsync).
+         ce::gdi::Surface shot;
+         shot.width = 8 + v;
+         shot.height = 4;
+         shot.pixels.assign(size_t(shot.width) * 4, 0xFF000000u | uint32_t(v) * 0x10101u);
+         ce::gdi::WritePng(shot, ce::device::Root() + "/shot.png", nullptr);
+       }, {"shot.png"}},
       {"log append", [](int v) {
          std::string line = LogLine(v);
          std::u16string wide(line.begin(), line.end());

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+
+#include "ce/device.h"
 #include "core/meter_state.h"
 #include "host/figures/session_file.h"
 #include "host/figures/session_writer.h"
@@ -226,6 +229,84 @@ TEST(RewrittenFile, RewritesInPlaceAndIsMadeAnewWhereItIsNoLongerItself) {
   EXPECT_FALSE(file.Write(device.Host("missing") + "/x.tmp", device.Host("missing") + "/x", "y", true, &error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   EXPECT_FALSE(ReadSettled(device.Host("missing"), &text));
+}
+
+// Whatever takes the spare's name between two writes (a symlink or a hard
+// link to a file outside, a dangling symlink, a FIFO) is never written
+// through or waited on: the write lands at the file's name, in a file of
+// its own.
+TEST(ReplacedFile, WritesNothingThroughWhatTakesTheSparesName) {
+  SimDevice device;
+  const std::string path = device.Host("out.json"), temp = path + ".tmp", outside = device.Host("outside");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a symlink", [&] { std::filesystem::create_symlink(outside, temp); }},
+      {"a dangling symlink", [&] { std::filesystem::create_symlink(outside + ".made", temp); }},
+      {"a hard link", [&] { std::filesystem::create_hard_link(outside, temp); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(temp.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases)
+    for (bool removedFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (removedFirst ? " after the spare went" : " in the spare's place"));
+      WriteHostFile(outside, "outside");
+      ReplacedFile file;
+      std::string error;
+      ASSERT_TRUE(file.Write(temp, path, "one", &error)) << error;
+      ASSERT_TRUE(file.Write(temp, path, "two", &error)) << error;  // the spare is made
+      std::filesystem::remove(temp);
+      if (removedFirst) {
+        ASSERT_TRUE(file.Write(temp, path, "three", &error)) << error;
+      }
+      std::filesystem::remove(temp);
+      c.plant();
+      ASSERT_TRUE(file.Write(temp, path, "four", &error)) << error;
+      ASSERT_TRUE(file.Write(temp, path, "five", &error)) << error;
+      EXPECT_EQ(ReadHostFile(path), "five");
+      EXPECT_EQ(ReadHostFile(outside), "outside");
+      EXPECT_FALSE(std::filesystem::exists(outside + ".made"));
+      EXPECT_EQ(std::filesystem::hard_link_count(path), 1u);
+      file.Close();
+      std::filesystem::remove(temp);
+    }
+}
+
+// Every operation of a write failing in turn (the first write's whole
+// replacement and the exchanges after it), once or from then on, a write
+// whole or after half its data: the file's name holds the version before or
+// the new one, whole, and the next write lands.
+TEST(ReplacedFile, EveryFailedStepLeavesTheVersionBeforeOrTheNewOneWhole) {
+  using ce::sim::FileOp;
+  SimDevice device;
+  const std::string path = device.Host("out.json"), temp = path + ".tmp";
+  const std::string before(3000, 'b'), after(2000, 'a');
+  const FileOp ops[] = {FileOp::Open, FileOp::Write, FileOp::Close, FileOp::Rename, FileOp::Stat, FileOp::Unlink};
+  for (int earlier : {0, 1, 2})  // writes before the failing one: a replacement, then exchanges
+    for (FileOp op : ops)
+      for (bool persist : {false, true})
+        for (bool partial : {false, true}) {
+          if (partial && op != FileOp::Write) continue;
+          SCOPED_TRACE(std::to_string(earlier) + " writes before, op " + std::to_string(int(op)) +
+                       (persist ? " from then on" : " once") + (partial ? ", half written" : ""));
+          std::filesystem::remove(path);
+          std::filesystem::remove(temp);
+          ReplacedFile file;
+          std::string error;
+          for (int i = 0; i < earlier; ++i) ASSERT_TRUE(file.Write(temp, path, before, &error)) << error;
+          if (earlier == 0) WriteHostFile(path, before);
+          if (partial) ce::sim::FailFileWriteShort(1, ENOSPC, persist);
+          else ce::sim::FailFileOp(op, 1, EIO, persist);
+          bool ok = file.Write(temp, path, after, &error);
+          ce::sim::ClearFileFaults();
+          const std::string now = ReadHostFile(path);
+          EXPECT_TRUE(now == before || now == after) << now.size();
+          if (ok) {
+            EXPECT_EQ(now, after);
+          }
+          ASSERT_TRUE(file.Write(temp, path, after + "!", &error)) << error;
+          EXPECT_EQ(ReadHostFile(path), after + "!");
+        }
 }
 
 }  // namespace
