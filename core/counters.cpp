@@ -96,19 +96,23 @@ namespace {
 
 // The counter file read a chunk at a time, so a file of any length costs
 // the same small buffer.
+// Without a file it reads the bytes it was given, whole.
 struct CounterReader {
   HANDLE file = INVALID_HANDLE_VALUE;
   char chunk[256];
-  DWORD pos = 0, size = 0;
+  const char* bytes = chunk;
+  size_t pos = 0, size = 0;
   bool failed = false;  // a read failed: the file is unreadable
 
   // The next byte, or -1 at the end of the file or after a failed read.
   int Peek() {
-    if (pos == size && !failed) {
+    if (pos == size && !failed && file != INVALID_HANDLE_VALUE) {
+      DWORD got = 0;
       pos = size = 0;
-      if (!ReadFile(file, chunk, sizeof chunk, &size, nullptr)) failed = true, size = 0;
+      if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) failed = true, got = 0;
+      size = got;
     }
-    return pos < size ? static_cast<unsigned char>(chunk[pos]) : -1;
+    return pos < size ? static_cast<unsigned char>(bytes[pos]) : -1;
   }
   void Skip() { ++pos; }
 };
@@ -144,7 +148,16 @@ Token NextNumber(CounterReader* in, int32_t* value) {
 // the later fields as they are). Damaged: a value that is no number.
 enum class ReadResult { Read, Damaged, Absent, Unreadable };
 
-// Reads up to the sixteen values into `values`; *count of them are good.
+// Reads up to the sixteen values of `in` into `values`; *count of them are good.
+ReadResult ReadValuesOf(CounterReader* in, int32_t* values, int* count) {
+  *count = 0;
+  Token token = Token::Number;
+  while (*count < kCounterFileValues && (token = NextNumber(in, &values[*count])) == Token::Number) ++*count;
+  if (in->failed) return ReadResult::Unreadable;
+  return token == Token::Bad ? ReadResult::Damaged : ReadResult::Read;
+}
+
+// The same from the counter file.
 ReadResult ReadCounterValues(int32_t* values, int* count) {
   *count = 0;
   CounterReader in;
@@ -153,21 +166,24 @@ ReadResult ReadCounterValues(int32_t* values, int* count) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Absent : ReadResult::Unreadable;
   }
-  Token token = Token::Number;
-  while (*count < kCounterFileValues && (token = NextNumber(&in, &values[*count])) == Token::Number) ++*count;
+  ReadResult result = ReadValuesOf(&in, values, count);
   CloseHandle(in.file);
-  if (in.failed) return ReadResult::Unreadable;
-  return token == Token::Bad ? ReadResult::Damaged : ReadResult::Read;
+  return result;
+}
+
+// Puts the first `count` values into their fields; the high words go nowhere.
+void TakeValues(MeterStateRecord& s, const int32_t* values, int count) {
+  int32_t* const fields[kCounterFileValues] = {
+      &s.TotalDur, &s.TotalIn, &s.TotalOut, &s.TotalCost, nullptr,  &s.MonthDur, &s.MonthIn, &s.MonthOut,
+      &s.MonthCost, nullptr,   &s.DayDur,   &s.DayIn,     &s.DayOut, &s.DayCost,  nullptr,   &s.PeriodDate,
+  };
+  for (int i = 0; i < count; ++i)
+    if (fields[i]) *fields[i] = values[i];
 }
 
 }  // namespace
 
 void ReadCounters(MeterStateRecord& s) {
-  // Where each value of the file goes, in order; the high words go nowhere.
-  int32_t* const fields[kCounterFileValues] = {
-      &s.TotalDur, &s.TotalIn, &s.TotalOut, &s.TotalCost, nullptr,  &s.MonthDur, &s.MonthIn, &s.MonthOut,
-      &s.MonthCost, nullptr,   &s.DayDur,   &s.DayIn,     &s.DayOut, &s.DayCost,  nullptr,   &s.PeriodDate,
-  };
   // A save that died before its rename left its temporary; the file itself
   // is whole, so the leftover only goes (saves run on this thread too).
   DeleteFileW(kCounterTempFile);
@@ -178,8 +194,17 @@ void ReadCounters(MeterStateRecord& s) {
   if (result == ReadResult::Unreadable) return HoldCounterFile();
   // The fields before any damage or the end are taken; a damaged file is
   // set aside before a save writes this state's figures over the rest.
-  for (int i = 0; i < count; ++i)
-    if (fields[i]) *fields[i] = values[i];
+  TakeValues(s, values, count);
   if (result == ReadResult::Damaged) SetAsideDamagedCounterFile();
   else ReleaseCounterFile();
+}
+
+bool ReadCountersFrom(MeterStateRecord& s, const char* bytes, size_t size) {
+  CounterReader in;
+  in.bytes = bytes, in.size = size;
+  int32_t values[kCounterFileValues];
+  int count = 0;
+  ReadResult result = ReadValuesOf(&in, values, &count);
+  TakeValues(s, values, count);
+  return result != ReadResult::Damaged;
 }

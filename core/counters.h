@@ -3,6 +3,7 @@
 // SaveCounters and read back by ReadCounters at every settings load.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ce/types.h"
@@ -33,6 +34,11 @@ void SaveCounters(const MeterStateRecord& rec);
 // replaces it until a later read succeeds or the statistics are cleared. A
 // temporary left by a save that died before its rename is removed first.
 void ReadCounters(MeterStateRecord& rec);
+
+// The same rules on the counter file's bytes as a reader of the folder has
+// them, with no effect beyond the record: nothing is set aside, held or
+// removed. False when a value is no number (the fields before it are taken).
+bool ReadCountersFrom(MeterStateRecord& rec, const char* bytes, size_t size);
 
 /* The running session's byte figures, shared by the rounding, the close,
    the counter file, the views, the templates and the limits */

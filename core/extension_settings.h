@@ -9,6 +9,7 @@
 #include "ce/types.h"
 
 struct MeterStateRecord;
+struct SettingValues;
 
 inline constexpr const WCHAR* kMonthStartValue = u"monthstart";
 inline constexpr const WCHAR* kWarnAtValue = u"warnat";
@@ -24,8 +25,8 @@ int32_t NormalMonthStart(int64_t stored);
 int32_t NormalWarnAt(int64_t stored);
 
 // Reads "monthstart", "warnat" and "notify" (REG_DWORD, taken as signed
-// 32-bit numbers; "notify" a flag, on above 0) from the open settings key
-// into the record. A missing value, one of more than 4 bytes or one out of
-// range loads as its default (1, 0, off); so does everything when `key` is 0
-// (no settings key).
-void LoadExtensionSettings(MeterStateRecord& rec, HKEY key);
+// 32-bit numbers; "notify" a flag, on above 0) from the settings key's
+// values into the record. A missing value, one of more than 4 bytes or one
+// out of range loads as its default (1, 0, off); so does everything when
+// `values` is null (no settings key).
+void LoadExtensionSettings(MeterStateRecord& rec, const SettingValues* values);

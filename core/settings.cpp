@@ -84,11 +84,10 @@ const void* FieldOf(const MeterStateRecord& s, const Setting& row) {
 
 // Reads a 4-byte value. The stored type is ignored; a value of more than 4
 // bytes is treated as missing, a shorter one is taken zero-extended.
-bool QueryDword(HKEY key, LPCWSTR name, uint32_t* value) {
+bool QueryDword(const SettingValues& values, LPCWSTR name, uint32_t* value) {
   BYTE bytes[kDwordBytes] = {};
   DWORD size = sizeof bytes;
-  DWORD type = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS) return false;
+  if (values.query(values.context, name, bytes, &size) != ERROR_SUCCESS) return false;
   *value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
   return true;
 }
@@ -97,17 +96,16 @@ bool QueryDword(HKEY key, LPCWSTR name, uint32_t* value) {
 // as missing. A shorter value replaces the field and the rest is zeroed. The
 // last character is always the terminator, whatever the value held, so the
 // field is a terminated text for every later reader.
-void ReadText(HKEY key, LPCWSTR name, WCHAR* field, size_t bytes) {
+void ReadText(const SettingValues& values, LPCWSTR name, WCHAR* field, size_t bytes) {
   WCHAR buffer[kTemplateChars] = {};
   static_assert(sizeof buffer >= sizeof(MeterStateRecord::Online1));
   DWORD size = DWORD(bytes);
-  DWORD type = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return;
+  if (values.query(values.context, name, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return;
   buffer[bytes / sizeof(WCHAR) - 1] = 0;
   std::memcpy(field, buffer, bytes);
 }
 
-void ReadSetting(HKEY key, const Setting& row, MeterStateRecord& s) {
+void ReadSetting(const SettingValues& key, const Setting& row, MeterStateRecord& s) {
   void* field = FieldOf(s, row);
   uint32_t v = 0;
   switch (row.kind) {
@@ -131,6 +129,12 @@ void ReadSetting(HKEY key, const Setting& row, MeterStateRecord& s) {
 
 void NormaliseBlockSize(MeterStateRecord& rec) {
   if (rec.blocksize == 0) rec.blocksize = kDefaultBlockSize;
+}
+
+// The open settings key as a view of its values.
+LONG QueryKey(const void* key, LPCWSTR name, BYTE* data, DWORD* size) {
+  DWORD type = 0;
+  return RegQueryValueExW(*static_cast<const HKEY*>(key), name, nullptr, &type, data, size);
 }
 
 // ---- Writing -------------------------------------------------------------
@@ -205,25 +209,19 @@ void SaveRows(const MeterStateRecord& rec, unsigned group) {
 
 }  // namespace
 
-void LoadSettings(MeterStateRecord& s) {
-  // A running session's share is already in the backup file; reloading the
-  // counters now would count it again when the session closes.
+void LoadSettingsFrom(MeterStateRecord& s, const SettingValues* values) {
   const bool keepCounters = s.Connected == 1;
-  HKEY key = 0;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
+  if (!values) {
     NormaliseBlockSize(s);
-    // The stored totals still come from the backup file, or the next save
-    // would overwrite them with the zeros of a fresh record.
-    if (!keepCounters) ReadCounters(s);
-    LoadExtensionSettings(s, 0);
+    LoadExtensionSettings(s, nullptr);
     return;
   }
   for (const auto& row : kSettings) {
     if (row.groups == kNoGroup && keepCounters) continue;
     if (row.nightOnly && s.night != 1) continue;
-    ReadSetting(key, row, s);
+    ReadSetting(*values, row, s);
   }
-  LoadExtensionSettings(s, key);
+  LoadExtensionSettings(s, values);
 
   if (s.toch <= 0) s.toch = kDefaultToch;
   NormaliseBlockSize(s);
@@ -231,8 +229,22 @@ void LoadSettings(MeterStateRecord& s) {
     s.nightpriceout = s.priceout;
     s.nightpricein = s.pricein;
   }
-  RegCloseKey(key);
+}
 
+void LoadSettings(MeterStateRecord& s) {
+  // A running session's share is already in the backup file; reloading the
+  // counters now would count it again when the session closes.
+  const bool keepCounters = s.Connected == 1;
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) {
+    LoadSettingsFrom(s, nullptr);
+  } else {
+    const SettingValues values{&key, QueryKey};
+    LoadSettingsFrom(s, &values);
+    RegCloseKey(key);
+  }
+  // Even without the key the stored totals come from the backup file, or
+  // the next save would overwrite them with the zeros of a fresh record.
   if (!keepCounters) ReadCounters(s);
 }
 

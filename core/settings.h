@@ -19,6 +19,22 @@ inline constexpr const WCHAR* kTodayItemKey = u"SOFTWARE\\Microsoft\\Today\\Item
 // The one message a failed save shows (no owner, no caption, warning, topmost).
 inline constexpr const WCHAR* kSaveFailedText = u"Can't save new settings.";
 
+// A read-only view of the settings key's values by name (matched without
+// regard to case): the booted device's registry, or a hive a host parsed
+// from the device folder. `query` answers as RegQueryValueExW does:
+// ERROR_SUCCESS with the value's bytes (at most *size, *size set to the
+// value's), ERROR_MORE_DATA for a larger value, an error for a missing one.
+struct SettingValues {
+  const void* context;
+  LONG (*query)(const void* context, LPCWSTR name, BYTE* data, DWORD* size);
+};
+
+// Reads every setting of `values` into the record and normalises "toch",
+// "blocksize" and the night prices; null `values` stands for a missing
+// settings key, where only the block size is normalised. The counter file
+// is not read. Counter values are skipped while `Connected` is 1, as below.
+void LoadSettingsFrom(MeterStateRecord& rec, const SettingValues* values);
+
 // Reads every setting into the record, normalises "toch", "blocksize" and the
 // night prices, then reads the counter backup file. Without the settings key
 // only the block size is normalised, and the backup file is still read. While

@@ -12,8 +12,8 @@ namespace {
 const MeterStateRecord* ItemRecord() { return &OwnedRecord(); }
 
 constexpr ItemApi kItemApi = {
-    sizeof(ItemApi),  kItemApiVersion,  ItemRecord,          LoadSettings,
-    ReadCounters,     SessionSum,       KilobytesOf,         MoneyMeasure,
+    sizeof(ItemApi),  kItemApiVersion,  ItemRecord,          LoadSettingsFrom,
+    ReadCountersFrom, SessionSum,       KilobytesOf,         MoneyMeasure,
     PaintTrafficMeasure, IsMeasureAtLimit, SelectPrices,     LiveCost,
     ForecastInputOf,  ComputeForecast,  ForEachForecastFigure,
 };

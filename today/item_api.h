@@ -6,6 +6,7 @@
 // no host links the item's code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -13,11 +14,12 @@
 #include "accounting/tariff.h"
 #include "ce/types.h"
 #include "core/meter_state.h"
+#include "core/settings.h"
 
 // The ordinal of GetItemApi, beside the item entry's 240.
 constexpr WORD kItemApiOrdinal = 241;
 // Raised whenever a member is added, removed or changes its meaning.
-constexpr uint32_t kItemApiVersion = 1;
+constexpr uint32_t kItemApiVersion = 2;
 
 struct ItemApi {
   uint32_t size;     // sizeof(ItemApi) as the library was built
@@ -27,11 +29,13 @@ struct ItemApi {
      user-interface thread. */
   const MeterStateRecord* (*ItemRecord)();
 
-  /* The device's settings and counters into a host's record */
-  // Every setting, then the counter file (not while `Connected` is 1).
-  void (*LoadSettings)(MeterStateRecord& rec);
-  // The counter file alone.
-  void (*ReadCounters)(MeterStateRecord& rec);
+  /* A device folder's settings and counters into a host's record, from
+     what a reader of the folder found: no device is booted, nothing is
+     written. */
+  // Every setting of the settings key's values (null: no settings key).
+  void (*LoadSettingsFrom)(MeterStateRecord& rec, const SettingValues* values);
+  // The counter file's bytes; false when a value in them is no number.
+  bool (*ReadCountersFrom)(MeterStateRecord& rec, const char* bytes, size_t size);
 
   /* Figures of a record, by the rules the item shows them with */
   // The running session's byte sum of the chosen SessionTerm terms.

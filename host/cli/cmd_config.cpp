@@ -1,6 +1,7 @@
 // norvane config list | get NAME | set NAME VALUE | unset NAME: the
-// settings key through the platform's registry (atomic, hand-edit safe); a
-// running norvane-today is asked to reload after a change.
+// settings key, read through the platform's read-only folder reader and
+// written through its registry (atomic, hand-edit safe); a running
+// norvane-today is asked to reload after a change.
 #include <signal.h>
 
 #include <cstdio>
@@ -52,14 +53,14 @@ int RunList(const Globals& g, const ConfigOptions& o) {
     for (const Setting& s : AllSettings()) std::printf("%s\n", s.name);
     return 0;
   }
-  DeviceFolder device;
+  ce::reader::FolderReader folder;
   std::string error;
-  if (!device.OpenCopy(g.root, &error)) return Fail(error);
+  if (!OpenSettings(g.root, &folder, &error)) return Fail(error);
   std::printf("%-14s %-22s %s\n", "NAME", "VALUE", "MEANING (ALLOWED)");
   for (const Setting& s : AllSettings()) {
     StoredValue v;
     std::string shown = std::string("(") + InitialValue(s) + ")";
-    if (ReadStored(s.name, &v))
+    if (ReadStored(folder, s.name, &v))
       shown = s.kind == SettingKind::Text ? "\"" + FormatSettingValue(s, v) + "\"" : FormatSettingValue(s, v);
     std::printf("%-14s %-22s %s (%s)\n", s.name, shown.c_str(), s.meaning, AllowedValues(s).c_str());
   }
@@ -70,11 +71,11 @@ int RunList(const Globals& g, const ConfigOptions& o) {
 int RunGet(const Globals& g, const ConfigOptions& o) {
   const Setting* s = Lookup(o.name);
   if (!s) return kExitUsage;
-  DeviceFolder device;
+  ce::reader::FolderReader folder;
   std::string error;
-  if (!device.OpenCopy(g.root, &error)) return Fail(error);
+  if (!OpenSettings(g.root, &folder, &error)) return Fail(error);
   StoredValue v;
-  if (ReadStored(s->name, &v)) {
+  if (ReadStored(folder, s->name, &v)) {
     std::printf("%s\n", FormatSettingValue(*s, v).c_str());
     return 0;
   }

@@ -115,10 +115,10 @@ int RunAdd(const Globals& g, const ConnectionOptions& o) {
 
 // The watched interface of the folder, "" when none is set or unreadable.
 std::string InterfaceOf(const std::string& folder) {
-  DeviceFolder device;
+  ce::reader::FolderReader reader;
   std::string error;
   StoredValue v;
-  if (!device.OpenCopy(folder, &error) || !ReadStored("connect", &v)) return "";
+  if (!OpenSettings(folder, &reader, &error) || !ReadStored(reader, "connect", &v)) return "";
   return FormatSettingValue(*FindSetting("connect"), v);
 }
 

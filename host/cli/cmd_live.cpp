@@ -45,18 +45,19 @@ bool Sample(const std::string& statistics, LinkSample* s) {
 }
 
 // The running session's cost as norvane-today last saved it; -1 without one.
-int64_t SessionCents(const std::string& root) {
+int64_t SessionCents(const ce::reader::FolderReader& folder) {
   figures::SessionFile s;
-  return figures::ReadRunningSession(root, &s) ? s.cents : -1;
+  return figures::ReadRunningSession(folder, &s) ? s.cents : -1;
 }
 
 int RunLive(const Globals& g, const LiveOptions& o) {
   std::string link = o.interface, currency, error;
+  DeviceFolder device;
+  if (!device.OpenReading(g.root, &error)) return Fail(error);
   {
-    DeviceFolder device;
-    if (!device.OpenCopy(g.root, &error)) return Fail(error);
     MeterStateRecord rec;  // this command's own, from the folder's files
-    figures::Figures f = figures::ReadFigures(device.api(), rec);
+    figures::Figures f;
+    if (!figures::ReadFigures(device.api(), device.folder(), rec, &f, &error)) return Fail(error);
     if (link.empty()) link = f.interface;
     currency = f.currency;
   }
@@ -72,7 +73,7 @@ int RunLive(const Globals& g, const LiveOptions& o) {
   sigaddset(&stop, SIGTERM);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   const bool terminal = isatty(STDOUT_FILENO);
-  const int64_t cents0 = SessionCents(g.root);
+  const int64_t cents0 = SessionCents(device.folder());
   int64_t cents = cents0;
   before = now = first;
   for (int shown = 0; o.count == 0 || shown < o.count; ++shown) {
@@ -85,7 +86,7 @@ int RunLive(const Globals& g, const LiveOptions& o) {
       std::fprintf(stderr, "\nnorvane: %s is gone\n", link.c_str());
       break;
     }
-    cents = SessionCents(g.root);
+    cents = SessionCents(device.folder());
     std::printf(terminal ? "\r%-72s" : "%s\n", LiveLine(before, now, cents, currency).c_str());
     std::fflush(stdout);
     before = now;

@@ -5,9 +5,9 @@
 // none is named and there are several.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "accounting/forecast.h"
-#include "ce/time.h"
 #include "core/meter_state.h"
 #include "host/cli/commands.h"
 #include "host/cli/device_folder.h"
@@ -48,8 +48,8 @@ struct StatusReport {
 };
 
 // The running session from norvane-today's file, as the item shows it.
-void AddSession(const ItemApi& api, const std::string& root, StatusReport* r) {
-  r->session = figures::ReadRunningSession(root, &r->sessionFile);
+void AddSession(const ItemApi& api, const ce::reader::FolderReader& folder, StatusReport* r) {
+  r->session = figures::ReadRunningSession(folder, &r->sessionFile);
   if (!r->session) return;
   const figures::SessionFile& s = r->sessionFile;
   r->sessionInKB = api.KilobytesOf(s.inBytes), r->sessionOutKB = api.KilobytesOf(s.outBytes);
@@ -60,11 +60,17 @@ void AddSession(const ItemApi& api, const std::string& root, StatusReport* r) {
   r->figures.running = true;
 }
 
-// The forecast's day: the one asked for (year 0: none), else the device's
-// local day, read only once the device is booted on this machine's clock.
+// The forecast's day: the one asked for (year 0: none), else this
+// machine's local day.
 SYSTEMTIME ForecastDay(const CalendarDay& asked) {
   SYSTEMTIME day{};
-  GetLocalTime(&day);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) {
+    day.wYear = WORD(local.tm_year + 1900), day.wMonth = WORD(local.tm_mon + 1), day.wDay = WORD(local.tm_mday);
+    day.wDayOfWeek = WORD(local.tm_wday), day.wHour = WORD(local.tm_hour), day.wMinute = WORD(local.tm_min);
+    day.wSecond = WORD(local.tm_sec);
+  }
   if (asked.year != 0) day.wYear = WORD(asked.year), day.wMonth = WORD(asked.month), day.wDay = WORD(asked.day);
   return day;
 }
@@ -77,19 +83,22 @@ std::string DayText(const SYSTEMTIME& day) {
 
 bool GatherReport(const std::string& root, const CalendarDay& asked, StatusReport* report, std::string* error) {
   DeviceFolder device;
-  if (!device.OpenCopy(root, error)) return false;
+  if (!device.OpenReading(root, error)) return false;
   SYSTEMTIME day = ForecastDay(asked);
   report->date = DayText(day);
   const ItemApi& api = device.api();
   MeterStateRecord rec;  // this command's own, from the folder's files
-  report->figures = figures::ReadFigures(api, rec);
+  std::string warning;
+  if (!figures::ReadFolderRecord(api, device.folder(), rec, error, &warning)) return false;
+  if (!warning.empty()) std::fprintf(stderr, "norvane: %s\n", warning.c_str());
+  report->figures = figures::FiguresOf(api, rec);
   report->monthStart = rec.monthstart;
   report->warnAt = rec.warnat;
   figures::WidenFromHistory(root, rec.PeriodDate, rec.monthstart, &report->figures, true);
   report->forecast = api.ComputeForecast(api.ForecastInputOf(rec, day));
   report->forecastFigures = ListForecastFigures(api, report->forecast);
   report->figures.running = SessionRunning(device.root(), report->figures.interface);
-  AddSession(api, device.root(), report);
+  AddSession(api, device.folder(), report);
   report->saveProblem = today::RunningTodayNote(device.root());
   return true;
 }

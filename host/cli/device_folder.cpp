@@ -1,17 +1,14 @@
-// Booting the device for the command line.
+// The device folder for the command line: read, or booted for writing.
 #include "host/cli/device_folder.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "ce/device.h"
-#include "core/counters.h"
 #include "host/common/item_path.h"
 
 namespace cli {
@@ -33,43 +30,13 @@ bool Resolve(const std::string& root, std::string* resolved, std::string* error)
   return true;
 }
 
-bool CopyIfPresent(const fs::path& from, const fs::path& to, std::string* error) {
-  std::error_code ec;
-  if (!fs::exists(from, ec)) return true;
-  fs::create_directories(to.parent_path(), ec);
-  if (!ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) *error = "cannot copy " + from.string() + ": " + ec.message();
-  return !ec;
-}
-
 }  // namespace
 
 DeviceFolder::~DeviceFolder() { Close(); }
 
-bool DeviceFolder::OpenCopy(const std::string& root, std::string* error) {
-  if (!Resolve(root, &root_, error)) return false;
-  std::string pattern = (fs::temp_directory_path() / "norvane-copy-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    *error = "cannot make a temporary folder: " + std::string(std::strerror(errno));
-    return false;
-  }
-  copy_ = pattern;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(root_) / "registry", ec))
-    if (entry.path().extension() == ".reg" &&
-        !CopyIfPresent(entry.path(), fs::path(copy_) / "registry" / entry.path().filename(), error))
-      return false;
-  if (!CopyIfPresent(fs::path(root_) / "windows" / "nv.need", fs::path(copy_) / "windows" / "nv.need", error))
-    return false;
-  ce::device::Options options;
-  options.kind = ce::device::Kind::Real;
-  options.root = copy_;
-  booted_ = ce::device::Boot(options, error);
-  if (!booted_) {
-    *error = "cannot read the device folder " + root_ + ": " + *error;
-    return false;
-  }
-  return LoadItem(error);
+bool DeviceFolder::OpenReading(const std::string& root, std::string* error, bool withItem) {
+  if (!Resolve(root, &root_, error) || !folder_.Open(root_, error)) return false;
+  return !withItem || LoadItem(error);
 }
 
 bool DeviceFolder::LoadItem(std::string* error) {
@@ -106,27 +73,6 @@ void DeviceFolder::Close() {
   today::UnloadItemLibrary(&item_);
   if (booted_) ce::device::Shutdown();
   booted_ = false;
-  if (!copy_.empty()) {
-    std::error_code ec;
-    fs::remove_all(copy_, ec);
-    copy_.clear();
-  }
-}
-
-bool DeviceFolder::HostPathOf(const std::u16string& phonePath, std::string* path) const {
-  std::string mapped;
-  if (!ce::device::MapPath(phonePath, &mapped)) return false;
-  const std::string& booted = ce::device::Root();
-  if (mapped.compare(0, booted.size(), booted) != 0) return false;
-  std::string real = root_ + mapped.substr(booted.size());
-  // The copy has none of the real folder's symlinks: check the real path.
-  std::error_code ec;
-  fs::path probe = real;
-  while (!probe.empty() && !fs::exists(probe, ec)) probe = probe.parent_path();
-  std::string canonical = fs::canonical(probe, ec).string();
-  if (ec || (canonical != root_ && canonical.compare(0, root_.size() + 1, root_ + "/") != 0)) return false;
-  *path = real;
-  return true;
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include "core/meter_state.h"
 #include "host/cli/device_folder.h"
 #include "host/common/text_line.h"
+#include "host/figures/figures.h"
 #include "host/history/database.h"
 
 namespace cli {
@@ -13,9 +14,9 @@ namespace cli {
 std::string FolderCurrency(const std::string& root, uint32_t* dayLimit) {
   DeviceFolder device;
   std::string error;
-  if (!device.OpenCopy(root, &error)) return {};
+  if (!device.OpenReading(root, &error)) return {};
   MeterStateRecord rec;  // this command's own, from the folder's settings
-  device.api().LoadSettings(rec);
+  if (!figures::ReadFolderRecord(device.api(), device.folder(), rec, &error)) return {};
   if (dayLimit) *dayLimit = rec.DayLimit;
   return today::Utf8Text(today::FieldText(rec.currency, kCurrencyChars));
 }

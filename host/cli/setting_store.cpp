@@ -1,4 +1,5 @@
-// Reading and writing single settings of the booted device.
+// Reading single settings of a folder, and reading and writing them on the
+// booted device.
 #include "host/cli/setting_store.h"
 
 #include <cstring>
@@ -11,6 +12,21 @@ namespace {
 std::u16string Wide(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
 
 }  // namespace
+
+bool OpenSettings(const std::string& root, ce::reader::FolderReader* folder, std::string* error) {
+  return folder->Open(root, error) && folder->LoadHive(HKEY_CURRENT_USER, error);
+}
+
+bool ReadStored(const ce::reader::FolderReader& folder, const char* name, StoredValue* out) {
+  std::u16string wide = Wide(name);
+  DWORD type = 0, size = 0;
+  if (folder.QueryValue(HKEY_CURRENT_USER, kSettingsKey, wide, nullptr, &size) != ERROR_SUCCESS) return false;
+  out->bytes.assign(size, 0);
+  if (folder.QueryValue(HKEY_CURRENT_USER, kSettingsKey, wide, out->bytes.data(), &size, &type) != ERROR_SUCCESS)
+    return false;
+  out->type = type;
+  return true;
+}
 
 bool ReadStored(const char* name, StoredValue* out) {
   HKEY key = 0;

@@ -3,11 +3,24 @@
 
 #include <cstdio>
 
+#include "ce/registry.h"
+#include "core/counters.h"
 #include "core/meter_state.h"
+#include "core/settings.h"
 #include "host/common/text_line.h"
 
 namespace figures {
 namespace {
+
+// The counter file's sixteen numbers take at most 191 bytes; the item
+// ignores what follows them, so a longer file is read this far only.
+constexpr size_t kCounterFileReadBytes = 64 * 1024;
+
+// The settings key of the folder's hive as the item's view of its values.
+LONG QueryFolderSetting(const void* folder, LPCWSTR name, BYTE* data, DWORD* size) {
+  return static_cast<const ce::reader::FolderReader*>(folder)->QueryValue(HKEY_CURRENT_USER, kSettingsKey, name, data,
+                                                                         size);
+}
 
 PeriodFigures Counters(int32_t in, int32_t out, int32_t seconds, int32_t cents) {
   PeriodFigures p;
@@ -39,9 +52,27 @@ const char* PeriodName(int period) {
   return period >= 0 && period < kPeriodCount ? kNames[period] : "";
 }
 
-Figures ReadFigures(const ItemApi& api, MeterStateRecord& rec) {
-  api.LoadSettings(rec);
-  return FiguresOf(api, rec);
+bool ReadFolderRecord(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec,
+                      std::string* error, std::string* warning) {
+  if (!folder.LoadHive(HKEY_CURRENT_USER, error)) return false;
+  const SettingValues values{&folder, QueryFolderSetting};
+  api.LoadSettingsFrom(rec, folder.HasKey(HKEY_CURRENT_USER, kSettingsKey) ? &values : nullptr);
+  std::string bytes;
+  switch (folder.ReadFile(kCounterFile, kCounterFileReadBytes, &bytes, error, true)) {
+    case ce::reader::FileRead::Read: break;
+    case ce::reader::FileRead::Absent: return true;
+    default: *error = "the counters are not read: " + *error; return false;
+  }
+  if (!api.ReadCountersFrom(rec, bytes.data(), bytes.size()) && warning)
+    *warning = folder.Root() + "/windows/nv.need is damaged: only the figures before the damage are read";
+  return true;
+}
+
+bool ReadFigures(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec, Figures* f,
+                 std::string* error) {
+  if (!ReadFolderRecord(api, folder, rec, error)) return false;
+  *f = FiguresOf(api, rec);
+  return true;
 }
 
 Figures FiguresOf(const ItemApi& api, const MeterStateRecord& s) {

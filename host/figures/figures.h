@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ce/folder_reader.h"
 #include "today/item_api.h"
 
 namespace figures {
@@ -46,11 +47,18 @@ struct Figures {
 // The figures of the record `rec` (its settings and counters), by the
 // item's rules `api`.
 Figures FiguresOf(const ItemApi& api, const MeterStateRecord& rec);
-// Loads the settings and counters of the booted device into `rec` (a fresh
-// record of the caller's) and takes the figures from it. The day, month and
-// total include a running session as the counter file held it at its last
-// save.
-Figures ReadFigures(const ItemApi& api, MeterStateRecord& rec);
+// Fills `rec` (a fresh record of the caller's) from the folder's settings
+// key and counter file by the item's rules, as the item loads them: without
+// a settings key the defaults, without a counter file no counters. False
+// with a reason for a damaged hive or a file that cannot be read (a FIFO, a
+// symlink out of the folder, a huge file); a damaged counter file gives the
+// fields before the damage and a note in *warning.
+bool ReadFolderRecord(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec,
+                      std::string* error, std::string* warning = nullptr);
+// The same, then the figures of the record. The day, month and total
+// include a running session as the counter file held it at its last save.
+bool ReadFigures(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec, Figures* f,
+                 std::string* error);
 
 // The largest used fraction of the set limits, 0 without limits.
 double MostUsedFraction(const Figures& f);

@@ -20,6 +20,9 @@ namespace figures {
 namespace {
 
 constexpr int kFormat = 1;
+// The file's phone path in the folder, and more than any session file holds.
+constexpr const char16_t* kSessionFilePath = u"\\norvane-session.json";
+constexpr size_t kMaxSessionFileBytes = 64 * 1024;
 
 std::string PathOf(const std::string& root) { return root + "/" + kSessionFileName; }
 
@@ -246,11 +249,14 @@ void RemoveSessionFile(const std::string& root) {
   w.file.Close();
 }
 
-bool ReadRunningSession(const std::string& root, SessionFile* s) {
-  pid_t running = today::RunningTodayPid(root);
-  std::string text;
+bool ReadRunningSession(const ce::reader::FolderReader& folder, SessionFile* s) {
+  pid_t running = today::RunningTodayPid(folder.Root());
+  std::string text, error;
   SessionFile r;
-  if (running == 0 || !ReadSettled(PathOf(root), &text) || !ParseSessionFile(text, &r) || r.pid != running)
+  auto read = [&](std::string* out) {
+    return folder.ReadFile(kSessionFilePath, kMaxSessionFileBytes, out, &error) == ce::reader::FileRead::Read;
+  };
+  if (running == 0 || !ReadSettled(read, &text) || !ParseSessionFile(text, &r) || r.pid != running)
     return false;
   *s = r;
   return true;

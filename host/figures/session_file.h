@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ce/folder_reader.h"
+
 namespace figures {
 
 inline constexpr const char* kSessionFileName = "norvane-session.json";
@@ -46,9 +48,10 @@ bool WriteSessionFile(const std::string& root, const SessionFile& s, std::string
 // Removes the file when it names this process (or cannot be read).
 void RemoveSessionFile(const std::string& root);
 
-// The running session of the norvane-today that runs on `root`: true when
-// the file is whole (two reads agree) and names the live process of the pid
-// file.
-bool ReadRunningSession(const std::string& root, SessionFile* s);
+// The running session of the norvane-today that runs on the folder: true
+// when the file is a whole regular file of the folder (never a FIFO, a
+// symlink out or a huge file; two reads agree) and names the live process
+// of the pid file.
+bool ReadRunningSession(const ce::reader::FolderReader& folder, SessionFile* s);
 
 }  // namespace figures

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ce/device.h"
+#include "ce/folder_reader.h"
 #include "core/counters.h"
 #include "core/meter_state.h"
 #include "host/figures/figures.h"
@@ -26,16 +27,38 @@ std::atomic<bool> g_countersReplaced{false};
 bool g_metricsWritten = false;
 bool g_metricsFailing = false;
 
-// The figures of the device's files and the live session, on a record of
-// this program's own, by the loaded item's rules; none without its API.
-Figures CurrentFigures() {
+// The figures of the device folder's files, read as any reader beside the
+// meter reads them, and the live session, on a record of this program's
+// own, by the loaded item's rules. False with a reason (no item API, a
+// file that cannot be read).
+bool CurrentFigures(Figures* f, std::string* error) {
   const ItemApi* api = today::LoadedLibrary().api;
-  if (!api) return Figures{};
+  if (!api) {
+    *error = "the item library has no item API of this version";
+    return false;
+  }
+  ce::reader::FolderReader folder;
   MeterStateRecord rec;
-  Figures f = ReadFigures(*api, rec);
-  WidenFromHistory(ce::device::Root(), rec.PeriodDate, rec.monthstart, &f);
-  f.connection = g_output.connection;
-  AddLiveSession(*api, rec, &f);
+  if (!folder.Open(ce::device::Root(), error) || !ReadFigures(*api, folder, rec, f, error)) return false;
+  WidenFromHistory(ce::device::Root(), rec.PeriodDate, rec.monthstart, f);
+  f->connection = g_output.connection;
+  AddLiveSession(*api, rec, f);
+  return true;
+}
+
+// The same, or none; the reason is told once until the reading works again.
+Figures FiguresOrNone() {
+  static bool failing = false;
+  Figures f;
+  std::string error;
+  if (CurrentFigures(&f, &error)) {
+    failing = false;
+  } else {
+    if (!failing) std::fprintf(stderr, "norvane-today: cannot read the figures: %s\n", error.c_str());
+    failing = true;
+    f = Figures{};
+    f.connection = g_output.connection;
+  }
   return f;
 }
 
@@ -68,14 +91,20 @@ bool OnTodayPaint(std::u16string_view text) {
   bool metricsDue = !g_output.metricsDir.empty() && (g_countersReplaced.exchange(false) || !g_metricsWritten);
   Figures f;
   if (metricsDue) {
-    f = CurrentFigures();
-    WriteMetrics(f);
+    std::string error;
+    if (CurrentFigures(&f, &error)) {
+      WriteMetrics(f);
+    } else if (!g_metricsFailing) {
+      // Metrics of unread files would be false figures: the last ones stay.
+      g_metricsFailing = true;
+      std::fprintf(stderr, "norvane-today: cannot write the metrics file: %s\n", error.c_str());
+    }
   }
   if (!g_output.printLine) return true;
   static std::string line;  // reused: a paint's line costs no heap
   today::TextLineInto(text, &line);
   if (g_output.json) {
-    if (!metricsDue) f = CurrentFigures();
+    if (!metricsDue) f = FiguresOrNone();
     std::string object = WaybarLine(line, f);
     std::fwrite(object.data(), 1, object.size(), stdout);
   } else {

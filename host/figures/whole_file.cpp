@@ -172,10 +172,14 @@ bool RewrittenFile::Write(const std::string& temp, const std::string& path, std:
 }
 
 bool ReadSettled(const std::string& path, std::string* text) {
+  return ReadSettled([&](std::string* out) { return ReadOnce(path, out); }, text);
+}
+
+bool ReadSettled(const std::function<bool(std::string*)>& read, std::string* text) {
   std::string again;
-  if (!ReadOnce(path, text)) return false;
+  if (!read(text)) return false;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    if (!ReadOnce(path, &again)) return false;
+    if (!read(&again)) return false;
     if (again == *text) return true;
     text->swap(again);
   }

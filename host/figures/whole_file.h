@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -83,5 +84,7 @@ class RewrittenFile {
 // The text of a file that a RewrittenFile may be writing: read until two
 // reads in a row agree. False when it cannot be read (or never settles).
 bool ReadSettled(const std::string& path, std::string* text);
+// The same with the reads of `read` (one whole read of the file each call).
+bool ReadSettled(const std::function<bool(std::string*)>& read, std::string* text);
 
 }  // namespace figures
