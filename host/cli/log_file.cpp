@@ -34,7 +34,7 @@ bool ReadSessionLog(const std::string& root, LogContents* log, std::string* erro
   DeviceFolder device;
   if (!device.OpenReading(root, error)) return false;
   MeterStateRecord settings;  // this command's own, from the folder's files
-  if (!figures::ReadFolderRecord(device.api(), device.folder(), settings, error)) return false;
+  if (!figures::LoadFolderSettings(device.api(), device.folder(), settings, error)) return false;
   if (dayLimit) *dayLimit = settings.DayLimit;
   std::u16string phonePath(today::FieldText(settings.logpath, kLogPathChars));
   if (phonePath.empty()) {

@@ -52,11 +52,17 @@ const char* PeriodName(int period) {
   return period >= 0 && period < kPeriodCount ? kNames[period] : "";
 }
 
-bool ReadFolderRecord(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec,
-                      std::string* error, std::string* warning) {
+bool LoadFolderSettings(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec,
+                        std::string* error) {
   if (!folder.LoadHive(HKEY_CURRENT_USER, error)) return false;
   const SettingValues values{&folder, QueryFolderSetting};
   api.LoadSettingsFrom(rec, folder.HasKey(HKEY_CURRENT_USER, kSettingsKey) ? &values : nullptr);
+  return true;
+}
+
+bool ReadFolderRecord(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec,
+                      std::string* error, std::string* warning) {
+  if (!LoadFolderSettings(api, folder, rec, error)) return false;
   std::string bytes;
   switch (folder.ReadFile(kCounterFile, kCounterFileReadBytes, &bytes, error, true)) {
     case ce::reader::FileRead::Read: break;

@@ -47,6 +47,10 @@ struct Figures {
 // The figures of the record `rec` (its settings and counters), by the
 // item's rules `api`.
 Figures FiguresOf(const ItemApi& api, const MeterStateRecord& rec);
+// Fills `rec` from the folder's settings key alone; false with a reason
+// for a damaged hive or one that cannot be read.
+bool LoadFolderSettings(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec,
+                        std::string* error);
 // Fills `rec` (a fresh record of the caller's) from the folder's settings
 // key and counter file by the item's rules, as the item loads them: without
 // a settings key the defaults, without a counter file no counters. False
