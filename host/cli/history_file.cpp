@@ -16,7 +16,7 @@ std::string FolderCurrency(const std::string& root, uint32_t* dayLimit) {
   std::string error;
   if (!device.OpenReading(root, &error)) return {};
   MeterStateRecord rec;  // this command's own, from the folder's settings
-  if (!figures::ReadFolderRecord(device.api(), device.folder(), rec, &error)) return {};
+  if (!figures::LoadFolderSettings(device.api(), device.folder(), rec, &error)) return {};
   if (dayLimit) *dayLimit = rec.DayLimit;
   return today::Utf8Text(today::FieldText(rec.currency, kCurrencyChars));
 }
