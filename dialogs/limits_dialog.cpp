@@ -23,12 +23,14 @@ void OpenLimits(MeterStateRecord& s, HWND dialog) {
   for (int id : {IDC_MONTHUNIT, IDC_DAYUNIT, IDC_TOTALUNIT}) {
     SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(u"mB"));
     SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(currency));
+    SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(u"gB"));
   }
   for (int id : kColorBoxes) AddPaletteNames(dialog, id);
   for (int id : kLimitEdits) LimitEdit(dialog, id, kLimitEditChars);
   const uint32_t limits[3] = {s.DayLimit, s.MonthLimit, s.TotalLimit};
+  const uint32_t large[3] = {s.DayLimitMB, s.MonthLimitMB, s.TotalLimitMB};
   for (int i = 0; i < 3; ++i) {
-    ShownAmount shown = ShowLimit(limits[i]);
+    ShownAmount shown = ShowHeldLimit(limits[i], large[i]);
     SelectEntry(dialog, kUnitBoxes[i], shown.unit);
     ShowNumber(dialog, kLimitEdits[i], shown.number);
   }
