@@ -10,13 +10,13 @@
 
 namespace cli {
 
-std::string FolderCurrency(const std::string& root, uint32_t* dayLimit) {
+std::string FolderCurrency(const std::string& root, uint64_t* dayLimit) {
   DeviceFolder device;
   std::string error;
   if (!device.OpenCopy(root, &error)) return {};
   MeterStateRecord rec;  // this command's own, from the folder's settings
   device.api().LoadSettings(rec);
-  if (dayLimit) *dayLimit = rec.DayLimit;
+  if (dayLimit) *dayLimit = device.api().HeldLimit(rec.DayLimit, rec.DayLimitMB);
   return today::Utf8Text(today::FieldText(rec.currency, kCurrencyChars));
 }
 

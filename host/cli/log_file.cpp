@@ -77,12 +77,12 @@ bool ReadLogBytes(const std::string& path, std::string* bytes, std::string* erro
 
 }  // namespace
 
-bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error, uint32_t* dayLimit) {
+bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error, uint64_t* dayLimit) {
   DeviceFolder device;
   if (!device.OpenCopy(root, error)) return false;
   MeterStateRecord settings;  // this command's own, from the folder's files
   device.api().LoadSettings(settings);
-  if (dayLimit) *dayLimit = settings.DayLimit;
+  if (dayLimit) *dayLimit = device.api().HeldLimit(settings.DayLimit, settings.DayLimitMB);
   std::u16string phonePath(today::FieldText(settings.logpath, kLogPathChars));
   if (phonePath.empty()) {
     *error = "no session log: logpath is not set (norvane config set logpath '\\My Documents\\gprs.log')";
