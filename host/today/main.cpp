@@ -155,6 +155,9 @@ bool StartLinuxNetwork(const std::string& root) {
 }
 
 bool StartScreen(const today::TodayOptions& options, std::string* error) {
+  // Nobody looks at a headless screen: it is laid out and measured as on
+  // screen, and no pixel is written.
+  ce::gdi::SetRasterising(g_windowed);
   today::ProvisionOptions provision;
   std::string library = options.library.empty() ? today::DefaultItemLibrary() : options.library;
   if (library.empty()) {

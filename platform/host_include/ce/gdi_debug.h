@@ -22,6 +22,13 @@ size_t LiveObjectCount();
 // far stay open; a font not seen yet loads the matcher again.
 void ReleaseFontMemory();
 
+// Rasterising (on at start): off, every surface and bitmap sized from then
+// on holds no pixels, and drawing into it lays text out, measures, clips,
+// records and answers every call as it would on screen, but writes no
+// pixel (GetPixel answers CLR_INVALID; snapshots have nothing to show).
+// For a host that nobody looks at: the headless Today screen.
+void SetRasterising(bool on);
+
 // One drawing call as made on a DC whose owner is `window`. Positions and
 // the clip are in the DC's logical coordinates; fields that do not apply to
 // the call are left at their zero values.
