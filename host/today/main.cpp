@@ -94,12 +94,13 @@ void PrintPaint(const today::ItemPaint& paint) {
     today::RequestStop();
   }
   today::ObserveHistory();
-  if (!g_windowed && today::ItemPaintCount() == 1) {
-    // Headless, the item's first paint has found its fonts and cached its
+  if (!g_windowed) {
+    // Headless, the item's first paint has found its fonts and learnt its
     // glyphs: what found them, the font files' pages and the heap it leaves
-    // free go back, for a smaller resident set.
+    // free go back, for a smaller resident set; so do the pages a later
+    // paint read (a new face, a new character), when it read any.
     ce::gdi::ReleaseFontMemory();
-    malloc_trim(0);
+    if (today::ItemPaintCount() == 1) malloc_trim(0);
   }
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit) today::RequestStop();
 }

@@ -98,6 +98,11 @@ struct Cache {
   static constexpr size_t kMaxResolved = 8;
   std::pair<Resolved, SizeEntry> resolved[kMaxResolved];
   size_t resolvedCount = 0;
+  // Font files opened and glyphs loaded (which read the files' pages), and
+  // that count at the last ReleaseFontMemory, with the matches then.
+  uint64_t fontWork = 0;
+  uint64_t releasedAt = 0;
+  size_t matchesReleased = 0;
 
   // At exit everything goes back, fontconfig's own tables included, so that
   // leak checkers see only real leaks.
@@ -206,6 +211,7 @@ FontFile* OpenFile(const FileKey& key) {
     FT_Done_Face(face);
     return nullptr;
   }
+  ++c.fontWork;
   auto file = std::make_unique<FontFile>();
   file->face = face;
   FontFile* raw = file.get();
@@ -338,6 +344,11 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   if (Rasterising() && std::abs(height) <= kWarmHeight) {
     face->glyphs.reserve(2 * kWarmGlyphs);
     for (char32_t ch = 0x20; ch < 0x20 + kWarmGlyphs; ++ch) GlyphOf(face, ch);
+  } else {
+    // The printable ASCII glyphs that need the font library's largest
+    // buffers (the most points, a composite), so that no advance learnt
+    // later grows them.
+    for (char32_t ch : {U'@', U'%'}) AdvanceOf(face, ch);
   }
   return face;
 }
@@ -353,6 +364,7 @@ bool IsAsciiPrintable(char32_t c) { return c >= 0x20 && c < 0x80; }
 // Loads the glyph of a code point into the face's slot; its advance in
 // whole pixels, or -1 when it cannot be loaded.
 int LoadGlyph(SizedFace* face, char32_t codePoint) {
+  ++TheCache().fontWork;
   FT_Face ft = face->file->face;
   FT_Activate_Size(face->size);
   FT_UInt index = FT_Get_Char_Index(ft, codePoint);
@@ -408,18 +420,23 @@ namespace ce::gdi {
 
 void ReleaseFontMemory() {
   detail::Cache& c = detail::TheCache();
+  if (c.fontWork == c.releasedAt) return;  // nothing read since the last time
   // Every weight and slant of a family in use is matched first, so a bold
   // or italic text later neither brings the matcher back nor costs heap.
-  std::vector<std::string> families;
-  for (const auto& entry : c.matches) families.push_back(entry.first.family);
-  for (const std::string& family : families) {
-    for (int variant = 0; variant < 4; ++variant) {
-      detail::FileKey file;
-      detail::MatchFile(detail::MatchKey{family, (variant & 1) != 0, (variant & 2) != 0}, &file);
+  if (c.matches.size() != c.matchesReleased) {
+    std::vector<std::string> families;
+    for (const auto& entry : c.matches) families.push_back(entry.first.family);
+    for (const std::string& family : families) {
+      for (int variant = 0; variant < 4; ++variant) {
+        detail::FileKey file;
+        detail::MatchFile(detail::MatchKey{family, (variant & 1) != 0, (variant & 2) != 0}, &file);
+      }
     }
+    c.matchesReleased = c.matches.size();
   }
   if (c.fontconfigReady) FcFini();
   c.fontconfigReady = false;  // a family not matched yet brings it back
+  c.releasedAt = c.fontWork;
   // The glyphs drawn so far are cached: the file pages that made them go
   // back (a hint that keeps their contents, so it is safe whatever memory
   // the font library read them into).

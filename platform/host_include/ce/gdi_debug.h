@@ -19,7 +19,9 @@ size_t LiveObjectCount();
 // bulk of the font code's memory) and the pages of the open font files
 // read so far (they are read again if a glyph not rendered yet needs
 // them): for a host that has drawn what it will draw. The faces found so
-// far stay open; a font not seen yet loads the matcher again.
+// far stay open; a font not seen yet loads the matcher again. Called again
+// it gives back what was read since (a face opened, a glyph learnt), and
+// costs nothing when nothing was: a host may call it after every paint.
 void ReleaseFontMemory();
 
 // Rasterising (on at start): off, every surface and bitmap sized from then
