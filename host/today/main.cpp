@@ -105,6 +105,25 @@ void PrintPaint(const today::ItemPaint& paint) {
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit) today::RequestStop();
 }
 
+// SIGINT, SIGTERM and SIGHUP: blocked from before main on (every thread
+// inherits the mask) and taken by the signal watcher, so a stop asked for
+// while the program starts is kept, not the default death.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+void BlockStopSignals(int, char**, char**) {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+// Run before every library's initialisers, as soon as the program is loaded.
+__attribute__((section(".preinit_array"), used)) void (*const g_blockStopSignals)(int, char**, char**) =
+    BlockStopSignals;
+
 // Turns the three signals into messages for the Today window. It sleeps
 // until a signal comes, so an idle host wakes only for its timers; main
 // ends it with a signal of its own after setting g_stopWatching.
@@ -344,12 +363,7 @@ int main(int argc, char** argv) {
   }
   g_paintLimit = options.paints;
 
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread started from here on inherits the mask
+  const sigset_t signals = StopSignals();  // blocked since before main
   // A closed standard output is an error of the write, which stops the
   // meter in order, never a signal that ends it unsaved.
   signal(SIGPIPE, SIG_IGN);
