@@ -167,12 +167,29 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
   size_t generationStart = used - (saveTag.size() + 6);
   const uint64_t unit = options_.savedUnitBytes == 0 ? 1 : options_.savedUnitBytes;
   size_t links = 0;
-  for (const auto& [name, t] : tracked_) {
-    if (!ok) break;
-    if (!t.answered) continue;
+  auto append = [&](const std::string& name, const CounterReading& reading, uint64_t rx, uint64_t tx) {
     ++links;
-    ok = AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), t.ifindex, t.answeredReading.rx,
-                    t.answeredReading.tx, t.answeredRx % unit, t.answeredTx % unit);
+    ok = ok && AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), reading.ifindex, reading.rx,
+                          reading.tx, rx % unit, tx % unit);
+  };
+  // What the caller holds of each count: of the watched link's oldest
+  // period not yet taken in, else of its count now.
+  for (const auto& [name, queue] : ended_) {
+    const Ended& e = queue.front();
+    append(name, e.heldReading, e.heldRx, e.heldTx);
+  }
+  for (const auto& [name, t] : tracked_) {
+    if (!t.answered || ended_.count(name) != 0) continue;
+    if (t.answers == 0 && !IsWatched(EntryOf(name))) continue;
+    append(name, t.answeredReading, t.answeredRx, t.answeredTx);
+  }
+  // A baseline restored at start and not taken up yet stays in every
+  // generation until it is: a save before the first look loses nothing.
+  for (const auto& [name, r] : restored_) {
+    if (tracked_.count(name) != 0 || ended_.count(name) != 0) continue;
+    ++links;
+    ok = ok && AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), r.ifindex, r.reading.rx,
+                          r.reading.tx, r.rxCarry, r.txCarry);
   }
   size_t generationEnd = used;
   // Nothing counted now nor at the save before: a start finds nothing to

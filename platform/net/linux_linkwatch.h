@@ -50,6 +50,8 @@ class LinkWatch {
 
   // False when no socket could be opened (no rtnetlink here).
   bool Available() const { return fd_ >= 0; }
+  // The socket, readable when notifications are pending (for poll).
+  int Fd() const { return fd_; }
 
   // Reads every pending notification without blocking, in order.
   template <typename OnEvent>
