@@ -126,7 +126,10 @@ bool StartLinuxNetwork(const std::string& root) {
   net.savedUnitBytes = kSavedUnitBytes;
   // Restored before the item's first look, which starts the counts.
   std::shared_ptr<ce::net::Services> backend = ce::net::InstallNewLinuxServices(net);
-  bool restored = ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
+  // Before the first counter save there is no file to name: its stand-in
+  // lets a count started then survive a restart as well.
+  std::string stamp = ce::device::FileStamp(kCounterFile);
+  bool restored = ce::net::RestoreLinuxBaseline(backend, stamp.empty() ? "no-counter-file" : stamp);
   ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
     ce::net::SaveLinuxBaseline(backend, stamp);
     today::SaveHistory();

@@ -155,6 +155,17 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes) {
 
 bool LinuxServices::SaveBaseline(std::string_view saveTag) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return WriteGenerations(saveTag, false);
+}
+
+void LinuxServices::RewriteCurrentGeneration() {
+  // The file in place holds nothing of a count that just started: its own
+  // generation says where that count starts, so a restart before the next
+  // save still counts it whole.
+  if (!currentTag_.empty()) WriteGenerations(currentTag_, true);
+}
+
+bool LinuxServices::WriteGenerations(std::string_view saveTag, bool rewrite) {
   if (options_.baselineFile.empty() || bootId_.empty()) return false;
   // Built in fixed buffers: a save costs no allocation.
   size_t used = 0;
@@ -194,11 +205,21 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
   size_t generationEnd = used;
   // Nothing counted now nor at the save before: a start finds nothing to
   // take up either way, so the file is left as it is (no writes offline).
-  if (ok && links == 0 && !olderHasLinks_) return true;
-  ok = ok && AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, {older_.data(), olderSize_}) &&
+  const bool keptHasLinks = rewrite ? previousHasLinks_ : olderHasLinks_;
+  if (ok && links == 0 && !keptHasLinks && (!rewrite || !olderHasLinks_)) return true;
+  // Beside it the generation of the save before (a rewrite of the newest
+  // keeps the one before that, for a save that has not landed yet).
+  const std::array<char, 4096>& kept = rewrite ? previous_ : older_;
+  ok = ok && AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, {kept.data(), rewrite ? previousSize_ : olderSize_}) &&
        AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "end\n");
   if (!ok || generationEnd - generationStart > older_.size()) return false;
   if (!WriteBaselineFile(used)) return false;
+  if (!rewrite) {
+    previous_ = older_;
+    previousSize_ = olderSize_;
+    previousHasLinks_ = olderHasLinks_;
+    currentTag_.assign(saveTag);
+  }
   // This generation is the one the save after next still needs.
   olderSize_ = generationEnd - generationStart;
   std::memcpy(older_.data(), fileBuffer_.data() + generationStart, olderSize_);
@@ -237,6 +258,9 @@ bool LinuxServices::WriteBaselineFile(size_t size) {
 bool LinuxServices::RestoreBaseline(std::string_view currentTag) {
   std::lock_guard<std::mutex> lock(mutex_);
   restored_.clear();
+  currentTag_.assign(currentTag);
+  previousSize_ = 0;
+  previousHasLinks_ = false;
   if (options_.baselineFile.empty() || bootId_.empty()) return false;
   std::string file, generation;
   std::vector<SavedLink> links;

@@ -124,6 +124,11 @@ void LinuxServices::OnEvent(const LinkEvent& e, uint64_t now) {
   // The watched link's count starts and ends at the moment the kernel tells.
   if (!IsWatched(link.entry)) return;
   LinkSample s = SampleOf(e);
+  if (ClassifyLink(s) == LinkPhase::Down) {
+    link.upMs = 0;
+  } else if (tracked_.count(name) == 0 && link.upMs == 0) {
+    link.upMs = now;  // the kernel tells "running" up to a second later
+  }
   s.speedMbps = link.sample.speedMbps;
   link.sample.flags = s.flags;
   link.sample.operstate = s.operstate;

@@ -107,7 +107,9 @@ LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
     EndCount(it, now);
     return phase;
   }
+  bool started = false;
   if (it == tracked_.end()) {
+    started = true;
     // A link that is only on its way up is not counted yet.
     if (phase != LinkPhase::Connected) return phase;
     it = tracked_.emplace(s.name, Tracked{}).first;
@@ -115,6 +117,10 @@ LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
     it->second.ifindex = s.ifindex;
     it->second.firstUpMs = now;
     auto link = links_.find(s.name);
+    if (link != links_.end() && link->second.upMs != 0 && link->second.upMs <= now) {
+      it->second.firstUpMs = link->second.upMs;
+    }
+    if (link != links_.end()) link->second.upMs = 0;
     StartCount(&it->second, link == links_.end() ? nullptr : &link->second, s);
   }
   Tracked& t = it->second;
@@ -137,6 +143,7 @@ LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
     // A new ifindex restarts the baseline inside AdvanceLinkTotals.
     AdvanceLinkTotals(&t.totals, reading);
   }
+  if (started && IsWatched(EntryOf(s.name))) RewriteCurrentGeneration();
   return phase;
 }
 

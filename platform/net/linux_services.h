@@ -166,6 +166,9 @@ class LinuxServices : public ce::net::Services {
     // look of the stretch not counted), for the baseline when it does.
     bool upCountersValid = false;
     CounterReading upCounters{};
+    // When a notification first told it up (administratively) in the
+    // stretch not counted: its period starts there. 0: not told.
+    uint64_t upMs = 0;
   };
   // A baseline taken up from the saved file, used once.
   struct Restored {
@@ -197,6 +200,11 @@ class LinuxServices : public ce::net::Services {
   // Interfaces the service shows (valid, UTF-8, loopback as configured).
   bool Shown(const LinkSample& sample) const;
   bool WriteBaselineFile(size_t size);
+  // Builds and writes the file: a generation tagged saveTag, and beside it
+  // the one before (rewrite: the newest is written again for the same save,
+  // keeping the one before it). Caller holds mutex_.
+  bool WriteGenerations(std::string_view saveTag, bool rewrite);
+  void RewriteCurrentGeneration();
   // The instance a handle names, if this service gave it out and it still
   // exists; takes mutex_.
   std::optional<Instance> FindInstance(HRASCONN handle);
@@ -274,6 +282,10 @@ class LinuxServices : public ce::net::Services {
   std::array<char, 4096> older_{};
   size_t olderSize_ = 0;
   bool olderHasLinks_ = true;  // unknown at start: write the first save
+  std::array<char, 4096> previous_{};  // the generation before older_
+  size_t previousSize_ = 0;
+  bool previousHasLinks_ = false;
+  std::string currentTag_;  // the save older_ goes with (the file in place)
   std::array<char, 8192> fileBuffer_{};
   std::array<HRASCONN, 64> retired_{};
   size_t retiredNext_ = 0;
