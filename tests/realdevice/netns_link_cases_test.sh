@@ -10,6 +10,8 @@
 #   restarts  SIGKILL, SIGTERM, SIGKILL, SIGTERM 2.5 s apart (less than a
 #             look's interval), restarted at once
 #   many      400 other interfaces, `ulimit -n 512`, nv0 created last
+#   hangup    a 5 MB day limit with "Disconnect": the meter takes nv0 down
+#             itself under 2 MB/s
 # Then the kernel's byte counts of nv0 over the run must equal, within 1 kB
 # a session, the totals of the counter file, of `norvane status` and of the
 # session log; the log's seconds must cover the link's up time within one
@@ -58,6 +60,10 @@ toch=30
 in_a "$norvane" --root "$root" config set connect nv0 >/dev/null || fail "config set connect"
 in_a "$norvane" --root "$root" config set toch "$toch" >/dev/null || fail "config set toch"
 in_a "$norvane" --root "$root" config set logpath '\My Documents\gprs.log' >/dev/null || fail "config set logpath"
+if [ "$case_name" = hangup ]; then
+  in_a "$norvane" --root "$root" config set DayLimit 5MB >/dev/null || fail "config set DayLimit"
+  in_a "$norvane" --root "$root" config set Disconnect on >/dev/null || fail "config set Disconnect"
+fi
 
 start_meter() {
   # ip and the shell exec the program itself: $! is the meter.
@@ -217,6 +223,21 @@ case "$case_name" in
     send_both 2000000 1000000
     sleep 3
     link_down
+    stop_senders
+    sleep 3.5
+    ;;
+  hangup)
+    start_meter
+    sleep 1
+    link_up
+    send_both 2000000 500000
+    admin_up() { (($(in_a cat /sys/class/net/nv0/flags) & 1)); }
+    for _ in $(seq 100); do  # the limit is reached after about 2.5 s
+      sleep 0.1
+      admin_up || break
+    done
+    admin_up && fail "the meter did not hang up"
+    uptime_ms=$(ms_since "$up_since")
     stop_senders
     sleep 3.5
     ;;
