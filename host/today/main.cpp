@@ -5,6 +5,7 @@
 // JSON object) at every paint; with a metrics folder it keeps a metrics file.
 #include <malloc.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,8 @@
 #include "host/common/item_path.h"
 #include "host/common/provision.h"
 #include "host/common/save_report.h"
+#include "host/common/route_follow.h"
+#include "host/common/watch_checks.h"
 #include "host/common/stop_request.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
@@ -51,6 +54,12 @@ std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
 bool g_windowed = false;  // the desktop window shows the screen: no text lines
 std::string g_connection;  // the metered connection's name, for the metrics
+// The real device follows the default route while no entry is chosen.
+bool g_followRoute = false;
+std::string g_routeNotice;  // told at start, once the screen is up
+uint64_t g_routeCheckedMs = 0;
+constexpr uint64_t kRouteCheckMs = 2000;
+constexpr const char* kRouteFile = "/.norvane.route";  // the interface the meter chose
 
 // The watched entry as the settings store holds it, for the Linux backend's
 // connect requests: "connect" (UTF-16LE, whole field) under the settings key.
@@ -65,6 +74,21 @@ std::u16string ReadConnectValue() {
   return std::u16string(field);
 }
 
+// At most every 2 s, after a paint: a default route that moved while the
+// meter follows it changes the watched entry, told once, and the item
+// reloads its settings.
+void FollowRouteAfterPaint() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  if (now - g_routeCheckedMs < kRouteCheckMs) return;
+  g_routeCheckedMs = now;
+  std::string notice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile);
+  if (notice.empty()) return;
+  std::fprintf(stderr, "norvane-today: %s\n", notice.c_str());
+  if (HWND window = today::TodayWindow()) PostMessageW(window, kReloadMessage, 0, 0);
+}
+
 // Prints one paint's text line, flushed, so it can feed a status bar.
 // A line nobody reads any more (the status bar that started the meter has
 // gone) ends the meter in order, as SIGTERM does: its counters are saved
@@ -75,6 +99,7 @@ void PrintPaint(const today::ItemPaint& paint) {
     today::RequestStop();
   }
   today::ObserveHistory();
+  if (g_followRoute) FollowRouteAfterPaint();
   if (!g_windowed && today::ItemPaintCount() == 1) {
     // Headless, the item's first paint has found its fonts and cached its
     // glyphs: what found them, the font files' pages and the heap it leaves
@@ -146,14 +171,27 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
     return false;
   }
   provision.libraryPath = std::u16string(library.begin(), library.end());
+  today::RouteStart routeStart = today::RouteStart::Later;
   if (!options.simulated) {
     provision.firstSettings = true;
     std::string iface = today::DefaultRouteInterface("/proc/net/route");
     provision.firstEntry = std::u16string(iface.begin(), iface.end());
+    // No entry chosen yet: provisioning may choose the route's now, told
+    // unless the folder had no settings at all.
+    if (today::ReadWatchedEntry().empty()) {
+      HKEY key = 0;
+      bool hadSettings = RegOpenKeyExW(HKEY_CURRENT_USER, today::kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+      if (hadSettings) RegCloseKey(key);
+      routeStart = hadSettings ? today::RouteStart::Told : today::RouteStart::Quiet;
+    }
   }
   if (!today::ProvisionDevice(provision, error)) {
     *error += today::WhyNotWritable(ce::device::Root() + "/registry");
     return false;
+  }
+  if (!options.simulated) {
+    g_routeNotice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile, routeStart);
+    g_followRoute = true;
   }
   // A provisioned folder may still refuse writes (nothing new to write at
   // this start): the settings and counter saves would then fail unseen.
@@ -191,6 +229,8 @@ int RunReal(const today::TodayOptions& options) {
   }
   today::SetNoticeBoxes(g_windowed);
   today::EnableHostChecks();
+  // Told on standard error only: information, not a failure to be boxed.
+  if (!g_routeNotice.empty()) std::fprintf(stderr, "norvane-today: %s\n", g_routeNotice.c_str());
   today::RunStartChecks();
   today::ArmStop(today::TodayWindow());
   RunMessageLoop();

@@ -12,6 +12,8 @@
 #   many      400 other interfaces, `ulimit -n 512`, nv0 created last
 #   hangup    a 5 MB day limit with "Disconnect": the meter takes nv0 down
 #             itself under 2 MB/s
+#   route     settings made before the first start without `connect`, the
+#             default route through nv0 (up): the meter watches nv0 and says so
 # Then the kernel's byte counts of nv0 over the run must equal, within 1 kB
 # a session, the totals of the counter file, of `norvane status` and of the
 # session log; the log's seconds must cover the link's up time within one
@@ -57,7 +59,9 @@ log="$root/My Documents/gprs.log"
 # 0.4 s, so that the runs are killed before their first look).
 toch=30
 [ "$case_name" = restarts ] && toch=29
-in_a "$norvane" --root "$root" config set connect nv0 >/dev/null || fail "config set connect"
+if [ "$case_name" != route ]; then
+  in_a "$norvane" --root "$root" config set connect nv0 >/dev/null || fail "config set connect"
+fi
 in_a "$norvane" --root "$root" config set toch "$toch" >/dev/null || fail "config set toch"
 in_a "$norvane" --root "$root" config set logpath '\My Documents\gprs.log' >/dev/null || fail "config set logpath"
 if [ "$case_name" = hangup ]; then
@@ -241,6 +245,22 @@ case "$case_name" in
     stop_senders
     sleep 3.5
     ;;
+  route)
+    link_up
+    "$ip_tool" -n "$ns_a" route add default via 169.254.81.2 dev nv0 || fail "cannot add the default route"
+    sleep 1.5  # the kernel's own first packets
+    rx0=$(kernel_rx)
+    tx0=$(kernel_tx)
+    up_since=$(now)
+    start_meter
+    sleep 2.5  # its first look starts the count
+    send_both 2000000 500000
+    sleep 2
+    link_down
+    stop_senders
+    sleep 3.5
+    grep -q "watching nv0, the interface of the default route" "$work/stderr" || fail "no notice of the watched route"
+    ;;
   *) fail "no such case" ;;
 esac
 [ -n "$rx1" ] || { rx1=$(kernel_rx); tx1=$(kernel_tx); }
@@ -270,11 +290,16 @@ within() {  # what, got, wanted, allowance
 within "counter file, in" "${file[1]}" "$want_in" "$sessions"
 within "counter file, out" "${file[2]}" "$want_out" "$sessions"
 within "status, in" "$status_in" "$want_in" "$sessions"
-if [ "$case_name" != restarts ]; then
+if [ "$case_name" != restarts ] && [ "$case_name" != route ]; then
   # Restarts leave the runs' sessions unlogged (a run stopped in a session
   # logs nothing): only the uninterrupted runs' logs must hold every byte.
   within "log, in" "$log_in" "$want_in" "$sessions"
   within "log, out" "$log_out" "$want_out" "$sessions"
   within "log, seconds" "$((log_dur * 1000))" "$uptime_ms" "$((sessions * 1000))"
+elif [ "$case_name" = route ]; then
+  # Up before the meter started: counted from its first look, which saw
+  # every byte (none crossed before it).
+  within "log, in" "$log_in" "$want_in" "$sessions"
+  within "log, out" "$log_out" "$want_out" "$sessions"
 fi
 echo "PASS"
