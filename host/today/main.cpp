@@ -58,6 +58,13 @@ std::string g_connection;  // the metered connection's name, for the metrics
 bool g_followRoute = false;
 std::string g_routeNotice;  // told at start, once the screen is up
 uint64_t g_routeCheckedMs = 0;
+// The item window, for the network service's thread: a timer message of the
+// host's own identifier makes the item poll at once (its ticks take any).
+std::atomic<HWND> g_itemWindow{0};
+constexpr UINT_PTR kPollNowTimer = 2;
+void PollNow() {
+  if (HWND window = g_itemWindow.load()) PostMessageW(window, WM_TIMER, kPollNowTimer, 0);
+}
 constexpr uint64_t kRouteCheckMs = 2000;
 constexpr const char* kRouteFile = "/.norvane.route";  // the interface the meter chose
 
@@ -147,6 +154,7 @@ bool StartLinuxNetwork(const std::string& root) {
   ce::net::LinuxOptions net;
   net.connectTarget = ReadConnectValue;
   net.onFailure = today::PostNoticeBox;
+  net.onWatchedUp = PollNow;  // a session's first look at its link-up
   net.baselineFile = root + kBaselineFile;
   net.savedUnitBytes = kSavedUnitBytes;
   // Restored before the item's first look, which starts the counts.
@@ -233,7 +241,11 @@ int RunReal(const today::TodayOptions& options) {
   if (!g_routeNotice.empty()) std::fprintf(stderr, "norvane-today: %s\n", g_routeNotice.c_str());
   today::RunStartChecks();
   today::ArmStop(today::TodayWindow());
+  // The first look at once, not a whole idle interval after the start.
+  g_itemWindow = today::ItemWindow();
+  PollNow();
   RunMessageLoop();
+  g_itemWindow = 0;
   today::ArmStop(0);
   // The item window goes and the library is unloaded before the window.
   today::CloseTodayScreen();

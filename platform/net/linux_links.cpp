@@ -133,7 +133,9 @@ void LinuxServices::OnEvent(const LinkEvent& e, uint64_t now) {
   link.sample.flags = s.flags;
   link.sample.operstate = s.operstate;
   link.sample.carrier = s.carrier;
+  bool counted = tracked_.count(name) != 0;
   Observe(s, now);
+  if (!counted && tracked_.count(name) != 0) watchedCameUp_ = true;
 }
 
 void LinuxServices::Forget(std::string name, uint64_t now) {

@@ -64,10 +64,16 @@ void LinuxServices::WatchLoop() {
     if (n < 0) continue;  // EINTR
     if (fds[1].revents != 0) return;
     if (fds[0].revents == 0) continue;
-    std::lock_guard<std::mutex> lock(mutex_);
-    uint64_t now = NowMs();
-    LinkWatch::Drain drain = watch_->DrainEvents([&](const LinkEvent& e) { OnEvent(e, now); });
-    if (drain == LinkWatch::Drain::Lost) scanned_ = false;  // the next look rescans
+    bool cameUp = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      uint64_t now = NowMs();
+      LinkWatch::Drain drain = watch_->DrainEvents([&](const LinkEvent& e) { OnEvent(e, now); });
+      if (drain == LinkWatch::Drain::Lost) scanned_ = false;  // the next look rescans
+      cameUp = watchedCameUp_;
+      watchedCameUp_ = false;
+    }
+    if (cameUp && options_.onWatchedUp) options_.onWatchedUp();
   }
 }
 

@@ -296,6 +296,7 @@ class LinuxServices : public ce::net::Services {
   std::map<std::string, std::deque<Ended>> ended_;  // by name, oldest first
   std::u16string watchedEntry_;  // asked at every listing
   std::vector<std::string> skipped_;  // names an ended period stands in for (reused)
+  bool watchedCameUp_ = false;  // a notification started the watched count
   std::vector<Destination> destinations_;
   std::map<HANDLE, Request> requests_;
   HANDLE nextRequest_ = 1;

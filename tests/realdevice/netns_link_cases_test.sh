@@ -12,6 +12,9 @@
 #   many      400 other interfaces, `ulimit -n 512`, nv0 created last
 #   hangup    a 5 MB day limit with "Disconnect": the meter takes nv0 down
 #             itself under 2 MB/s
+#   instant   up, 2 MB, down after 1 s at the slowest checking frequency (a
+#             look a minute offline): the link-up has the meter look at once,
+#             so the session is logged a session's two looks later
 #   route     settings made before the first start without `connect`, the
 #             default route through nv0 (up): the meter watches nv0 and says so
 # Then the kernel's byte counts of nv0 over the run must equal, within 1 kB
@@ -59,6 +62,7 @@ log="$root/My Documents/gprs.log"
 # 0.4 s, so that the runs are killed before their first look).
 toch=30
 [ "$case_name" = restarts ] && toch=29
+[ "$case_name" = instant ] && toch=1
 if [ "$case_name" != route ]; then
   in_a "$norvane" --root "$root" config set connect nv0 >/dev/null || fail "config set connect"
 fi
@@ -244,6 +248,20 @@ case "$case_name" in
     uptime_ms=$(ms_since "$up_since")
     stop_senders
     sleep 3.5
+    ;;
+  instant)
+    start_meter
+    sleep 1
+    link_up
+    (send "$ns_b" 169.254.81.1 10000000 0.2) &  # 2 MB
+    senders=$!
+    sleep 1
+    link_down
+    stop_senders
+    for _ in $(seq 250); do  # far less than the minute to the first idle look
+      [ -s "$log" ] && break
+      sleep 0.1
+    done
     ;;
   route)
     link_up

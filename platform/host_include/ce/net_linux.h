@@ -44,6 +44,10 @@ struct LinuxOptions {
   // Told of every failed hang-up or connect (the message also goes to
   // standard error), on the thread that ran it; unset: standard error only.
   std::function<void(const std::string&)> onFailure;
+  // Called on the service's own thread, as soon as a notification shows the
+  // watched entry's link up and counted (so the host can have it polled at
+  // once); unset: nobody is told.
+  std::function<void()> onWatchedUp;
   // Monotonic milliseconds; unset: the system's monotonic clock.
   std::function<uint64_t()> clockMs;
   // Learn link changes from the kernel's notifications (only with the real
