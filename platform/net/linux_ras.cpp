@@ -41,8 +41,12 @@ bool LooksLikeMissingPrivilege(const CommandResult& r) {
 }  // namespace
 
 DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* lpcConnections) {
+  // Asked before the lock: the host's answer takes locks of its own (the
+  // registry's), which are also held while a counter save calls in here.
+  std::u16string watched;
+  if (options_.connectTarget) watched = options_.connectTarget();
   std::lock_guard<std::mutex> lock(mutex_);
-  UpdateWatchedEntry();
+  UpdateWatchedEntry(std::move(watched));
   Refresh(NowMs());
   listed_.clear();
   // The watched link's ended periods stand in for it, oldest first; one
@@ -88,10 +92,8 @@ DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* 
   return ce::net::FillConnectionList(listed_, lprasconn, lpcb, lpcConnections);
 }
 
-void LinuxServices::UpdateWatchedEntry() {
-  if (!options_.connectTarget) return;
-  std::u16string watched = options_.connectTarget();
-  if (watched == watchedEntry_) return;
+void LinuxServices::UpdateWatchedEntry(std::u16string watched) {
+  if (!options_.connectTarget || watched == watchedEntry_) return;
   watchedEntry_ = std::move(watched);
   // Periods of an entry no longer watched are nobody's to take in.
   for (auto& [name, queue] : ended_)

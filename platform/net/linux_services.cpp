@@ -38,7 +38,7 @@ LinuxServices::LinuxServices(const ce::net::LinuxOptions& options)
     watch_ = std::make_unique<LinkWatch>();
     if (!watch_->Available()) watch_.reset();
   }
-  UpdateWatchedEntry();
+  if (options_.connectTarget) UpdateWatchedEntry(options_.connectTarget());
   if (watch_) {
     stopWatchFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stopWatchFd_ >= 0) watchThread_ = std::thread([this] { WatchLoop(); });

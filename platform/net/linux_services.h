@@ -220,8 +220,8 @@ class LinuxServices : public ce::net::Services {
   Ended* FindEnded(HRASCONN handle);
   // Fills a statistics record with an ended period's figures; one answer.
   void AnswerEnded(Ended* ended, RAS_STATS* stats);
-  // Asks the host for the watched entry; caller holds mutex_.
-  void UpdateWatchedEntry();
+  // Takes the host's watched entry (asked without mutex_); caller holds mutex_.
+  void UpdateWatchedEntry(std::u16string watched);
   // Makes a handle no longer issued answer "disconnected" for a while.
   void RetireHandle(HRASCONN handle);
   // Drops ended periods kept far longer than any caller's pace.
