@@ -55,8 +55,10 @@ DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* 
   for (auto it = ended_.begin(); it != ended_.end();) {
     std::deque<Ended>& queue = it->second;
     if (!queue.empty() && queue.front().answersLeft == 0) {
-      RetireHandle(queue.front().handle);
-      queue.pop_front();
+      if (!Observing()) {
+        RetireHandle(queue.front().handle);
+        queue.pop_front();
+      }
       skipped_.push_back(it->first);
     } else if (!queue.empty()) {
       listed_.push_back({queue.front().handle, queue.front().entry});
@@ -182,6 +184,10 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
     return 0;
   }
   Tracked& t = it->second;
+  if (Observing()) {
+    FillFigures(t, now, stats);
+    return countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
+  }
   // The first answer starts the caller's session without its figures: what
   // the caller holds stays the count's start until the second.
   t.lastValid = t.baselineValid;
@@ -193,6 +199,14 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
     t.answeredRx = t.totals.rxTotal;
     t.answeredTx = t.totals.txTotal;
   }
+  FillFigures(t, now, stats);
+  // Counters that could not be read are an error; the record still holds
+  // the figures of the last good reading, so a caller that goes on with it
+  // loses nothing.
+  return countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
+}
+
+void LinuxServices::FillFigures(const Tracked& t, uint64_t now, RAS_STATS* stats) {
   // The record's 32-bit fields wrap as the phone's do; the totals are 64-bit.
   ce::net::LinkStats figures;
   figures.bytesSent = static_cast<DWORD>(t.totals.txTotal);
@@ -200,10 +214,6 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   figures.bps = static_cast<DWORD>(std::min<uint64_t>(t.speedBps, UINT32_MAX));
   figures.durationMs = static_cast<DWORD>(now - t.firstUpMs);
   ce::net::FillLinkStatistics(figures, stats);
-  // Counters that could not be read are an error; the record still holds
-  // the figures of the last good reading, so a caller that goes on with it
-  // loses nothing.
-  return countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
 }
 
 void LinuxServices::AnswerEnded(Ended* e, RAS_STATS* stats) {
@@ -213,6 +223,7 @@ void LinuxServices::AnswerEnded(Ended* e, RAS_STATS* stats) {
   figures.bps = static_cast<DWORD>(std::min<uint64_t>(e->speedBps, UINT32_MAX));
   figures.durationMs = static_cast<DWORD>(e->durationMs);
   ce::net::FillLinkStatistics(figures, stats);
+  if (Observing()) return;
   e->presented = true;
   if (e->answersLeft == 0) return;
   // The last answer is the one whose figures the caller keeps.

@@ -77,6 +77,11 @@ void LinuxServices::WatchLoop() {
   }
 }
 
+int& ObserverDepth() {
+  thread_local int depth = 0;
+  return depth;
+}
+
 uint64_t LinuxServices::NowMs() const {
   return options_.clockMs ? options_.clockMs() : SystemMonotonicMs();
 }
@@ -313,6 +318,9 @@ bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::s
   auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
   return backendLinux != nullptr && backendLinux->RestoreBaseline(currentTag);
 }
+
+LinuxObserverScope::LinuxObserverScope() { ++ce::linuxnet::ObserverDepth(); }
+LinuxObserverScope::~LinuxObserverScope() { --ce::linuxnet::ObserverDepth(); }
 
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend) {
   auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());

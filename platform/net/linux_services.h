@@ -60,6 +60,11 @@
 
 namespace ce::linuxnet {
 
+// Depth of this thread's LinuxObserverScope (ce/net_linux.h): > 0 while its
+// calls only look.
+int& ObserverDepth();
+inline bool Observing() { return ObserverDepth() > 0; }
+
 // The generic failure of a tool run that is not a missing privilege.
 constexpr DWORD kErrorGenFailure = 31;
 // Most active connections listed (the phone's own list holds 20).
@@ -218,6 +223,8 @@ class LinuxServices : public ce::net::Services {
   bool IsWatched(const std::u16string& entry) const { return !watchedEntry_.empty() && entry == watchedEntry_; }
   std::u16string EntryOf(const std::string& name) const;
   Ended* FindEnded(HRASCONN handle);
+  // Fills a statistics record with a count's figures now.
+  void FillFigures(const Tracked& t, uint64_t now, RAS_STATS* stats);
   // Fills a statistics record with an ended period's figures; one answer.
   void AnswerEnded(Ended* ended, RAS_STATS* stats);
   // Takes the host's watched entry (asked without mutex_); caller holds mutex_.

@@ -170,6 +170,36 @@ TEST_F(LinuxNetPeriods, EveryPeriodIsAnsweredWithAllItsBytesBeforeTheSessionClos
   }
 }
 
+TEST_F(LinuxNetPeriods, AHostLookingBesideTheItemTakesNothingIn) {
+  // The host's status line looks at the same connection between the
+  // item's looks: the item still gets the ended period's figures, and a
+  // save still holds what the item holds.
+  auto observed = [this] {
+    ce::net::LinuxObserverScope observe;
+    return Poll();
+  };
+  SetLink("eth0", 2, false, 100, 100);
+  Start();
+  EXPECT_EQ(Poll(), Gone());
+  SetLink("eth0", 2, true, 600, 100);
+  EXPECT_EQ(observed(), Up(500, 0, 0));
+  EXPECT_EQ(observed(), Up(500, 0, 0));
+  EXPECT_EQ(Poll(), Up(500, 0, 0));  // the item's session starts
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "s"));
+  clock_ += 1000;
+  SetLink("eth0", 2, false, 900, 100);
+  EXPECT_EQ(observed(), Up(800, 0, 1000));
+  EXPECT_EQ(Poll(), Up(800, 0, 1000));  // its figures
+  EXPECT_EQ(observed(), Gone());
+  EXPECT_EQ(observed(), Gone());
+  EXPECT_EQ(Poll(), Gone());  // its close
+  // The save held the session's start: a restart counts all 800 bytes.
+  SetLink("eth0", 2, true, 900, 100);
+  ASSERT_TRUE(Start("s"));
+  Poll();
+  EXPECT_EQ(Poll().rx, 800u);
+}
+
 TEST_F(LinuxNetPeriods, ASaveKeepsWhatTheItemHoldsAndARestoredBaselineUntilTakenUp) {
   // First run: a save after the session's start, whose figures the item
   // does not hold, keeps the count's start.
