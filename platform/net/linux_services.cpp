@@ -319,8 +319,8 @@ bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::s
   return backendLinux != nullptr && backendLinux->RestoreBaseline(currentTag);
 }
 
-LinuxObserverScope::LinuxObserverScope() { ++ce::linuxnet::ObserverDepth(); }
-LinuxObserverScope::~LinuxObserverScope() { --ce::linuxnet::ObserverDepth(); }
+void BeginLinuxObserving() { ++ce::linuxnet::ObserverDepth(); }
+void EndLinuxObserving() { --ce::linuxnet::ObserverDepth(); }
 
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend) {
   auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());

@@ -98,10 +98,12 @@ bool GetLinuxLinkTotals(const std::shared_ptr<Services>& backend, HRASCONN conne
 // While one lives, this thread's calls to the Linux backend only look: they
 // are not the item's, so they take no ended period's figures in and count
 // as no statistics answer (a host showing the session beside the item).
+void BeginLinuxObserving();
+void EndLinuxObserving();
 class LinuxObserverScope {
  public:
-  LinuxObserverScope();
-  ~LinuxObserverScope();
+  LinuxObserverScope() { BeginLinuxObserving(); }
+  ~LinuxObserverScope() { EndLinuxObserving(); }
   LinuxObserverScope(const LinuxObserverScope&) = delete;
   LinuxObserverScope& operator=(const LinuxObserverScope&) = delete;
 };
