@@ -204,10 +204,6 @@ LPCWSTR ConnectionStateText(DWORD state) {
   return nullptr;
 }
 
-WideSessionTraffic SessionTraffic64(const MeterStateRecord& rec) {
-  return {uint64_t(SessionSum64(rec, kTermIn)), uint64_t(SessionSum64(rec, kTermOut))};
-}
-
 void PollConnection(MeterStateRecord& m, HWND window) {
   if (m.ConnectPending.load(std::memory_order_relaxed) != 0) m.ConnectPending.store(0, std::memory_order_relaxed);
 

@@ -13,6 +13,7 @@
 #include "core/counters.h"
 #include "core/extension_settings.h"
 #include "core/meter_state.h"
+#include "core/setting_rows.h"
 
 namespace {
 
@@ -50,46 +51,13 @@ struct Setting {
 #define NORVANE_SETTING(name, kind, groups, field, ...) \
   Setting { name, Kind::kind, groups, offsetof(MeterStateRecord, field), sizeof(MeterStateRecord::field), __VA_ARGS__ }
 
-// In save order within each group; "night" comes before the rows it governs.
+// The settings a user edits (core/setting_rows.h, in save order within each
+// group), then the counter values.
 const Setting kSettings[] = {
-    NORVANE_SETTING(u"DayLimit", Unsigned, kLimits | kLimitReset, DayLimit),
-    NORVANE_SETTING(u"DayColor", LowByte, kLimits, DayColor),
-    NORVANE_SETTING(u"MonthLimit", Unsigned, kLimits | kLimitReset, MonthLimit),
-    NORVANE_SETTING(u"MonthColor", LowByte, kLimits, MonthColor),
-    NORVANE_SETTING(u"TotalLimit", Unsigned, kLimits | kLimitReset, TotalLimit),
-    NORVANE_SETTING(u"TotalColor", LowByte, kLimits, TotalColor),
-    NORVANE_SETTING(u"DrawLines", Flag, kLimits, DrawLines),
-    NORVANE_SETTING(u"Disconnect", Flag, kLimits, Disconnect),
-
-    NORVANE_SETTING(u"online1", Text, kCustomView, Online1),
-    NORVANE_SETTING(u"online2", Text, kCustomView, Online2),
-    NORVANE_SETTING(u"offline1", Text, kCustomView, Offline1),
-    NORVANE_SETTING(u"offline2", Text, kCustomView, Offline2),
-    NORVANE_SETTING(u"custom", Number, kCustomView, custom),
-
-    NORVANE_SETTING(u"pricein", Number, kTariff, pricein),
-    NORVANE_SETTING(u"priceout", Number, kTariff, priceout),
-    NORVANE_SETTING(u"minsize", Number, kTariff, minsize),
-    NORVANE_SETTING(u"hourround", Number, kTariff, hourround),
-    NORVANE_SETTING(u"blocksize", Number, kTariff, blocksize),
-    NORVANE_SETTING(u"night", Flag, kTariff, night),
-    NORVANE_SETTING(u"nightpriceout", Number, kTariff, nightpriceout, true),
-    NORVANE_SETTING(u"nightpricein", Number, kTariff, nightpricein, true),
-    NORVANE_SETTING(u"nightstart", Number, kTariff, nightstart, true),
-    NORVANE_SETTING(u"nightend", Number, kTariff, nightend, true),
-
-    NORVANE_SETTING(u"ital", Flag, kGeneral, ital),
-    NORVANE_SETTING(u"under", Flag, kGeneral, under),
-    NORVANE_SETTING(u"toch", Number, kGeneral, toch),
-    NORVANE_SETTING(u"action", Number, kGeneral, action, false, true),
-    NORVANE_SETTING(u"prior", LowByte, kGeneral, prior),
-    NORVANE_SETTING(u"fstop", Number, kGeneral, fstop),
-    NORVANE_SETTING(u"color", LowByte, kGeneral, color),
-    NORVANE_SETTING(u"noslon", Flag, kGeneral, noslon),
-    NORVANE_SETTING(u"sigline", Flag, kGeneral, sigline),
-    NORVANE_SETTING(u"logpath", Text, kGeneral, logpath),
-    NORVANE_SETTING(kConnectValueName, Text, kGeneral, connect),
-    NORVANE_SETTING(u"currency", Text, kGeneral, currency),
+#define NORVANE_ITEM_ROW(name, storage, groups, field, night, zero, ...) \
+  NORVANE_SETTING(u"" name, storage, groups, field, night, zero),
+    NORVANE_SETTING_ROWS(NORVANE_ITEM_ROW)
+#undef NORVANE_ITEM_ROW
 
     NORVANE_SETTING(u"DayDur", Number, kNoGroup, DayDur),
     NORVANE_SETTING(u"DayIn", Number, kNoGroup, DayIn),

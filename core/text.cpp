@@ -27,14 +27,6 @@ void CopyText(WCHAR* dest, size_t capacity, const WCHAR* source) {
   dest[n] = 0;
 }
 
-bool SameText(const WCHAR* a, size_t capacityA, const WCHAR* b, size_t capacityB) {
-  size_t la = TextLength(a, capacityA), lb = TextLength(b, capacityB);
-  if (la != lb) return false;
-  for (size_t i = 0; i < la; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 bool SameTextIgnoreCase(const WCHAR* a, const WCHAR* b) {
   for (; *a && *b; ++a, ++b)
     if (LowerAscii(*a) != LowerAscii(*b)) return false;

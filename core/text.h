@@ -11,9 +11,6 @@ size_t TextLength(const WCHAR* text, size_t capacity);
 // Copies `source` into `dest` (capacity in characters, terminator included),
 // cutting it to fit; `dest` is always terminated when capacity > 0.
 void CopyText(WCHAR* dest, size_t capacity, const WCHAR* source);
-// Exact (case-sensitive) comparison of two terminated texts, each read within
-// its capacity.
-bool SameText(const WCHAR* a, size_t capacityA, const WCHAR* b, size_t capacityB);
 // Comparison without regard to the case of ASCII letters.
 bool SameTextIgnoreCase(const WCHAR* a, const WCHAR* b);
 // True for an absolute "http://" or "https://" address with a host part and

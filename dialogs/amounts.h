@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ce/types.h"
+#include "core/setting_rows.h"  // the dialogs' ranges
 
 // A number as shown in an edit, with the index of the unit box entry that
 // goes with it.
@@ -48,7 +49,5 @@ ShownAmount ShowLimit(uint32_t limit);
 uint32_t LimitFrom(int32_t number, int unit);
 
 /* Settings */
-constexpr int32_t kFontSizeMin = 10;
-constexpr int32_t kFontSizeMax = 30;
 // The font size kept within 10..30.
 int32_t ClampFontSize(int32_t size);

@@ -3,11 +3,10 @@
 #pragma once
 
 #include "ce/types.h"
+#include "core/setting_rows.h"  // kTemplateEditChars
 #include "resources/resource.h"  // control, dialog and menu ids
 
 struct MeterStateRecord;
-
-constexpr int kTemplateEditChars = 99;
 
 extern const WCHAR* const kHelpText;
 extern const WCHAR* const kHelpCaption;

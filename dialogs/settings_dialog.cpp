@@ -10,6 +10,7 @@
 #include "ce/msgbox.h"
 #include "ce/ras.h"
 #include "ce/user.h"
+#include "core/setting_rows.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/meter_state.h"
@@ -43,7 +44,7 @@ void PreselectWatchedEntry(const MeterStateRecord& rec, HWND dialog) {
 void OpenSettings(MeterStateRecord& s, HWND dialog) {
   FillPhonebookList(dialog);
   PreselectWatchedEntry(s, dialog);
-  for (int i = 1; i <= 31; ++i) {
+  for (int i = kCheckingFirst; i <= kCheckingLast; ++i) {
     WCHAR text[4] = {};
     _snwprintf(text, 4, u"%d", i);
     SendDlgItemMessageW(dialog, IDC_TOCH, CB_ADDSTRING, 0, LPARAM(text));
@@ -52,7 +53,7 @@ void OpenSettings(MeterStateRecord& s, HWND dialog) {
   AddEntries(dialog, IDC_ACTION, kActions, 4);
   AddEntries(dialog, IDC_PRIORITY, kPriorities, 3);
   SelectEntry(dialog, IDC_PRIORITY, s.prior);
-  SelectEntry(dialog, IDC_TOCH, int64_t(s.toch) - 1);
+  SelectEntry(dialog, IDC_TOCH, int64_t(s.toch) - kCheckingFirst);
   SelectEntry(dialog, IDC_ACTION, s.action);
   LimitEdit(dialog, IDC_FONTSIZE, 2);
   ShowNumber(dialog, IDC_FONTSIZE, s.fstop);

@@ -41,14 +41,14 @@ void SetNightControlsUsable(HWND dialog, bool usable) {
 }
 
 void OpenTariff(MeterStateRecord& s, HWND dialog) {
-  AddHours(dialog, IDC_NIGHTSTART, 12, 24);
-  AddHours(dialog, IDC_NIGHTEND, 0, 11);
+  AddHours(dialog, IDC_NIGHTSTART, kNightStartFirst, kNightStartLast);
+  AddHours(dialog, IDC_NIGHTEND, kNightEndFirst, kNightEndLast);
   for (int id : {IDC_BLOCKUNIT, IDC_HOURUNIT, IDC_MINUNIT}) AddEntries(dialog, id, kUnits, 3);
   LimitEdit(dialog, IDC_MINSIZE, kTariffEditChars);
   LimitEdit(dialog, IDC_HOURROUND, kTariffEditChars);
   ShowBytes(dialog, IDC_MINSIZE, IDC_MINUNIT, s.minsize);
   ShowBytes(dialog, IDC_HOURROUND, IDC_HOURUNIT, s.hourround);
-  SelectEntry(dialog, IDC_NIGHTSTART, int64_t(s.nightstart) - 12);
+  SelectEntry(dialog, IDC_NIGHTSTART, int64_t(s.nightstart) - kNightStartFirst);
   SelectEntry(dialog, IDC_NIGHTEND, s.nightend);
   LimitEdit(dialog, IDC_BLOCKSIZE, kTariffEditChars);
   ShowBytes(dialog, IDC_BLOCKSIZE, IDC_BLOCKUNIT, s.blocksize);

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "ce/types.h"
+#include "core/setting_rows.h"  // kTariffEditChars, the night hours
 #include "resources/resource.h"  // control, dialog and menu ids
 
 struct MeterStateRecord;
 
-constexpr int kTariffEditChars = 7;
 constexpr int kHourBoxChars = 5;
 
 // What the poll reads: edit texts (cut to 7 characters), hour box texts (cut

@@ -9,9 +9,9 @@ target_compile_definitions(norvane_host PRIVATE
 
 set_target_properties(norvane-today norvane-sim norvane-cli PROPERTIES
   INSTALL_RPATH "$ORIGIN/${NORVANE_BIN_TO_LIB}")
-set_target_properties(norvane norvane_platform norvane_window PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(norvane norvane_platform norvane_window norvane_notify PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS norvane-today norvane-sim norvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS norvane norvane_platform norvane_window LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
+install(TARGETS norvane norvane_platform norvane_window norvane_notify LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
 
 find_program(SCDOC scdoc)
 if(SCDOC)

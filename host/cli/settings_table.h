@@ -27,6 +27,7 @@ struct Setting {
   const char* unit;
   const char* meaning;
   const char* const* choices = nullptr;  // Choice: the names by index
+  const char* initial = nullptr;         // the item's value while none is stored; null: the kind's
 };
 
 std::span<const Setting> AllSettings();
@@ -35,7 +36,5 @@ const Setting* FindSetting(std::string_view name);
 // What the item uses while the setting is not stored, as `config list`
 // shows it: "14", "off", "" ...
 const char* InitialValue(const Setting& s);
-// The palette's names by index (System, Black, ...).
-std::span<const char* const> ColourNames();
 
 }  // namespace cli

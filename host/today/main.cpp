@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "ce/debug.h"
@@ -67,6 +70,25 @@ void PollNow() {
 }
 constexpr uint64_t kRouteCheckMs = 2000;
 constexpr const char* kRouteFile = "/.norvane.route";  // the interface the meter chose
+
+// The device this run is on, chosen once from --simulated: every difference
+// between the simulated and the real device is one of these, and nothing
+// else asks which device it is.
+struct DeviceChoice {
+  ce::device::Kind kind;
+  const char* noWindow;  // why the desktop window cannot be had; null: it can
+  bool clockTimer;       // the title bar's time follows the machine's clock
+  // The device folder when none is given; *temporary: removed at the end.
+  bool (*defaultFolder)(std::string* root, bool* temporary, std::string* error);
+  // What a first start provisions; *route set: the meter follows the default
+  // route while no entry is chosen, starting as it says.
+  void (*firstStart)(today::ProvisionOptions* provision, std::optional<today::RouteStart>* route);
+  // Installs the network services; true when a running session's counts
+  // go on from the last save.
+  bool (*startNetwork)(const std::string& root);
+  int (*run)(const today::TodayOptions& options);  // runs until a stop; the exit status
+};
+const DeviceChoice* g_device = nullptr;
 
 // The watched entry as the settings store holds it, for the Linux backend's
 // connect requests: "connect" (UTF-16LE, whole field) under the settings key.
@@ -179,26 +201,15 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
     return false;
   }
   provision.libraryPath = std::u16string(library.begin(), library.end());
-  today::RouteStart routeStart = today::RouteStart::Later;
-  if (!options.simulated) {
-    provision.firstSettings = true;
-    std::string iface = today::DefaultRouteInterface("/proc/net/route");
-    provision.firstEntry = std::u16string(iface.begin(), iface.end());
-    // No entry chosen yet: provisioning may choose the route's now, told
-    // unless the folder had no settings at all.
-    if (today::ReadWatchedEntry().empty()) {
-      HKEY key = 0;
-      bool hadSettings = RegOpenKeyExW(HKEY_CURRENT_USER, today::kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
-      if (hadSettings) RegCloseKey(key);
-      routeStart = hadSettings ? today::RouteStart::Told : today::RouteStart::Quiet;
-    }
-  }
+  // Where the device follows the default route, its first start says how.
+  std::optional<today::RouteStart> routeStart;
+  g_device->firstStart(&provision, &routeStart);
   if (!today::ProvisionDevice(provision, error)) {
     *error += today::WhyNotWritable(ce::device::Root() + "/registry");
     return false;
   }
-  if (!options.simulated) {
-    g_routeNotice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile, routeStart);
+  if (routeStart) {
+    g_routeNotice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile, *routeStart);
     g_followRoute = true;
   }
   // A provisioned folder may still refuse writes (nothing new to write at
@@ -212,7 +223,7 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
   }
   figures::ConfigureTodayOutput({!g_windowed && !options.quiet, options.json, options.metricsDir, g_connection});
   today::ScreenOptions screen;
-  screen.clockTimer = !options.simulated;
+  screen.clockTimer = g_device->clockTimer;
   screen.onItemPaint = PrintPaint;
   if (!today::OpenTodayScreen(screen, error)) return false;
   if (!today::LoadItem(error)) {
@@ -312,6 +323,59 @@ int ConnectionRoot(const std::string& name, std::string* root) {
   return 0;
 }
 
+// The real device's first start: the first settings, and the interface of
+// the default route as the watched entry. With no entry chosen yet,
+// provisioning may choose the route's now, told unless the folder had no
+// settings at all; the route is followed from then on.
+void RealFirstStart(today::ProvisionOptions* provision, std::optional<today::RouteStart>* route) {
+  provision->firstSettings = true;
+  std::string iface = today::DefaultRouteInterface("/proc/net/route");
+  provision->firstEntry = std::u16string(iface.begin(), iface.end());
+  *route = today::RouteStart::Later;
+  if (today::ReadWatchedEntry().empty()) {
+    HKEY key = 0;
+    bool hadSettings = RegOpenKeyExW(HKEY_CURRENT_USER, today::kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (hadSettings) RegCloseKey(key);
+    *route = hadSettings ? today::RouteStart::Told : today::RouteStart::Quiet;
+  }
+}
+
+bool RealFolder(std::string* root, bool* temporary, std::string* error) {
+  *temporary = false;
+  return today::DefaultDeviceFolder(root, error);
+}
+
+// Trying things out on the simulated device must not touch the real
+// device's folder: it runs in a temporary one.
+bool TemporaryFolder(std::string* root, bool* temporary, std::string* error) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "norvane-today-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    *error = std::string("cannot make a temporary device folder: ") + std::strerror(errno);
+    return false;
+  }
+  *root = pattern;
+  *temporary = true;
+  return true;
+}
+
+bool StartScriptedNetwork(const std::string&) {
+  ce::net::InstallScripted();
+  // The history, metrics and session file follow each new counter file.
+  ce::device::WatchReplacement(kCounterFile, [](const std::string&) {
+    today::SaveHistory();
+    figures::OnCountersReplaced();
+  });
+  return false;
+}
+
+const DeviceChoice kRealDevice = {
+    ce::device::Kind::Real, nullptr, true, RealFolder, RealFirstStart, StartLinuxNetwork, RunReal,
+};
+const DeviceChoice kSimulatedDevice = {
+    ce::device::Kind::Simulated, "the simulated device does not have", false, TemporaryFolder,
+    [](today::ProvisionOptions*, std::optional<today::RouteStart>*) {}, StartScriptedNetwork, RunSimulated,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,7 +393,8 @@ int main(int argc, char** argv) {
     std::puts("norvane-today " NORVANE_VERSION);
     return 0;
   }
-  if (!today::CheckWindowOptions(options, &error)) {
+  g_device = options.simulated ? &kSimulatedDevice : &kRealDevice;
+  if (!today::CheckWindowOptions(options, g_device->noWindow, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n(try norvane-today --help)\n", error.c_str());
     return 2;
   }
@@ -345,27 +410,17 @@ int main(int argc, char** argv) {
   // meter in order, never a signal that ends it unsaved.
   signal(SIGPIPE, SIG_IGN);
 
-  std::string tempRoot;
+  bool temporaryRoot = false;
   ce::device::Options device;
-  device.kind = options.simulated ? ce::device::Kind::Simulated : ce::device::Kind::Real;
+  device.kind = g_device->kind;
   device.debugToStderr = options.debug;
   device.root = options.root;
   if (!options.connection.empty()) {
     int rc = ConnectionRoot(options.connection, &device.root);
     if (rc != 0) return rc;
-  } else if (device.root.empty()) {
-    if (options.simulated) {
-      // Trying things out must not touch the real device's folder.
-      std::string pattern = (std::filesystem::temp_directory_path() / "norvane-today-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) {
-        std::perror("norvane-today: cannot make a temporary device folder");
-        return 1;
-      }
-      tempRoot = device.root = pattern;
-    } else if (!today::DefaultDeviceFolder(&device.root, &error)) {
-      std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
-      return 1;
-    }
+  } else if (device.root.empty() && !g_device->defaultFolder(&device.root, &temporaryRoot, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 1;
   }
   g_connection = !options.connection.empty() ? options.connection
                  : options.root.empty()         ? std::string(today::kDefaultConnection)
@@ -384,22 +439,13 @@ int main(int argc, char** argv) {
     watcher.join();
     return 1;
   }
-  bool continuing = false;  // a running session's counts go on from the last save
-  if (options.simulated) {
-    ce::net::InstallScripted();
-    // The history, metrics and session file follow each new counter file.
-    ce::device::WatchReplacement(kCounterFile, [](const std::string&) {
-      today::SaveHistory();
-      figures::OnCountersReplaced();
-    });
-  } else {
-    continuing = StartLinuxNetwork(device.root);
-  }
+  // A running session's counts go on from the last save.
+  bool continuing = g_device->startNetwork(device.root);
   today::StartHistory(device.root, continuing, kSavedUnitBytes);
 
   figures::StartSessionFile();
   today::WatchCounterSaves(true);
-  int status = today::StopRequested() ? 0 : options.simulated ? RunSimulated(options) : RunReal(options);
+  int status = today::StopRequested() ? 0 : g_device->run(options);
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();
@@ -410,9 +456,9 @@ int main(int argc, char** argv) {
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();
   ce::device::Shutdown();
-  if (!tempRoot.empty()) {
+  if (temporaryRoot) {
     std::error_code ec;
-    std::filesystem::remove_all(tempRoot, ec);
+    std::filesystem::remove_all(device.root, ec);
   }
   return status;
 }

@@ -1,5 +1,5 @@
 // The choice between the desktop window and the headless screen, made once
-// at start: a window needs the real device, no --headless, a display named
+// at start on the real device: a window needs no --headless, a display named
 // in the environment, and SDL's video starting on it. A display that cannot
 // be opened falls back to headless with a note, so a broken desktop session
 // still meters; options that only make sense in a window are refused.
@@ -23,17 +23,17 @@ bool DisplayNamed() {
 
 }  // namespace
 
-bool CheckWindowOptions(const TodayOptions& options, std::string* error) {
+bool CheckWindowOptions(const TodayOptions& options, const char* noWindow, std::string* error) {
   bool windowOnly = !options.replay.empty() || options.zoom != 0;
-  if (!windowOnly || !(options.headless || options.simulated)) return true;
+  if (!windowOnly || !(options.headless || noWindow)) return true;
   *error = std::string(options.replay.empty() ? "--zoom" : "--replay") + " needs the window, which " +
-           (options.headless ? "--headless turns off" : "the simulated device does not have");
+           (options.headless ? "--headless turns off" : noWindow);
   return false;
 }
 
 bool OpenWindowIfWanted(const TodayOptions& options, bool* windowed, std::string* error) {
   *windowed = false;
-  if (options.headless || options.simulated) return CheckWindowOptions(options, error);
+  if (options.headless) return CheckWindowOptions(options, nullptr, error);
   std::string why;
   if (!ce::sdl::DisplayAvailable(&why)) {
     if (!options.replay.empty()) {

@@ -1,89 +1,56 @@
 // The real device's default notice sender: the freedesktop notification
-// service of the session bus, reached through libnotify, which is loaded
-// only when the first notice goes out (the platform does not link it, and a
-// machine without it simply shows no bubbles).
+// service of the session bus, reached through the desktop notice library
+// (notify/, built against libnotify), which is loaded only when the first
+// notice goes out: the platform does not link libnotify, and a machine
+// without it simply shows no bubbles.
 #include "device/desktop_sender.h"
 
 #include <dlfcn.h>
-#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "device/plugin_path.h"
 #include "kernel/utf.h"
+#include "notify/notify_calls.h"
 #include "runtime/device_config.h"
 
 namespace ce::device {
 namespace {
 
-// ---- libnotify, loaded at run time -----------------------------------------
-
-// The few entry points used, declared here with the shapes libnotify
-// documents (gboolean is an int, a GError starts with a domain and a code
-// before its message).
-struct GlibError {
-  uint32_t domain;
-  int code;
-  char* message;
-};
-struct LibNotify {
-  bool loaded = false;
-  bool ready = false;  // notify_init succeeded
-  int (*init)(const char*) = nullptr;
-  void* (*create)(const char*, const char*, const char*) = nullptr;
-  void (*setUrgency)(void*, int) = nullptr;
-  int (*show)(void*, GlibError**) = nullptr;
-  void (*unref)(void*) = nullptr;
-  void (*freeError)(GlibError*) = nullptr;
-};
-
-template <typename Fn>
-bool Resolve(void* lib, const char* name, Fn* fn) {
-  *fn = reinterpret_cast<Fn>(dlsym(lib, name));
-  return *fn != nullptr;
-}
-
-// Loads libnotify once and names this program to it. Only the delivery
-// thread calls it, so libnotify is only ever used from one thread at a time.
-// The handle is never closed: glib does not support being unloaded.
-LibNotify* LoadLibNotify() {
-  static LibNotify lib;
-  if (lib.loaded) return lib.ready ? &lib : nullptr;
-  lib.loaded = true;
-  void* handle = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
-  bool found = Resolve(handle, "notify_init", &lib.init) && Resolve(handle, "notify_notification_new", &lib.create) &&
-               Resolve(handle, "notify_notification_set_urgency", &lib.setUrgency) &&
-               Resolve(handle, "notify_notification_show", &lib.show) && Resolve(handle, "g_object_unref", &lib.unref) &&
-               Resolve(handle, "g_error_free", &lib.freeError);
-  lib.ready = found && lib.init(program_invocation_short_name) != 0;
-  return lib.ready ? &lib : nullptr;
+// The desktop notice library, loaded once, on the delivery thread; null
+// when it cannot be (no libnotify on this machine). Never unloaded: glib
+// does not support being unloaded.
+const ce::notify::NotifyCalls* LoadNotifyLibrary() {
+  static const ce::notify::NotifyCalls* calls = [] {
+    std::string path = ce::device::internal::PluginPath(ce::notify::kNotifyLibrary);
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = library ? reinterpret_cast<const ce::notify::NotifyCalls* (*)()>(
+                               dlsym(library, ce::notify::kNotifyCallsSymbol))
+                         : nullptr;
+    return entry ? entry() : nullptr;
+  }();
+  return calls;
 }
 
 // Says why a notice was not shown, where the device puts its debug output.
 void TellNotShown(const std::string& why) {
   std::u16string text;
-  if (ce::kernel::Utf8ToUtf16(why, &text)) ce::config::Config().WriteDebugOutput(text);
+  if (ce::kernel::Utf8ToUtf16(why, &text)) ce::config::Config().EmitDebugOutput(text);
 }
 
 bool SendThroughLibNotify(const DesktopNotice& notice) {
-  LibNotify* lib = LoadLibNotify();
+  const ce::notify::NotifyCalls* lib = LoadNotifyLibrary();
   if (!lib) return false;
-  void* n = lib->create(notice.title.c_str(), notice.text.c_str(),
-                        notice.warning ? "dialog-warning" : "dialog-information");
-  if (!n) return false;
+  std::string why;
   // A warning (a limit reached) is critical: it stays until it is seen.
   // Other bubbles are normal and expire as the desktop's own do.
-  lib->setUrgency(n, notice.warning ? 2 : 1);
-  GlibError* error = nullptr;
-  bool shown = lib->show(n, &error) != 0;
-  if (error) {
-    TellNotShown(std::string("notification not shown: ") + error->message);
-    lib->freeError(error);
-  }
-  lib->unref(n);
+  const int urgency = notice.warning ? 2 : 1;
+  bool shown = lib->show(notice.title.c_str(), notice.text.c_str(),
+                         notice.warning ? "dialog-warning" : "dialog-information", urgency, &why);
+  if (!why.empty()) TellNotShown("notification not shown: " + why);
   return shown;
 }
 

@@ -101,8 +101,6 @@ bool Boot(const Options& options, std::string* error) {
     fio::Close(fd);
     return false;
   }
-  // Tests and scenarios read what the simulated device drew.
-  ce::gdi::EnableDrawLog(config.KeepsDrawLog());
   g_booted = true;
   return true;
 }

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <string>
 
+#include "device/window_loader.h"
+#include "device/plugin_path.h"
+
 #include "ce/sdl_screen.h"
 #include "runtime/device_config.h"
 #include "runtime/scheduler.h"
@@ -28,20 +31,8 @@ bool Named(const char* variable) {
   return value && *value;
 }
 
-// The library's path: beside the file that holds this function.
-std::string LibraryPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) && info.dli_fname) {
-    std::string self = info.dli_fname;
-    size_t slash = self.rfind('/');
-    if (slash != std::string::npos) return self.substr(0, slash + 1) + kWindowLibrary;
-  }
-  return kWindowLibrary;  // the loader's search path
-}
-
 const PlatformCalls kPlatformCalls = {
     [] { return ce::sched::NowMs(); },
-    [] { return ce::config::Config().OpensScreenWindow(); },
     [](ce::screen::InputSource source) { ce::screen::SetInputSource(source); },
     // Every wake-up runs under the window system's lock: once it is taken,
     // none is under way and none will start.
@@ -53,7 +44,7 @@ const PlatformCalls kPlatformCalls = {
 const WindowCalls* Calls(std::string* error) {
   std::lock_guard lock(g_loadMutex);
   if (!g_calls && g_loadError.empty()) {
-    void* library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(ce::device::internal::PluginPath(kWindowLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
     auto entry = library ? reinterpret_cast<const WindowCalls* (*)(const PlatformCalls*)>(dlsym(library, kWindowCallsSymbol)) : nullptr;
     if (entry) {
       g_calls = entry(&kPlatformCalls);
@@ -86,10 +77,19 @@ bool DisplayAvailable(std::string* why) {
 
 bool OpenScreen(const ScreenOptions& options, std::string* error) {
   std::string scratch;
-  if (!error) error = &scratch;
-  const WindowCalls* calls = Calls(error);
+  return ce::config::Config().OpenScreenWindow(options, error ? error : &scratch);
+}
+
+}  // namespace ce::sdl
+
+namespace ce::device::internal {
+bool OpenWindowLibraryScreen(const ce::sdl::ScreenOptions& options, std::string* error) {
+  const ce::sdl::WindowCalls* calls = ce::sdl::Calls(error);
   return calls && calls->openScreen(options, error);
 }
+}  // namespace ce::device::internal
+
+namespace ce::sdl {
 
 void CloseScreen() {
   if (const WindowCalls* calls = Loaded()) calls->closeScreen();

@@ -1,6 +1,6 @@
-// The debug output channel: recorded where the device configuration keeps
-// records (the simulated device), written where it says (the real device:
-// standard error, when asked to).
+// The debug output channel: the device configuration emits it (the
+// simulated device records it here, the real device writes it to standard
+// error when asked to).
 #include <mutex>
 #include <vector>
 
@@ -14,15 +14,15 @@ std::vector<std::u16string> g_output;
 }  // namespace
 
 void OutputDebugStringW(LPCWSTR lpOutputString) {
-  std::u16string text = lpOutputString ? lpOutputString : u"";
-  const auto& config = ce::config::Config();
-  config.WriteDebugOutput(text);
-  if (!config.KeepsDebugOutput()) return;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_output.push_back(std::move(text));
+  ce::config::Config().EmitDebugOutput(lpOutputString ? lpOutputString : u"");
 }
 
 namespace ce::kernel {
+void RecordDebugOutput(const std::u16string& text) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_output.push_back(text);
+}
+
 void ResetDebugOutput() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_output.clear();

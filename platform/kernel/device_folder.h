@@ -58,6 +58,8 @@ void UnloadRegistry();
 // Simulation records (message boxes, debug output, answers): emptied.
 void ResetMessageBoxes();
 void ResetDebugOutput();
+// Keeps one debug text for tests (the simulated device's debug output).
+void RecordDebugOutput(const std::u16string& text);
 void ResetRegistryFaults();
 
 }  // namespace ce::kernel

@@ -74,19 +74,6 @@ bool AppendLink(char* buffer, size_t room, size_t* used, const char* name, uint3
   return true;
 }
 
-bool AppendGeneration(char* buffer, size_t room, size_t* used, std::string_view tag, const SavedLink* links,
-                      size_t count) {
-  size_t at = *used;
-  bool ok = AppendText(buffer, room, &at, "save ") && AppendText(buffer, room, &at, tag) &&
-            AppendText(buffer, room, &at, "\n");
-  for (size_t i = 0; ok && i < count; ++i) {
-    const SavedLink& l = links[i];
-    ok = AppendLink(buffer, room, &at, l.name.c_str(), l.ifindex, l.rx, l.tx, l.rxCarry, l.txCarry);
-  }
-  if (ok) *used = at;
-  return ok;
-}
-
 bool FindGeneration(std::string_view file, std::string_view bootId, std::string_view tag,
                     std::vector<SavedLink>* links, std::string* generation) {
   links->clear();

@@ -28,10 +28,6 @@ struct SavedLink {
   uint64_t txCarry = 0;
 };
 
-// Appends one generation's text ("save ...", then "link ..." lines) to a
-// fixed buffer; false when it does not fit (nothing is then appended).
-bool AppendGeneration(char* buffer, size_t room, size_t* used, std::string_view tag,
-                      const SavedLink* links, size_t count);
 bool AppendLink(char* buffer, size_t room, size_t* used, const char* name, uint32_t ifindex, uint64_t rx,
                 uint64_t tx, uint64_t rxCarry, uint64_t txCarry);
 bool AppendText(char* buffer, size_t room, size_t* used, std::string_view text);

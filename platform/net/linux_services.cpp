@@ -282,17 +282,6 @@ bool LinuxServices::NetworkManagerRuns() {
   return runs;
 }
 
-bool LinuxServices::LinkTotals64(HRASCONN connection, uint64_t* received, uint64_t* sent) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto inst = instanceOf_.find(connection);
-  if (inst == instanceOf_.end()) return false;
-  auto it = tracked_.find(inst->second.name);
-  if (it == tracked_.end() || it->second.handle != connection) return false;
-  *received = it->second.totals.rxTotal;
-  *sent = it->second.totals.txTotal;
-  return true;
-}
-
 }  // namespace ce::linuxnet
 
 namespace ce::net {
@@ -325,13 +314,6 @@ void EndLinuxObserving() { --ce::linuxnet::ObserverDepth(); }
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend) {
   auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
   return backendLinux == nullptr ? 0 : backendLinux->RememberedInstances();
-}
-
-bool GetLinuxLinkTotals(const std::shared_ptr<Services>& backend, HRASCONN connection,
-                        uint64_t* received, uint64_t* sent) {
-  auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
-  if (backendLinux == nullptr || received == nullptr || sent == nullptr) return false;
-  return backendLinux->LinkTotals64(connection, received, sent);
 }
 
 }  // namespace ce::net

@@ -105,8 +105,6 @@ class LinuxServices : public ce::net::Services {
 
   DWORD RasGetLinkTotals64(HRASCONN hRasConn, uint64_t* received, uint64_t* sent) override;
 
-  // 64-bit totals of a counted connection (see GetLinuxLinkTotals).
-  bool LinkTotals64(HRASCONN connection, uint64_t* received, uint64_t* sent);
   // The saved baseline (see ce/net_linux.h).
   bool SaveBaseline(std::string_view saveTag);
   bool RestoreBaseline(std::string_view currentTag);

@@ -50,7 +50,6 @@ void CloseIfOpen(int* fd) {
 
 }  // namespace
 
-std::vector<std::string> DefaultToolDirs() { return {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}; }
 
 std::string FindTool(const std::vector<std::string>& dirs, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")

@@ -12,9 +12,6 @@
 
 namespace ce::linuxnet {
 
-// The folders searched for a tool, in order.
-std::vector<std::string> DefaultToolDirs();
-
 // Absolute path of an executable regular file `name` in the first of `dirs`
 // that has one; empty when none does. `name` must be a plain file name and
 // every folder an absolute path.

@@ -20,11 +20,6 @@ DWORD RecordBytes(size_t count, size_t recordSize) {
 
 DWORD RecordCount(size_t n) { return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(n); }
 
-DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
-                      DWORD* lpcb, DWORD* lpcConnections) {
-  return FillConnectionList(connections, lprasconn, lpcb, lpcConnections);
-}
-
 namespace {
 
 // Zeroes a record after its leading size field (dwSize, dwTotalSize).

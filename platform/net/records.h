@@ -27,15 +27,12 @@ struct ActiveConnection {
 // is zeroed so no stale characters follow the name.
 void CopyName(WCHAR* dst, size_t capacity, std::u16string_view name);
 
-// Fills RasEnumConnections' answer for `connections`, in their order, each
-// record wholly written (no stale bytes). Needs 52 bytes a connection: with
-// fewer in *lpcb, answers ERROR_BUFFER_TOO_SMALL, *lpcb the bytes needed,
-// *lpcConnections the number, and writes no record. Otherwise 0, *lpcb the
-// bytes used.
-DWORD FillConnections(const std::vector<ActiveConnection>& connections, RASCONN* lprasconn,
-                      DWORD* lpcb, DWORD* lpcConnections);
-// The same for any list whose elements have `handle` and `entryName`, so a
-// backend can answer from its own records without copying them.
+// Fills RasEnumConnections' answer for `connections` (any list whose
+// elements have `handle` and `entryName`, so a backend answers from its own
+// records without copying them), in their order, each record wholly written
+// (no stale bytes). Needs 52 bytes a connection: with fewer in *lpcb,
+// answers ERROR_BUFFER_TOO_SMALL, *lpcb the bytes needed, *lpcConnections
+// the number, and writes no record. Otherwise 0, *lpcb the bytes used.
 template <typename List>
 DWORD FillConnectionList(const List& connections, RASCONN* lprasconn, DWORD* lpcb,
                          DWORD* lpcConnections);

@@ -14,9 +14,13 @@
 #include <thread>
 
 #include "ce/ui_host.h"
+#include "device/desktop_notices.h"
+#include "device/window_loader.h"
+#include "ce/gdi_debug.h"
 #include "kernel/utf.h"
 #include "runtime/device_config.h"
 #include "runtime/scheduler.h"
+#include "user/box_ways.h"
 #include "user/screen.h"
 #include "user/wm.h"
 
@@ -47,6 +51,7 @@ class RealDevice final : public config::DeviceConfig {
   void Start(bool debugToStderr) override {
     bootMs_ = MonotonicMs();
     debugToStderr_ = debugToStderr;
+    ce::gdi::EnableDrawLog(false);  // a long run keeps no growing record
   }
   std::string DefaultRoot() const override {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -73,24 +78,28 @@ class RealDevice final : public config::DeviceConfig {
     ce::screen::PresentIfPainted();
     ce::user::WaitForChange(seen);
   }
-  bool IdleModal() override { return false; }
-  bool OneThreadAtATime() const override { return false; }
-
-  config::BoxWay MessageBoxWay(bool onUiThread) const override {
-    return onUiThread && g_interactive.load() ? config::BoxWay::Window : config::BoxWay::Print;
+  int WaitInModalLoop(MSG* msg) override { return GetMessageW(msg, 0, 0, 0) > 0 ? 1 : 0; }
+  LRESULT SendFromOtherThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    return ce::user::SendThroughUiQueue(hwnd, msg, wParam, lParam);
   }
-  void WriteDebugOutput(const std::u16string& text) const override {
+
+  // Shown once the host has said that someone can answer, else printed.
+  int PresentMessageBox(const config::BoxCall& box) override {
+    return box.onUiThread && g_interactive.load() ? ce::user::ShowBoxWindow(box, false) : ce::user::PrintBox(box);
+  }
+  void EmitDebugOutput(const std::u16string& text) override {
     if (!debugToStderr_) return;
     std::string utf8 = ce::kernel::Utf16ToUtf8Lossy(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     if (utf8.empty() || utf8.back() != '\n') std::fputc('\n', stderr);
   }
-  bool OpensScreenWindow() const override { return true; }
-  bool SendsDesktopNotices() const override { return true; }
-
-  bool KeepsDrawLog() const override { return false; }
-  bool KeepsMessageBoxes() const override { return false; }
-  bool KeepsDebugOutput() const override { return false; }
+  bool OpenScreenWindow(const sdl::ScreenOptions& options, std::string* error) override {
+    return ce::device::internal::OpenWindowLibraryScreen(options, error);
+  }
+  void DeliverBubble(const std::u16string& title, const std::u16string& text, bool warning) override {
+    ce::device::internal::PostDesktopNotice(
+        {ce::kernel::Utf16ToUtf8Lossy(title), ce::kernel::Utf16ToUtf8Lossy(text), warning});
+  }
 
  private:
   std::atomic<int64_t> bootMs_{MonotonicMs()};

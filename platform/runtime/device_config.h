@@ -11,26 +11,33 @@
 #include <string>
 
 #include "ce/types.h"
+#include "ce/user.h"
 
 namespace ce::sched {
 struct Worker;
 }
+namespace ce::sdl {
+struct ScreenOptions;
+}
 
 namespace ce::config {
 
-// How a message box is presented and answered.
-enum class BoxWay {
-  Window,         // a modal box window, answered by a tap or a key
-  WindowOrQueue,  // the same, or a queued answer once its loop is idle
-  Queue,          // no window: the next queued answer, else the default one
-  Print,          // no window: printed to standard error, the default answer
+// One MessageBoxW call as the configuration presents it.
+struct BoxCall {
+  HWND owner = 0;
+  std::u16string text;
+  std::u16string caption;
+  bool noCaption = false;  // lpCaption was null (the box says "Error")
+  UINT type = 0;
+  bool onUiThread = false;
 };
 
 class DeviceConfig {
  public:
   virtual ~DeviceConfig() = default;
 
-  // Boot: the clock starts again; `debugToStderr` as the host asked.
+  // Boot: the clock starts again, the draw log is kept where tests read
+  // it; `debugToStderr` as the host asked.
   virtual void Start(bool debugToStderr) = 0;
   // The device folder when the host names none ("": there is none).
   virtual std::string DefaultRoot() const = 0;
@@ -49,25 +56,26 @@ class DeviceConfig {
   // The message loop's idle wait: GetMessageW found nothing and the queue
   // stood at `seen`; returns when something may have come.
   virtual void IdleWait(uint64_t seen) = 0;
-  // A modal loop found nothing: true when it has waited here (the loop looks
-  // again), false when it should wait in GetMessageW.
-  virtual bool IdleModal() = 0;
-  // True when only one thread runs at a time, so that a window procedure
-  // may be called directly from any thread.
-  virtual bool OneThreadAtATime() const = 0;
+  // A modal loop found its queue empty: waits as the device waits. 1 with
+  // *msg taken from the queue, 0 with WM_QUIT taken, -1 when it waited
+  // without taking anything (the loop looks again, so that its idle step
+  // sees what happened meanwhile).
+  virtual int WaitInModalLoop(MSG* msg) = 0;
+  // SendMessageW from a thread that is not the UI thread: the call made in
+  // the way that is safe on this device (at once where one thread runs at a
+  // time, else through the UI thread's queue, waiting for its answer).
+  virtual LRESULT SendFromOtherThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
 
-  virtual BoxWay MessageBoxWay(bool onUiThread) const = 0;
-  // Where debug output goes besides the record (when one is kept).
-  virtual void WriteDebugOutput(const std::u16string& text) const = 0;
-  // A host window (the SDL screen) may be opened.
-  virtual bool OpensScreenWindow() const = 0;
-  // Shell bubbles also go to the desktop's notification service.
-  virtual bool SendsDesktopNotices() const = 0;
-
-  // Records kept for tests.
-  virtual bool KeepsDrawLog() const = 0;
-  virtual bool KeepsMessageBoxes() const = 0;
-  virtual bool KeepsDebugOutput() const = 0;
+  // Presents a message box and answers it; the device keeps the call where
+  // it keeps records for tests.
+  virtual int PresentMessageBox(const BoxCall& box) = 0;
+  // Debug output: kept for tests, or written where the host asked.
+  virtual void EmitDebugOutput(const std::u16string& text) = 0;
+  // Opens the host's screen window (the SDL screen), or says why not.
+  virtual bool OpenScreenWindow(const sdl::ScreenOptions& options, std::string* error) = 0;
+  // Hands a shell bubble on to the desktop's notification service, where
+  // the device has one (it is recorded either way).
+  virtual void DeliverBubble(const std::u16string& title, const std::u16string& text, bool warning) = 0;
 };
 
 // The configuration in use.

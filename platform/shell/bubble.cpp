@@ -6,8 +6,6 @@
 #include "ce/notify.h"
 #include "ce/notify_host.h"
 #include "ce/time.h"
-#include "device/desktop_notices.h"
-#include "kernel/utf.h"
 #include "runtime/device_config.h"
 
 namespace {
@@ -44,10 +42,8 @@ BOOL SHShowBubble(const SHBUBBLEINFO* pbi) {
     return FALSE;
   }
   ce::sim::BubbleCall call{pbi->hwndOwner, pbi->dwFlags, pbi->pszTitle, pbi->pszText, GetTickCount()};
-  if (ce::device::Booted() && ce::config::Config().SendsDesktopNotices()) {
-    ce::device::DesktopNotice notice{ce::kernel::Utf16ToUtf8Lossy(call.title), ce::kernel::Utf16ToUtf8Lossy(call.text),
-                                     (call.flags & SHBF_ICONWARNING) != 0};
-    ce::device::internal::PostDesktopNotice(std::move(notice));
+  if (ce::device::Booted()) {
+    ce::config::Config().DeliverBubble(call.title, call.text, (call.flags & SHBF_ICONWARNING) != 0);
   }
   Record(std::move(call));
   return TRUE;

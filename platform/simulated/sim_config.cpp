@@ -3,16 +3,23 @@
 // script or the answer queue, and every record tests read (draw log,
 // message boxes, debug output) kept.
 #include "ce/ui_host.h"
+#include "ce/gdi_debug.h"
+#include "kernel/device_folder.h"
 #include "runtime/device_config.h"
 #include "simulated/timeline.h"
+#include "user/box_ways.h"
 #include "user/screen.h"
+#include "user/wm.h"
 
 namespace ce::simulated {
 namespace {
 
 class SimulatedDevice final : public config::DeviceConfig {
  public:
-  void Start(bool) override { ResetClock(); }
+  void Start(bool) override {
+    ResetClock();
+    ce::gdi::EnableDrawLog(true);  // tests and scenarios read what was drawn
+  }
   // A simulated device always runs in a folder its host names.
   std::string DefaultRoot() const override { return ""; }
 
@@ -32,25 +39,34 @@ class SimulatedDevice final : public config::DeviceConfig {
     ce::screen::PresentIfPainted();
     IdleUi();
   }
-  bool IdleModal() override {
+  // Waits as GetMessageW would but lets the loop look again, so that its
+  // idle step sees what the script did meanwhile.
+  int WaitInModalLoop(MSG*) override {
     ce::screen::PresentIfPainted();
     IdleUi();
-    return true;
+    return -1;
   }
-  bool OneThreadAtATime() const override { return true; }
-
-  // With a script running the box opens and the script answers it; without
-  // one (unit tests) the queue answers at once.
-  config::BoxWay MessageBoxWay(bool onUiThread) const override {
-    return onUiThread && ce::sim::ScriptRunning() ? config::BoxWay::WindowOrQueue : config::BoxWay::Queue;
+  // Only one thread runs at a time, so a call from a worker is as safe as
+  // one from the UI thread.
+  LRESULT SendFromOtherThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    return ce::user::CallProc(hwnd, msg, wParam, lParam);
   }
-  void WriteDebugOutput(const std::u16string&) const override {}
-  bool OpensScreenWindow() const override { return false; }
-  bool SendsDesktopNotices() const override { return false; }
 
-  bool KeepsDrawLog() const override { return true; }
-  bool KeepsMessageBoxes() const override { return true; }
-  bool KeepsDebugOutput() const override { return true; }
+  // Every box is recorded. With a script running the box opens and the
+  // script answers it; without one (unit tests) the queue answers at once.
+  int PresentMessageBox(const config::BoxCall& box) override {
+    return ce::user::AnswerRecorded(box, [&] {
+      return box.onUiThread && ce::sim::ScriptRunning() ? ce::user::ShowBoxWindow(box, true)
+                                                        : ce::user::AnswerFromQueue(box);
+    });
+  }
+  void EmitDebugOutput(const std::u16string& text) override { ce::kernel::RecordDebugOutput(text); }
+  bool OpenScreenWindow(const sdl::ScreenOptions&, std::string* error) override {
+    *error = "the screen window needs the real device";
+    return false;
+  }
+  // Bubbles are recorded only: no desktop sees a simulated device.
+  void DeliverBubble(const std::u16string&, const std::u16string&, bool) override {}
 };
 
 }  // namespace

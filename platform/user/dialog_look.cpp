@@ -187,10 +187,9 @@ bool RunModalLoop(const std::function<bool()>& done, const std::function<bool(MS
     if (!PeekMessageW(&m, 0, 0, 0, PM_REMOVE)) {
       if (idle && idle()) continue;
       if (done()) return true;
-      // The simulated device waits as GetMessageW would but comes back here
-      // afterwards, so that `idle` sees what the script did meanwhile.
-      if (ce::config::Config().IdleModal()) continue;
-      if (GetMessageW(&m, 0, 0, 0) <= 0) {
+      int got = ce::config::Config().WaitInModalLoop(&m);
+      if (got < 0) continue;
+      if (got == 0) {
         PostQuitMessage(int(m.wParam));
         return false;
       }

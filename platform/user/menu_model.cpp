@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "ce/menu_debug.h"
+
 namespace ce::user {
 namespace {
 

@@ -298,27 +298,34 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  SentMessage s;
+  bool otherThread;
   {
-    std::unique_lock lk(S().mu);
+    std::lock_guard lk(S().mu);
     if (!FindLocked(hwnd)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
-    // On the simulated device only one thread runs at a time, so a call from
-    // a worker is as safe as one from the UI thread.
-    bool direct = S().uiThread == 0 || S().uiThread == ce::sched::CurrentThreadId() ||
-                  ce::config::Config().OneThreadAtATime();
-    if (!direct) {
-      s.msg = MSG{hwnd, msg, wParam, lParam, 0, {}};
-      S().sent.push_back(&s);
-      NotifyLocked();
-      S().cv.wait(lk, [&] { return s.done; });
-      return s.result;
-    }
+    otherThread = S().uiThread != 0 && S().uiThread != ce::sched::CurrentThreadId();
   }
+  if (otherThread) return ce::config::Config().SendFromOtherThread(hwnd, msg, wParam, lParam);
   return CallProc(hwnd, msg, wParam, lParam);
 }
+
+namespace ce::user {
+LRESULT SendThroughUiQueue(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  SentMessage s;
+  std::unique_lock lk(S().mu);
+  if (!FindLocked(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  s.msg = MSG{hwnd, msg, wParam, lParam, 0, {}};
+  S().sent.push_back(&s);
+  NotifyLocked();
+  S().cv.wait(lk, [&] { return s.done; });
+  return s.result;
+}
+}  // namespace ce::user
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::lock_guard lk(S().mu);

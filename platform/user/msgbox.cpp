@@ -1,8 +1,9 @@
 // Message boxes: a modal box with a caption, an icon, the text on as many
 // lines as it needs and its buttons, run in a nested loop that keeps every
-// window's messages and timers going. The device configuration says how a
-// box is presented and answered (runtime/device_config.h) and whether calls
-// are recorded. On the simulated device every call is recorded and the
+// window's messages and timers going. The device configuration presents
+// and answers each box (runtime/device_config.h) with the ways of
+// user/box_ways.h, and records the calls where it keeps records. On the
+// simulated device every call is recorded and the
 // answer comes from the script: with a script running the box opens and
 // takes a queued answer when its loop is idle (or the tap that
 // AnswerMessageBox makes); without one (unit tests) it answers at once from
@@ -24,6 +25,7 @@
 #include "kernel/utf.h"
 #include "runtime/device_config.h"
 #include "runtime/scheduler.h"
+#include "user/box_ways.h"
 #include "user/dialog_internal.h"
 #include "user/wm.h"
 
@@ -269,41 +271,47 @@ int ShowBox(HWND hWnd, const std::u16string& text, const std::u16string& caption
   return answer;
 }
 
-int AnswerBox(HWND hWnd, const std::u16string& text, const std::u16string& caption, bool noCaption, UINT uType) {
-  int answer;
-  switch (ce::config::Config().MessageBoxWay(OnUiThread())) {
-    case ce::config::BoxWay::Print:
-      std::fprintf(stderr, "[%s] %s\n", ce::kernel::Utf16ToUtf8Lossy(caption).c_str(),
-                   ce::kernel::Utf16ToUtf8Lossy(text).c_str());
-      return DefaultAnswer(uType);
-    case ce::config::BoxWay::Queue:
-      if (auto whileOpen = TakeWhileOpen()) whileOpen();
-      return TakeQueued(&answer) ? answer : DefaultAnswer(uType);
-    case ce::config::BoxWay::WindowOrQueue: return ShowBox(hWnd, text, caption, noCaption, uType, true);
-    case ce::config::BoxWay::Window: break;
-  }
-  return ShowBox(hWnd, text, caption, noCaption, uType, false);
-}
-
-constexpr size_t kNotRecorded = SIZE_MAX;
-
 }  // namespace
 
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-  std::u16string text = lpText ? lpText : u"", caption = lpCaption ? lpCaption : u"";
-  size_t index = kNotRecorded;
-  uint64_t clears = 0;
-  if (ce::config::Config().KeepsMessageBoxes()) {
+  ce::config::BoxCall box{hWnd, lpText ? lpText : u"", lpCaption ? lpCaption : u"", !lpCaption, uType, OnUiThread()};
+  return ce::config::Config().PresentMessageBox(box);
+}
+
+namespace ce::user {
+
+int ShowBoxWindow(const ce::config::BoxCall& box, bool answerFromQueue) {
+  return ShowBox(box.owner, box.text, box.caption, box.noCaption, box.type, answerFromQueue);
+}
+
+int AnswerFromQueue(const ce::config::BoxCall& box) {
+  if (auto whileOpen = TakeWhileOpen()) whileOpen();
+  int answer;
+  return TakeQueued(&answer) ? answer : DefaultAnswer(box.type);
+}
+
+int PrintBox(const ce::config::BoxCall& box) {
+  std::fprintf(stderr, "[%s] %s\n", ce::kernel::Utf16ToUtf8Lossy(box.caption).c_str(),
+               ce::kernel::Utf16ToUtf8Lossy(box.text).c_str());
+  return DefaultAnswer(box.type);
+}
+
+int AnswerRecorded(const ce::config::BoxCall& box, const std::function<int()>& answerBox) {
+  size_t index;
+  uint64_t clears;
+  {
     std::lock_guard<std::mutex> lock(g_mutex);
     index = g_calls.size();
     clears = g_clears;
-    g_calls.push_back({hWnd, text, caption, uType, 0});
+    g_calls.push_back({box.owner, box.text, box.caption, box.type, 0});
   }
-  int answer = AnswerBox(hWnd, text, caption, !lpCaption, uType);
+  int answer = answerBox();
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (index != kNotRecorded && clears == g_clears && index < g_calls.size()) g_calls[index].answer = answer;
+  if (clears == g_clears && index < g_calls.size()) g_calls[index].answer = answer;
   return answer;
 }
+
+}  // namespace ce::user
 
 namespace ce::user {
 HWND OpenMessageBoxWindow() { return g_open && IsWindow(g_open) ? g_open : 0; }

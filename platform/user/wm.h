@@ -115,6 +115,9 @@ void ClaimUiThreadLocked();                 // the calling thread becomes the UI
 
 /* Without the lock */
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessageW from another thread through the UI thread's queue: waits
+// until the UI thread has called the window's procedure.
+LRESULT SendThroughUiQueue(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Dispatches one message (never WM_QUIT) that is due now; false when none is.
 bool PumpOne();
 // Real device's idle wait: blocks until the queue has changed since `seen`,

@@ -376,10 +376,6 @@ bool OpenScreen(const ScreenOptions& options, std::string* error) {
     *error = "the screen window is already open";
     return false;
   }
-  if (!Platform().opensScreenWindow()) {
-    *error = "the screen window needs the real device";
-    return false;
-  }
   if (options.width < 1 || options.height < 1 || options.width > 2048 || options.height > 2048) {
     *error = "the screen size must be 1 to 2048 pixels each way";
     return false;

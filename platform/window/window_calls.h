@@ -16,7 +16,6 @@ namespace ce::sdl {
 // the platform, so these reach the one device the program runs.
 struct PlatformCalls {
   uint64_t (*nowMs)();                              // the device's clock
-  bool (*opensScreenWindow)();                      // the device may open a window
   void (*setInputSource)(ce::screen::InputSource);  // {} removes it
   void (*syncWithWindowSystem)();                   // returns once no wake-up is under way
 };

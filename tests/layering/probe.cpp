@@ -1,9 +1,14 @@
 // A source compiled with an item's flags: it includes PROBE_HEADER (and
-// PROBE_ITEM_HEADER when given), so that the build shows which headers an
-// item can reach.
+// PROBE_ITEM_HEADER when given), and makes PROBE_CALL when given, so that
+// the build shows which headers and which declarations an item can reach.
 #include PROBE_HEADER
 #ifdef PROBE_ITEM_HEADER
 #include PROBE_ITEM_HEADER
 #endif
 
-int LayeringProbe() { return 0; }
+int LayeringProbe() {
+#ifdef PROBE_CALL
+  (void)PROBE_CALL;
+#endif
+  return 0;
+}

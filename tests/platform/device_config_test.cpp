@@ -1,14 +1,20 @@
 // The device configuration: before any boot the simulated one is in use (the
 // clock that GetTickCount reads is the one timers run on), and each device
-// keeps exactly the records for tests that it should: the simulated device
-// every message box and debug text, the real device none, however many.
+// acts as it should: the simulated device keeps every message box and debug
+// text and shows bubbles to no desktop, the real device keeps none, however
+// many, and hands every bubble to the desktop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "ce/debug.h"
 #include "ce/device.h"
 #include "ce/msgbox.h"
+#include "ce/notify.h"
+#include "ce/notify_host.h"
+#include "ce/sdl_screen.h"
 #include "ce/time.h"
 #include "support/device_fixture.h"
 
@@ -27,7 +33,8 @@ TEST(DeviceConfig, BeforeBootTheClockIsTheSimulatedOne) {
 struct RecordCase {
   const char* name;
   ce::device::Kind kind;
-  bool keeps;
+  bool keeps;            // message boxes and debug output are recorded
+  size_t desktopNotices; // of the three bubbles shown
 };
 
 class DeviceRecords : public ::testing::TestWithParam<RecordCase> {
@@ -53,9 +60,34 @@ TEST_P(DeviceRecords, KeepsMessageBoxesAndDebugOutputOnlyOnTheSimulatedDevice) {
   EXPECT_EQ(ce::sim::DebugOutput().size(), expected);
 }
 
+TEST_P(DeviceRecords, HandsBubblesToTheDesktopOnlyOnTheRealDevice) {
+  auto delivered = std::make_shared<std::atomic<size_t>>(0);
+  ce::device::SetNoticeSender([delivered](const ce::device::DesktopNotice&) {
+    ++*delivered;
+    return true;
+  });
+  SHBUBBLEINFO b{sizeof(SHBUBBLEINFO), 5, 0, u"title", u"text"};
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(SHShowBubble(&b));
+  EXPECT_EQ(ce::sim::Bubbles().size(), 3u) << "both devices record every bubble";
+  ce::device::Shutdown();  // waits for the queued notices to go
+  EXPECT_EQ(delivered->load(), GetParam().desktopNotices);
+  ce::device::SetNoticeSender(nullptr);
+}
+
+TEST(DeviceConfig, TheSimulatedDeviceRefusesTheScreenWindowWithoutLoadingIt) {
+  std::string root;
+  BootOnFreshFolder(ce::device::Kind::Simulated, "window", &root);
+  ce::sdl::ScreenOptions options;
+  std::string error;
+  EXPECT_FALSE(ce::sdl::OpenScreen(options, &error));
+  EXPECT_EQ(error, "the screen window needs the real device");
+  EXPECT_FALSE(ce::sdl::ScreenOpen());
+  ShutDownAndRemove(root);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceRecords,
-                         ::testing::Values(RecordCase{"Simulated", ce::device::Kind::Simulated, true},
-                                           RecordCase{"Real", ce::device::Kind::Real, false}),
+                         ::testing::Values(RecordCase{"Simulated", ce::device::Kind::Simulated, true, 0},
+                                           RecordCase{"Real", ce::device::Kind::Real, false, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ce/gdi_debug.h"
+#include "ce/menu_debug.h"
 #include "resources/resource.h"
 #include "support/dlg_support.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ce/gdi_debug.h"
+#include "ce/menu_debug.h"
 #include "resources/resource.h"
 #include "support/dlg_support.h"
 

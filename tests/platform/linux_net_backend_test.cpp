@@ -477,7 +477,7 @@ TEST_F(LinuxNet, RecordFieldsWrapAt32BitsWhileTheTotalsDoNot) {
   ASSERT_EQ(Stats(h, &st), 0u);
   EXPECT_EQ(st.dwBytesRcved, static_cast<DWORD>(5'000'000'000ull));
   uint64_t received = 0, sent = 0;
-  ASSERT_TRUE(ce::net::GetLinuxLinkTotals(backend_, h, &received, &sent));
+  ASSERT_EQ(RasGetLinkTotals64(h, &received, &sent), 0u);
   EXPECT_EQ(received, 5'000'000'000ull);
   EXPECT_EQ(sent, 0u);
 }

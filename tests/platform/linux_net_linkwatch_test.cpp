@@ -88,7 +88,9 @@ TEST(LinuxNetLinkWatch, NewAndDeletedLinksGiveTheirStateAndCounters) {
   EXPECT_TRUE(events[0].countersValid);
   EXPECT_EQ(events[0].rxBytes, 5'000'000'000ull);
   EXPECT_EQ(events[0].txBytes, 7u);
-  EXPECT_EQ(ClassifyLink(SampleOf(events[0])), LinkPhase::Connected);
+  EXPECT_EQ(events[0].flags & (IFF_UP | IFF_RUNNING), unsigned(IFF_UP | IFF_RUNNING));
+  EXPECT_EQ(events[0].operstate, OperState::Up);
+  EXPECT_TRUE(events[0].carrierKnown && events[0].carrier);
   EXPECT_TRUE(events[1].removed);
   EXPECT_STREQ(events[1].name, "veth9");
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "ce/net_linux.h"
 #include "platform/net/linux_spawn.h"
 
 using namespace ce::linuxnet;
@@ -15,7 +16,7 @@ using namespace ce::linuxnet;
 namespace {
 
 std::string Tool(const char* name) {
-  std::string path = FindTool(DefaultToolDirs(), name);
+  std::string path = FindTool(ce::net::LinuxOptions{}.toolDirs, name);
   if (path.empty()) ADD_FAILURE() << name << " not found";
   return path;
 }
@@ -24,9 +25,9 @@ std::string Tool(const char* name) {
 
 TEST(LinuxNetSpawn, FindsToolsOnlyByPlainNameInAbsoluteFolders) {
   EXPECT_EQ(Tool("printf").front(), '/');
-  EXPECT_EQ(FindTool(DefaultToolDirs(), "no-such-tool-here"), "");
-  EXPECT_EQ(FindTool(DefaultToolDirs(), "../bin/printf"), "");
-  EXPECT_EQ(FindTool(DefaultToolDirs(), ""), "");
+  EXPECT_EQ(FindTool(ce::net::LinuxOptions{}.toolDirs, "no-such-tool-here"), "");
+  EXPECT_EQ(FindTool(ce::net::LinuxOptions{}.toolDirs, "../bin/printf"), "");
+  EXPECT_EQ(FindTool(ce::net::LinuxOptions{}.toolDirs, ""), "");
   EXPECT_EQ(FindTool({"bin", "usr/bin"}, "printf"), "");  // relative folders are ignored
 }
 

@@ -81,13 +81,13 @@ TEST(NetRecords, ConnectionsAreWrittenWholeOrNotAtAll) {
   RASCONN conns[2];
   Soil(&conns);
   DWORD cb = sizeof(RASCONN), count = 0;  // room for one of two
-  EXPECT_EQ(FillConnections(list, conns, &cb, &count), DWORD(ERROR_BUFFER_TOO_SMALL));
+  EXPECT_EQ(FillConnectionList(list, conns, &cb, &count), DWORD(ERROR_BUFFER_TOO_SMALL));
   EXPECT_EQ(cb, 2 * sizeof(RASCONN));
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(conns[0].hrasconn, 0xABABABABu) << "no record is written when the buffer is too small";
 
   cb = sizeof conns;
-  ASSERT_EQ(FillConnections(list, conns, &cb, &count), 0u);
+  ASSERT_EQ(FillConnectionList(list, conns, &cb, &count), 0u);
   EXPECT_EQ(cb, 2 * sizeof(RASCONN));
   EXPECT_EQ(conns[0].hrasconn, 5u);
   EXPECT_EQ(std::u16string(conns[0].szEntryName), u"GPRS");

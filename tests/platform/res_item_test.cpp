@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ce/menu.h"
+#include "ce/menu_debug.h"
 #include "ce/module.h"
 #include "ce/resource.h"
 #include "resources/resource.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ce/menu.h"
+#include "ce/menu_debug.h"
 #include "support/le_bytes.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accounting/poller.h"
+#include "core/counters.h"
 #include "ce/files.h"
 #include "ce/msgbox.h"
 #include "ce/net_script.h"
@@ -394,18 +395,18 @@ TEST_F(Poller, WideCountersFollowTheServiceAcrossWrapAround) {
   net.SetLinkStats(c, LinkStats{7, 0xFFFFFF00u, 0, 1000});
   Poll();
   EXPECT_EQ(rec.SessionIn, int32_t(0xFFFFFF00u - 0x100000000ll));
-  EXPECT_EQ(SessionTraffic64(rec).in, 0xFFFFFF00u);
+  EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), 0xFFFFFF00u);
   net.SetLinkStats(c, LinkStats{7, 0x100u, 0, 2000});  // the 32-bit counter wrapped
   Poll();
   EXPECT_EQ(rec.SessionIn, 0x100);
-  EXPECT_EQ(SessionTraffic64(rec).in, 0x100000100ull);
-  EXPECT_EQ(SessionTraffic64(rec).out, 7u);
+  EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), 0x100000100ull);
+  EXPECT_EQ(uint64_t(SessionSum64(rec, kTermOut)), 7u);
   // A new session counts from zero again.
   net.RemoveConnection(c);
   Poll();
   c = net.AddConnection(u"GPRS");
   Poll();
-  EXPECT_EQ(SessionTraffic64(rec).in, 0u);
+  EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), 0u);
 }
 
 }  // namespace

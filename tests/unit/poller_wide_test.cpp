@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "accounting/poller.h"
+#include "core/counters.h"
 #include "ce/net_script.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
@@ -106,8 +107,8 @@ TEST_F(PollerWide, MoreThan4GiBBetweenTwoPollsIsCountedInFull) {
   };
   for (const auto& p : polls) {
     PollAt(c, p.in, p.out);
-    EXPECT_EQ(SessionTraffic64(rec).in, p.in);
-    EXPECT_EQ(SessionTraffic64(rec).out, p.out);
+    EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), p.in);
+    EXPECT_EQ(uint64_t(SessionSum64(rec, kTermOut)), p.out);
     EXPECT_EQ(rec.SessionIn, int32_t(uint32_t(p.in)));  // the phone's field wraps
   }
 }
@@ -116,12 +117,12 @@ TEST_F(PollerWide, WithoutTrueFiguresOrWithOnesOfAnotherAnswerThe32BitRulesStand
   HRASCONN c = net.AddConnection(u"veth0");
   PollAt(c, 0, 0);
   PollAt(c, 5'760'000'000ull, 0, false);  // no 64-bit figures: the growth mod 2^32
-  EXPECT_EQ(SessionTraffic64(rec).in, 5'760'000'000ull % (1ull << 32));
+  EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), 5'760'000'000ull % (1ull << 32));
   // Totals whose low word is not the record's belong to another answer.
   net.SetLinkStats(c, ce::net::LinkStats{0, 2'000'000'000u, 0, 2000});
   wide->totals = std::make_pair(uint64_t{9'000'000'000ull}, uint64_t{0});
   PollConnection(rec, window);
-  EXPECT_EQ(SessionTraffic64(rec).in, 2'000'000'000ull);
+  EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), 2'000'000'000ull);
 }
 
 }  // namespace

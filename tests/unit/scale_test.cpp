@@ -116,8 +116,8 @@ TEST_F(Scale, GigabitSessionAcrossWrapsKeepsTrueFiguresToTheClose) {
     PollAt(in, out, uint64_t(poll) * 10000, 1000000000);
     ASSERT_EQ(m.SessionIn, PhoneField(in)) << poll;
     ASSERT_EQ(m.SessionOut, PhoneField(out)) << poll;
-    ASSERT_EQ(SessionTraffic64(rec).in, in) << poll;
-    ASSERT_EQ(SessionTraffic64(rec).out, out) << poll;
+    ASSERT_EQ(uint64_t(SessionSum64(rec, kTermIn)), in) << poll;
+    ASSERT_EQ(uint64_t(SessionSum64(rec, kTermOut)), out) << poll;
   }
   ASSERT_EQ(in, 50000000000u);
   EXPECT_LT(m.SessionIn, 0);  // where the phone's own field has long gone wrong
@@ -207,8 +207,8 @@ TEST_F(Scale, CounterFallsAreWrapsOnlyOnTheSameConnectionBelowHalfTheRange) {
     }
     PollAt(c.after, c.after, c.after);
     EXPECT_EQ(rec.Connected, 1) << c.name;
-    EXPECT_EQ(SessionTraffic64(rec).in, c.bytes) << c.name;
-    EXPECT_EQ(SessionTraffic64(rec).out, c.bytes) << c.name;
+    EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), c.bytes) << c.name;
+    EXPECT_EQ(uint64_t(SessionSum64(rec, kTermOut)), c.bytes) << c.name;
     EXPECT_EQ(rec.SessionIn, PhoneField(c.after)) << c.name;
     EXPECT_EQ(rec.SessionMs64, c.bytes) << c.name;  // the duration follows the same rule
     EXPECT_EQ(rec.SessionDur, int32_t(c.bytes / 1000)) << c.name;
@@ -269,7 +269,7 @@ TEST_F(Scale, FieldsSetElsewhereStandAloneUntilTheNextPoll) {
   PollAt(in + 1024, 3072, 7000);  // the service's counters, as they stand
   EXPECT_TRUE(IsSessionTracked(rec));
   EXPECT_EQ(m.SessionIn, PhoneField(in + 1024));
-  EXPECT_EQ(SessionTraffic64(rec).in, uint32_t(in + 1024));  // the cleared 4 GiB stay cleared
+  EXPECT_EQ(uint64_t(SessionSum64(rec, kTermIn)), uint32_t(in + 1024));  // the cleared 4 GiB stay cleared
   // After a closed session, a cleared record shows zeros offline.
   CloseByHangingUp();
   ClearStatistics(rec);

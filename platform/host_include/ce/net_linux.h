@@ -92,9 +92,6 @@ bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::s
 // (0 for another backend): for tests that what is gone is forgotten.
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend);
 
-bool GetLinuxLinkTotals(const std::shared_ptr<Services>& backend, HRASCONN connection,
-                        uint64_t* received, uint64_t* sent);
-
 // While one lives, this thread's calls to the Linux backend only look: they
 // are not the item's, so they take no ended period's figures in and count
 // as no statistics answer (a host showing the session beside the item).

@@ -66,8 +66,3 @@ BOOL AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewIte
 // by position (MF_BYPOSITION) with the new flags, id and text, as
 // AppendMenuW takes them. FALSE when there is no such item.
 BOOL ModifyMenuW(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
-
-namespace ce {
-// Number of menus alive (for leak checks in tests).
-size_t LiveMenuCount();
-}  // namespace ce

@@ -1,9 +1,9 @@
 // Shell notifications: a bubble with a title and a text that tells the user
 // something without asking anything, as the phone's shell shows one above
 // the Today screen. The call never waits for the user or for the desktop:
-// on the simulated device every bubble is recorded (ce/notify_host.h); the
-// real device hands it to the desktop's notification service, and shows
-// nothing when no desktop session runs.
+// on the simulated device every bubble is recorded (the host API's
+// ce/notify_host.h); the real device hands it to the desktop's notification
+// service, and shows nothing when no desktop session runs.
 #pragma once
 
 #include "ce/types.h"
