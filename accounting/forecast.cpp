@@ -56,16 +56,16 @@ Forecast ComputeForecast(const ForecastInput& in) {
 
 ForecastInput ForecastInputOf(const MeterStateRecord& m, const SYSTEMTIME& now) {
   PeriodRoll roll = PeriodsToRoll(MakeDateCode(now), m.PeriodDate, m.monthstart);
-  auto use = [&m](uint32_t limit, int32_t cost, int32_t in, int32_t out, bool ended) {
+  auto use = [&m](uint64_t limit, int32_t cost, int32_t in, int32_t out, bool ended) {
     if (ended) cost = in = out = 0;
     return LimitUse{limit, MoneyMeasure(m, cost), PaintTrafficMeasure(m, in, out)};
   };
   ForecastInput input;
   input.today = DayOf(now);
   input.monthStart = m.monthstart;
-  input.day = use(m.DayLimit, m.DayCost, m.DayIn, m.DayOut, roll.day);
-  input.month = use(m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, roll.month);
-  input.total = use(m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, false);
+  input.day = use(DayHeldLimit(m), m.DayCost, m.DayIn, m.DayOut, roll.day);
+  input.month = use(MonthHeldLimit(m), m.MonthCost, m.MonthIn, m.MonthOut, roll.month);
+  input.total = use(TotalHeldLimit(m), m.TotalCost, m.TotalIn, m.TotalOut, false);
   input.monthKilobytes = input.month.bytes / 1024;
   input.monthCents = input.month.cents;
   return input;

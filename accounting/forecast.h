@@ -20,7 +20,7 @@ struct MeterStateRecord;
 // One limit with its period's measures (painting's, running session
 // included).
 struct LimitUse {
-  uint32_t limit = 0;  // 0 off; 1..1048575 cents; from 1048576 bytes
+  uint64_t limit = 0;  // 0 off; 1..1048575 cents; from 1048576 bytes
   int64_t cents = 0;   // the period's money measure
   int64_t bytes = 0;   // the period's traffic measure
 };
@@ -37,7 +37,7 @@ struct Allowance {
   bool set = false;       // a limit is set (all else is 0 when not)
   bool money = false;     // the limit is money (cents), else traffic (bytes)
   bool exceeded = false;  // the measure is at or past the limit
-  uint32_t limit = 0;     // cents or bytes
+  uint64_t limit = 0;     // cents or bytes
   int64_t used = 0;       // the measure, in the limit's unit
   int64_t left = 0;       // limit - used; 0 once reached
   int32_t days = 0;       // days left in the period, today included: the day

@@ -15,7 +15,7 @@ constexpr const WCHAR* kBubbleTitle = u"Norvane";
 constexpr size_t kNoticeChars = 32;  // the longest, "Month limit: 99% used", with room
 
 // Painting's measure of a period against its limit's kind.
-int64_t PaintMeasure(const MeterStateRecord& rec, uint32_t limit, int32_t cost, int32_t in, int32_t out) {
+int64_t PaintMeasure(const MeterStateRecord& rec, uint64_t limit, int32_t cost, int32_t in, int32_t out) {
   return limit < kTrafficLimitMin ? MoneyMeasure(rec, cost) : PaintTrafficMeasure(rec, in, out);
 }
 
@@ -39,7 +39,7 @@ void Tell(HWND window, const WCHAR* text, DWORD flags) {
 }
 
 // One period: tells what its level newly reached and keeps LimitTold in step.
-void NotifyPeriod(MeterStateRecord& rec, HWND window, int period, int64_t measure, uint32_t limit) {
+void NotifyPeriod(MeterStateRecord& rec, HWND window, int period, int64_t measure, uint64_t limit) {
   uint8_t& told = rec.LimitTold[period];
   WCHAR text[kNoticeChars];
   switch (LimitShareLevel(measure, limit, rec.warnat)) {
@@ -66,20 +66,20 @@ void NotifyPeriod(MeterStateRecord& rec, HWND window, int period, int64_t measur
 
 }  // namespace
 
-int32_t UsedPercent(int64_t measure, uint32_t limit) {
+int32_t UsedPercent(int64_t measure, uint64_t limit) {
   if (limit == 0 || measure <= 0) return 0;
   // Below the limit (the warning's range) measure x 100 stays far inside 64 bits.
-  int64_t percent = measure >= int64_t(limit) ? 100 : measure * 100 / int64_t(limit);
+  int64_t percent = uint64_t(measure) >= limit ? 100 : int64_t(uint64_t(measure) * 100 / limit);
   return int32_t(percent > 99 ? 99 : percent);
 }
 
-ShareLevel LimitShareLevel(int64_t measure, uint32_t limit, int32_t warnAt) {
+ShareLevel LimitShareLevel(int64_t measure, uint64_t limit, int32_t warnAt) {
   if (limit == 0 || measure < 0) return ShareLevel::Below;
   if (IsMeasureAtLimit(measure, limit)) return ShareLevel::Reached;
   if (warnAt <= 0) return ShareLevel::Below;
   // measure x 100 >= warnAt x limit, without the product of a huge measure.
-  int64_t threshold = (int64_t(warnAt) * limit + 99) / 100;
-  return measure >= threshold ? ShareLevel::Warning : ShareLevel::Below;
+  uint64_t threshold = (uint64_t(warnAt) * limit + 99) / 100;
+  return uint64_t(measure) >= threshold ? ShareLevel::Warning : ShareLevel::Below;
 }
 
 void WarningText(int period, int32_t percent, WCHAR* out, size_t capacity) {
@@ -98,7 +98,8 @@ void ReachedText(int period, WCHAR* out, size_t capacity) {
 
 void NotifyLimitShares(MeterStateRecord& m, HWND window) {
   if (!m.notify) return;  // what was told stays as it was
-  NotifyPeriod(m, window, 0, PaintMeasure(m, m.DayLimit, m.DayCost, m.DayIn, m.DayOut), m.DayLimit);
-  NotifyPeriod(m, window, 1, PaintMeasure(m, m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut), m.MonthLimit);
-  NotifyPeriod(m, window, 2, PaintMeasure(m, m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut), m.TotalLimit);
+  const uint64_t day = DayHeldLimit(m), month = MonthHeldLimit(m), total = TotalHeldLimit(m);
+  NotifyPeriod(m, window, 0, PaintMeasure(m, day, m.DayCost, m.DayIn, m.DayOut), day);
+  NotifyPeriod(m, window, 1, PaintMeasure(m, month, m.MonthCost, m.MonthIn, m.MonthOut), month);
+  NotifyPeriod(m, window, 2, PaintMeasure(m, total, m.TotalCost, m.TotalIn, m.TotalOut), total);
 }

@@ -22,11 +22,11 @@ enum class ShareLevel { Below, Warning, Reached };
 // Where `measure` stands against `limit` (0: no limit) with the warning share
 // `warnAt` (0 off, else percent): Reached at or above the limit, Warning at
 // or above warnAt percent of it, else Below. A negative measure is Below.
-ShareLevel LimitShareLevel(int64_t measure, uint32_t limit, int32_t warnAt);
+ShareLevel LimitShareLevel(int64_t measure, uint64_t limit, int32_t warnAt);
 
 // The whole percent of `limit` that `measure` uses, truncated (59.8% is 59),
 // 0..99: a share that is told as a warning is below the limit.
-int32_t UsedPercent(int64_t measure, uint32_t limit);
+int32_t UsedPercent(int64_t measure, uint64_t limit);
 
 // The bubble texts: "Day limit: 59% used", "Month limit reached", ...
 // `period` is 0 day, 1 month, 2 total; `percent` 0..99. The text is cut to

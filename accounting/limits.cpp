@@ -27,7 +27,7 @@ int64_t WidePeriodKilobytes(const MeterStateRecord& rec, int32_t in, int32_t out
   return rec.Connected ? sum + SessionBytes(rec) / 1024 : sum;
 }
 
-bool IsPeriodAtLimit(const MeterStateRecord& rec, uint32_t limit, int32_t cost, int32_t in, int32_t out, bool tap) {
+bool IsPeriodAtLimit(const MeterStateRecord& rec, uint64_t limit, int32_t cost, int32_t in, int32_t out, bool tap) {
   if (limit == 0) return false;
   if (limit < kTrafficLimitMin) return IsMeasureAtLimit(MoneyMeasure(rec, cost), limit);
   return IsMeasureAtLimit(tap ? TapTrafficMeasure(rec, in, out) : PaintTrafficMeasure(rec, in, out), limit);
@@ -60,22 +60,31 @@ int64_t TapTrafficMeasure(const MeterStateRecord& rec, int32_t periodIn, int32_t
   return rec.Connected ? bytes + SessionBytes(rec) : bytes;
 }
 
-bool IsMeasureAtLimit(int64_t measure, uint32_t limit) {
-  return limit != 0 && measure >= int64_t(limit);
+bool IsMeasureAtLimit(int64_t measure, uint64_t limit) {
+  return limit != 0 && measure >= 0 && uint64_t(measure) >= limit;
 }
 
+uint64_t HeldLimit(uint32_t limit, uint32_t largeMB) {
+  return limit == kLargeLimitMarker && largeMB != 0 ? uint64_t(largeMB) << 20 : limit;
+}
+
+uint64_t DayHeldLimit(const MeterStateRecord& m) { return HeldLimit(m.DayLimit, m.DayLimitMB); }
+uint64_t MonthHeldLimit(const MeterStateRecord& m) { return HeldLimit(m.MonthLimit, m.MonthLimitMB); }
+uint64_t TotalHeldLimit(const MeterStateRecord& m) { return HeldLimit(m.TotalLimit, m.TotalLimitMB); }
+
 bool IsLimitExceeded(const MeterStateRecord& m) {
-  return IsPeriodAtLimit(m, m.DayLimit, m.DayCost, m.DayIn, m.DayOut, false) ||
-         IsPeriodAtLimit(m, m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, false) ||
-         IsPeriodAtLimit(m, m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, false);
+  return IsPeriodAtLimit(m, DayHeldLimit(m), m.DayCost, m.DayIn, m.DayOut, false) ||
+         IsPeriodAtLimit(m, MonthHeldLimit(m), m.MonthCost, m.MonthIn, m.MonthOut, false) ||
+         IsPeriodAtLimit(m, TotalHeldLimit(m), m.TotalCost, m.TotalIn, m.TotalOut, false);
 }
 
 void ClearExceededLimit(MeterStateRecord& m) {
-  if (IsPeriodAtLimit(m, m.DayLimit, m.DayCost, m.DayIn, m.DayOut, true)) {
+  // A cleared limit of 0 also ends the large one it stood for.
+  if (IsPeriodAtLimit(m, DayHeldLimit(m), m.DayCost, m.DayIn, m.DayOut, true)) {
     m.DayLimit = 0;
-  } else if (IsPeriodAtLimit(m, m.MonthLimit, m.MonthCost, m.MonthIn, m.MonthOut, true)) {
+  } else if (IsPeriodAtLimit(m, MonthHeldLimit(m), m.MonthCost, m.MonthIn, m.MonthOut, true)) {
     m.MonthLimit = 0;
-  } else if (IsPeriodAtLimit(m, m.TotalLimit, m.TotalCost, m.TotalIn, m.TotalOut, true)) {
+  } else if (IsPeriodAtLimit(m, TotalHeldLimit(m), m.TotalCost, m.TotalIn, m.TotalOut, true)) {
     m.TotalLimit = 0;
   }
   SaveLimitReset(m);  // all three, whether or not one was cleared

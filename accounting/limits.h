@@ -31,7 +31,17 @@ int64_t PaintTrafficMeasure(const MeterStateRecord& rec, int32_t periodIn, int32
 int64_t TapTrafficMeasure(const MeterStateRecord& rec, int32_t periodIn, int32_t periodOut);
 // A limit is reached when it is not 0 and the measure is at least the limit;
 // a negative measure is below every limit.
-bool IsMeasureAtLimit(int64_t measure, uint32_t limit);
+bool IsMeasureAtLimit(int64_t measure, uint64_t limit);
+
+/* The limit a period is held to */
+
+// The period's limit (cents below kTrafficLimitMin, else bytes): the phone's
+// value, or the large limit in bytes (MiB x 1048576) while the phone's value
+// is kLargeLimitMarker and a large limit is set.
+uint64_t HeldLimit(uint32_t limit, uint32_t largeMB);
+uint64_t DayHeldLimit(const MeterStateRecord& rec);
+uint64_t MonthHeldLimit(const MeterStateRecord& rec);
+uint64_t TotalHeldLimit(const MeterStateRecord& rec);
 
 /* Operations */
 

@@ -24,6 +24,9 @@ constexpr int kSessionNameChars = 100;
 
 // Limit encoding: 0 off, 1..kTrafficLimitMin-1 cents, from kTrafficLimitMin bytes.
 constexpr uint32_t kTrafficLimitMin = 1048576;
+// A limit of this value (the phone's largest traffic limit) gives way to the
+// large limit of the same period (DayLimitMB, ...) when that is set.
+constexpr uint32_t kLargeLimitMarker = 0xFFFFFFFF;
 constexpr int32_t kDefaultBlockSize = 1048576;
 constexpr int32_t kDefaultToch = 15;
 constexpr int32_t kDefaultFstop = 14;
@@ -117,6 +120,9 @@ struct MeterStateRecord {
   int32_t warnat = 0;                // percent 1..99 of a limit that is told once; 0 off
   int32_t notify = 0;                // flag: limit notices are sent
   uint8_t LimitTold[3] = {};         // day, month, total: notices told (limit_warning.h)
+  uint32_t DayLimitMB = 0;           // traffic limits in MiB beyond the phone's 4 GiB, held
+  uint32_t MonthLimitMB = 0;         // only while the period's limit is kLargeLimitMarker;
+  uint32_t TotalLimitMB = 0;         // 0: none (the phone's limit alone)
 
   /* Interface state (item window, taps, dialogs) */
   int32_t AltView = 0;               // flag: the alternate view is shown

@@ -34,6 +34,7 @@
   F(NUM, SessionMs64) F(NUM, SessionConn)                                                              \
   /* Beyond the phone */                                                                               \
   F(NUM, monthstart) F(NUM, warnat) F(NUM, notify) F(BYTES, LimitTold)                                 \
+  F(NUM, DayLimitMB) F(NUM, MonthLimitMB) F(NUM, TotalLimitMB)                                         \
   /* Interface state */                                                                                \
   F(NUM, AltView) F(NUM, MenuBar) F(ACTIVATE, ActivateInfo) F(NUM, SignalLevel) F(NUM, TickCount)      \
   F(NUM, TimerRunning) F(NUM, Selected)                                                                \

@@ -248,7 +248,12 @@ void LoadSettings(MeterStateRecord& s) {
   if (!keepCounters) ReadCounters(s);
 }
 
-void SaveLimitSettings(const MeterStateRecord& rec) { SaveRows(rec, kLimits); }
+void SaveLimitSettings(const MeterStateRecord& rec) {
+  SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {
+    WriteRows(rec, w, kLimits);
+    if (!SaveLargeLimits(rec, w.key)) w.failed = true;  // after the phone's values
+  });
+}
 void SaveCustomViewSettings(const MeterStateRecord& rec) { SaveRows(rec, kCustomView); }
 void SaveTariffSettings(MeterStateRecord& s) {
   SaveGroup(HKEY_CURRENT_USER, kSettingsKey, [&](GroupWriter& w) {

@@ -1,6 +1,7 @@
 // Units, conversions and clamps of the dialogs' numbers.
 #include "dialogs/amounts.h"
 
+#include "core/meter_state.h"
 #include "core/text.h"
 
 namespace {
@@ -57,6 +58,25 @@ ShownAmount ShowLimit(uint32_t limit) {
 uint32_t LimitFrom(int32_t number, int unit) {
   if (unit == kLimitUnitMB) return uint32_t(number) << 20;
   return uint32_t(number) * 100u;
+}
+
+ShownAmount ShowHeldLimit(uint32_t limit, uint32_t largeMB) {
+  if (limit == kLargeLimitMarker && largeMB != 0) return {kLimitUnitGB, int32_t(largeMB / 1024u)};
+  return ShowLimit(limit);
+}
+
+void TakeLimit(int32_t number, int unit, uint32_t* limit, uint32_t* largeMB) {
+  if (unit != kLimitUnitGB) {
+    *limit = LimitFrom(number, unit);
+    *largeMB = 0;
+    return;
+  }
+  ShownAmount held = ShowHeldLimit(*limit, *largeMB);
+  if (held.unit == kLimitUnitGB && held.number == number) return;  // untouched: stays exact
+  uint64_t bytes = number > 0 ? uint64_t(number) << 30 : 0;
+  bool large = bytes > 0xFFFFFFFFu;
+  *limit = large ? kLargeLimitMarker : uint32_t(bytes);
+  *largeMB = large ? uint32_t(number) * 1024u : 0;
 }
 
 int32_t ClampFontSize(int32_t size) {

@@ -36,9 +36,11 @@ int32_t ByteAmountFrom(int32_t number, uint32_t multiplier);
 // size is never 0.
 int32_t BlockSizeFrom(int32_t number, uint32_t multiplier);
 
-/* Limits: unit boxes hold "mB" (index 0) and the currency (index 1). */
+/* Limits: unit boxes hold "mB" (index 0), the currency (index 1) and "gB"
+   (index 2, GiB, for the limits beyond the phone's 4 GiB). */
 constexpr int kLimitUnitMB = 0;
 constexpr int kLimitUnitMoney = 1;
+constexpr int kLimitUnitGB = 2;
 
 // A limit below 1048576 (0 included) is money: shown in whole currency units
 // (cents / 100); from 1048576 on it is traffic, shown in whole megabytes.
@@ -47,6 +49,15 @@ ShownAmount ShowLimit(uint32_t limit);
 // any other selection (money, or none) multiplies it by 100; both wrap
 // modulo 2^32.
 uint32_t LimitFrom(int32_t number, int unit);
+// As ShowLimit, but a large limit (the marker with `largeMB` set) is shown
+// in whole "gB" (MiB / 1024, rounded down).
+ShownAmount ShowHeldLimit(uint32_t limit, uint32_t largeMB);
+// Takes a number in a unit into a limit and its large limit. "gB": 0 or
+// less is off; up to 3 it is the phone's value (number x 2^30); from 4 on
+// the marker with number x 1024 MiB, except that the number shown for the
+// large limit held leaves it exact. Any other unit is LimitFrom with no
+// large limit.
+void TakeLimit(int32_t number, int unit, uint32_t* limit, uint32_t* largeMB);
 
 /* Settings */
 // The font size kept within 10..30.

@@ -20,15 +20,21 @@ const int kColorBoxes[3] = {IDC_DAYCOLOR, IDC_MONTHCOLOR, IDC_TOTALCOLOR};
 void OpenLimits(MeterStateRecord& s, HWND dialog) {
   WCHAR currency[kCurrencyChars + 1] = {};
   CopyText(currency, kCurrencyChars + 1, s.currency);
+  const uint32_t limits[3] = {s.DayLimit, s.MonthLimit, s.TotalLimit};
+  const uint32_t large[3] = {s.DayLimitMB, s.MonthLimitMB, s.TotalLimitMB};
+  // "gB" is offered only while a large limit is held (set from the command
+  // line), so without one the boxes are exactly the phone's two entries.
+  bool anyLarge = false;
+  for (int i = 0; i < 3; ++i) anyLarge = anyLarge || (limits[i] == kLargeLimitMarker && large[i] != 0);
   for (int id : {IDC_MONTHUNIT, IDC_DAYUNIT, IDC_TOTALUNIT}) {
     SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(u"mB"));
     SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(currency));
+    if (anyLarge) SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, LPARAM(u"gB"));
   }
   for (int id : kColorBoxes) AddPaletteNames(dialog, id);
   for (int id : kLimitEdits) LimitEdit(dialog, id, kLimitEditChars);
-  const uint32_t limits[3] = {s.DayLimit, s.MonthLimit, s.TotalLimit};
   for (int i = 0; i < 3; ++i) {
-    ShownAmount shown = ShowLimit(limits[i]);
+    ShownAmount shown = ShowHeldLimit(limits[i], large[i]);
     SelectEntry(dialog, kUnitBoxes[i], shown.unit);
     ShowNumber(dialog, kLimitEdits[i], shown.number);
   }

@@ -20,7 +20,8 @@ struct LimitsControls {
   int disconnect;                       // check box 1041
 };
 
-// The poll: the three limits (money or megabytes, wrapping modulo 2^32),
+// The poll: the three limits (money or megabytes, wrapping modulo 2^32, or
+// gigabytes, large ones beyond 4 GiB kept beside the phone's value),
 // the three bar colours and the two switches into the record.
 void ApplyLimitsControls(MeterStateRecord& rec, const LimitsControls& controls);
 BOOL LimitsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,7 +6,8 @@
 
 void ApplyLimitsControls(MeterStateRecord& s, const LimitsControls& c) {
   uint32_t* limits[3] = {&s.DayLimit, &s.MonthLimit, &s.TotalLimit};
-  for (int i = 0; i < 3; ++i) *limits[i] = LimitFrom(LeadingNumber(c.limit[i], kLimitEditChars), c.unit[i]);
+  uint32_t* large[3] = {&s.DayLimitMB, &s.MonthLimitMB, &s.TotalLimitMB};
+  for (int i = 0; i < 3; ++i) TakeLimit(LeadingNumber(c.limit[i], kLimitEditChars), c.unit[i], limits[i], large[i]);
   s.DayColor = int8_t(c.color[0]);
   s.MonthColor = int8_t(c.color[1]);
   s.TotalColor = int8_t(c.color[2]);

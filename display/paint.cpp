@@ -35,15 +35,29 @@ uint32_t TrafficBarLength(int32_t kilobytes, uint32_t limit, int32_t scale) {
   return kilobyteLimit == 0 ? 0 : product / kilobyteLimit;
 }
 
+uint32_t LargeTrafficBarLength(int64_t measure, uint64_t limit, int32_t scale) {
+  if (measure <= 0 || scale <= 0 || limit < 1024) return 0;
+  unsigned __int128 product = (unsigned __int128)(uint64_t(measure) / 1024) * uint64_t(scale) * 225u;
+  unsigned __int128 length = product / (limit / 1024);
+  return length > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(length);
+}
+
 namespace {
 
 // Fills one limit bar in `row` and moves to the next row; a limit of 0 draws
 // nothing and takes no row.
-void DrawBar(const MeterStateRecord& rec, HDC dc, HBRUSH brush, uint32_t limit, int32_t periodCost, int32_t kilobytes, int* row) {
+// A limit beyond 32 bits (a large one) is measured in 64 bits.
+void DrawBar(const MeterStateRecord& rec, HDC dc, HBRUSH brush, uint64_t limit, const int32_t period[3],
+             int32_t kilobytes, int* row) {
   if (limit == 0) return;
   int32_t s = rec.Scale;
-  uint32_t length = limit < kTrafficLimitMin ? MoneyBarLength(MoneyMeasure(rec, periodCost), limit, s)
-                                             : TrafficBarLength(kilobytes, limit, s);
+  uint32_t length = 0;
+  if (limit < kTrafficLimitMin)
+    length = MoneyBarLength(MoneyMeasure(rec, period[0]), uint32_t(limit), s);
+  else if (limit <= 0xFFFFFFFFu)
+    length = TrafficBarLength(kilobytes, uint32_t(limit), s);
+  else
+    length = LargeTrafficBarLength(PaintTrafficMeasure(rec, period[1], period[2]), limit, s);
   RECT bar;
   bar.left = 25 * s;
   bar.top = 2 * s * *row;
@@ -121,9 +135,12 @@ void PaintItem(const MeterStateRecord& rec, HWND window, int32_t selected, bool 
     HBRUSH totalBrush = CreateSolidBrush(ResolvePaletteColor(window, rec.TotalColor));
     textRect.top += 5 * s;
     int row = 0;
-    DrawBar(rec, dc, dayBrush, rec.DayLimit, rec.DayCost, dayKb, &row);
-    DrawBar(rec, dc, monthBrush, rec.MonthLimit, rec.MonthCost, monthKb, &row);
-    DrawBar(rec, dc, totalBrush, rec.TotalLimit, rec.TotalCost, totalKb, &row);
+    const int32_t day[3] = {rec.DayCost, rec.DayIn, rec.DayOut};
+    const int32_t month[3] = {rec.MonthCost, rec.MonthIn, rec.MonthOut};
+    const int32_t total[3] = {rec.TotalCost, rec.TotalIn, rec.TotalOut};
+    DrawBar(rec, dc, dayBrush, DayHeldLimit(rec), day, dayKb, &row);
+    DrawBar(rec, dc, monthBrush, MonthHeldLimit(rec), month, monthKb, &row);
+    DrawBar(rec, dc, totalBrush, TotalHeldLimit(rec), total, totalKb, &row);
     DeleteObject(dayBrush);
     DeleteObject(monthBrush);
     DeleteObject(totalBrush);

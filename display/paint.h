@@ -20,6 +20,10 @@ HFONT MakeItemFont(int32_t bold, int32_t italic, int32_t underline, int32_t heig
 // limit's value; `scale` the pixel scale.
 uint32_t MoneyBarLength(int64_t measure, uint32_t limit, int32_t scale);
 uint32_t TrafficBarLength(int32_t kilobytes, uint32_t limit, int32_t scale);
+// The bar of a traffic limit beyond 32 bits: the measure's whole kilobytes
+// x scale x 225 / the limit's kilobytes, in 64 bits (a negative measure is
+// 0, a length past 32 bits is cut to the largest).
+uint32_t LargeTrafficBarLength(int64_t measure, uint64_t limit, int32_t scale);
 
 // Paints the item window from `rec`, changing nothing else. `selected` fills
 // it with the host's highlight colour instead of asking for the watermark;

@@ -14,7 +14,7 @@ const MeterStateRecord* ItemRecord() { return &OwnedRecord(); }
 constexpr ItemApi kItemApi = {
     sizeof(ItemApi),  kItemApiVersion,  ItemRecord,          LoadSettingsFrom,
     ReadCountersFrom, SessionSum,       KilobytesOf,         MoneyMeasure,
-    PaintTrafficMeasure, IsMeasureAtLimit, SelectPrices,     LiveCost,
+    PaintTrafficMeasure, IsMeasureAtLimit, HeldLimit,       SelectPrices,     LiveCost,
     ForecastInputOf,  ComputeForecast,  ForEachForecastFigure,
 };
 

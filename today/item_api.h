@@ -19,7 +19,7 @@
 // The ordinal of GetItemApi, beside the item entry's 240.
 constexpr WORD kItemApiOrdinal = 241;
 // Raised whenever a member is added, removed or changes its meaning.
-constexpr uint32_t kItemApiVersion = 2;
+constexpr uint32_t kItemApiVersion = 3;
 
 struct ItemApi {
   uint32_t size;     // sizeof(ItemApi) as the library was built
@@ -45,7 +45,10 @@ struct ItemApi {
   // A period's money and traffic measures against its limit.
   int64_t (*MoneyMeasure)(const MeterStateRecord& rec, int32_t periodCost);
   int64_t (*PaintTrafficMeasure)(const MeterStateRecord& rec, int32_t periodIn, int32_t periodOut);
-  bool (*IsMeasureAtLimit)(int64_t measure, uint32_t limit);
+  bool (*IsMeasureAtLimit)(int64_t measure, uint64_t limit);
+  // The limit a period is held to: its registry value, or its large limit
+  // (MiB) in bytes while that value is the marker.
+  uint64_t (*HeldLimit)(uint32_t limit, uint32_t largeMB);
   // The prices of a session that started at `hour`, and its live cost.
   TariffPrices (*SelectPrices)(const MeterStateRecord& rec, int32_t hour);
   int64_t (*LiveCost)(const MeterStateRecord& rec, const TariffPrices& prices);

@@ -89,9 +89,9 @@ void Draw(cairo_t* cr, const ChartData& d) {
   SetColour(cr, {1, 1, 1});
   cairo_paint(cr);
   // The day limit compares with a day's bar only.
-  const uint32_t limit = d.per == "day" ? d.dayLimit : 0;
+  const uint64_t limit = d.per == "day" ? d.dayLimit : 0;
   bool trafficLimit = limit >= 1048576, moneyLimit = limit > 0 && !trafficLimit;
-  double maxKB = trafficLimit ? limit / 1024.0 : 0, maxCents = moneyLimit ? limit : 0;
+  double maxKB = trafficLimit ? double(limit) / 1024.0 : 0, maxCents = moneyLimit ? double(limit) : 0;
   for (const ChartDay& day : d.days) {
     maxKB = std::max({maxKB, double(day.inKB), double(day.outKB)});
     maxCents = std::max(maxCents, double(day.cents));
@@ -118,8 +118,8 @@ void Draw(cairo_t* cr, const ChartData& d) {
   SetColour(cr, kInk);
   cairo_set_font_size(cr, 11);
   Text(cr, kChartWidth - kChartRight, kCostBottom + 34, d.range, true);
-  if (trafficLimit) LimitLine(cr, traffic, limit / 1024.0);
-  if (moneyLimit) LimitLine(cr, cost, limit);
+  if (trafficLimit) LimitLine(cr, traffic, double(limit) / 1024.0);
+  if (moneyLimit) LimitLine(cr, cost, double(limit));
 }
 
 }  // namespace

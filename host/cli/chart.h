@@ -18,7 +18,7 @@ struct ChartData {
   std::vector<ChartDay> days;  // oldest first
   std::string currency;
   std::string range;           // "YYYY-MM-DD to YYYY-MM-DD", under the labels
-  uint32_t dayLimit = 0;       // the registry's encoding; 0: none
+  uint64_t dayLimit = 0;       // the limit held (HeldLimit); 0: none
   std::string per = "day";     // what a slot is: "hour", "day" or "month"
 };
 

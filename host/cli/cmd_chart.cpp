@@ -33,7 +33,7 @@ chr::year_month_day Today() {
 
 // The history's chart; *missing when the folder has none.
 bool FromHistory(const Globals& g, const ChartOptions& o, chr::year_month_day endDay, ChartData* data,
-                 std::string* error, bool* missing, uint32_t* dayLimit) {
+                 std::string* error, bool* missing, uint64_t* dayLimit) {
   std::time_t end = std::time(nullptr);
   if (!o.end.empty()) {
     std::tm t{};
@@ -59,7 +59,7 @@ int RunChart(const Globals& g, const ChartOptions& o) {
   }
   ChartData data;
   std::string error;
-  uint32_t dayLimit = 0;
+  uint64_t dayLimit = 0;
   bool missing = false;
   if (!FromHistory(g, o, end, &data, &error, &missing, &dayLimit)) {
     if (!missing || o.hourly || o.monthly) return Fail(error);

@@ -37,6 +37,46 @@ const Setting* Lookup(const std::string& name) {
   return s;
 }
 
+// The large limit beside a limit ("MonthLimit" -> "MonthLimitMB").
+std::string LargeName(const Setting& s) { return std::string(s.name) + "MB"; }
+
+uint32_t DwordOf(const StoredValue& v) {
+  return v.bytes.size() != 4 ? 0
+                             : uint32_t(v.bytes[0]) | uint32_t(v.bytes[1]) << 8 | uint32_t(v.bytes[2]) << 16 |
+                                   uint32_t(v.bytes[3]) << 24;
+}
+
+// A stored value as `set` takes it back; a limit with the large limit that
+// its marker stands for.
+std::string Shown(const ce::reader::FolderReader& folder, const Setting& s, const StoredValue& v) {
+  if (s.kind != SettingKind::Limit || v.bytes.size() != 4) return FormatSettingValue(s, v);
+  LimitValue limit{DwordOf(v), 0};
+  StoredValue large;
+  if (ReadStored(folder, LargeName(s).c_str(), &large)) limit.largeMB = DwordOf(large);
+  return FormatLimitValue(limit);
+}
+
+// Writes a limit: a large one as its MiB first and then the marker, so that
+// the marker never stands for a stale figure; one the phone's value holds
+// first, then its large value is removed (one left behind counts for nothing
+// once the marker is gone).
+LONG WriteLimit(const Setting& s, const std::string& text, const StoredValue& v) {
+  LimitValue limit;
+  ParseLimitValue(text, &limit);
+  std::string large = LargeName(s);
+  if (limit.largeMB != 0) {
+    StoredValue mb = v;
+    mb.bytes = {uint8_t(limit.largeMB), uint8_t(limit.largeMB >> 8), uint8_t(limit.largeMB >> 16),
+                uint8_t(limit.largeMB >> 24)};
+    LONG rc = WriteValue(HKEY_CURRENT_USER, kSettingsKey, large.c_str(), mb);
+    return rc != ERROR_SUCCESS ? rc : WriteValue(HKEY_CURRENT_USER, kSettingsKey, s.name, v);
+  }
+  LONG rc = WriteValue(HKEY_CURRENT_USER, kSettingsKey, s.name, v);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = DeleteStored(large.c_str());
+  return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+}
+
 // The values a setting takes from a fixed list, one a line (for completion).
 int PrintChoices(const std::string& name) {
   const Setting* s = Lookup(name);
@@ -61,7 +101,7 @@ int RunList(const Globals& g, const ConfigOptions& o) {
     StoredValue v;
     std::string shown = std::string("(") + InitialValue(s) + ")";
     if (ReadStored(folder, s.name, &v))
-      shown = s.kind == SettingKind::Text ? "\"" + FormatSettingValue(s, v) + "\"" : FormatSettingValue(s, v);
+      shown = s.kind == SettingKind::Text ? "\"" + Shown(folder, s, v) + "\"" : Shown(folder, s, v);
     std::printf("%-14s %-22s %s (%s)\n", s.name, shown.c_str(), s.meaning, AllowedValues(s).c_str());
   }
   std::printf("(A value in parentheses is not set: the meter uses that one.)\n");
@@ -76,7 +116,7 @@ int RunGet(const Globals& g, const ConfigOptions& o) {
   if (!OpenSettings(g.root, &folder, &error)) return Fail(error);
   StoredValue v;
   if (ReadStored(folder, s->name, &v)) {
-    std::printf("%s\n", FormatSettingValue(*s, v).c_str());
+    std::printf("%s\n", Shown(folder, *s, v).c_str());
     return 0;
   }
   // Not stored: the value the meter uses, which config set takes back.
@@ -95,7 +135,8 @@ int RunSet(const Globals& g, const ConfigOptions& o) {
   if (!ParseSettingValue(*s, value, &v, &error)) return UsageError(error + "; nothing was written");
   DeviceFolder device;
   if (!device.OpenForWriting(g.root, &error)) return Fail(error);
-  LONG rc = WriteValue(HKEY_CURRENT_USER, kSettingsKey, s->name, v);
+  LONG rc = s->kind == SettingKind::Limit ? WriteLimit(*s, value, v)
+                                          : WriteValue(HKEY_CURRENT_USER, kSettingsKey, s->name, v);
   if (rc != ERROR_SUCCESS)
     return Fail("cannot write " + std::string(s->name) + ": " + WriteError(rc) + "; the setting is as it was");
   StoredValue back;
@@ -118,6 +159,10 @@ int RunUnset(const Globals& g, const ConfigOptions& o) {
   std::string error;
   if (!device.OpenForWriting(g.root, &error)) return Fail(error);
   LONG rc = DeleteStored(s->name);
+  if (s->kind == SettingKind::Limit && (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND)) {
+    LONG large = DeleteStored(LargeName(*s).c_str());
+    if (large != ERROR_FILE_NOT_FOUND) rc = large;
+  }
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
     return Fail("cannot remove " + std::string(s->name) + ": " + WriteError(rc) + "; the setting is as it was");
   if (rc == ERROR_SUCCESS) AskReload(device.root());

@@ -43,7 +43,7 @@ std::string Label(history::Granularity g, const std::tm& t) {
 }  // namespace
 
 bool HistoryChartData(const std::string& root, history::Granularity g, int count, std::time_t end, ChartData* data,
-                      std::string* error, bool* missing, uint32_t* dayLimit) {
+                      std::string* error, bool* missing, uint64_t* dayLimit) {
   history::Reader reader;
   if (!reader.Open(history::HistoryPath(root), error, missing)) return false;
   if (reader.Empty()) {  // nothing kept yet: a session log may tell more

@@ -14,6 +14,6 @@ namespace cli {
 // holds `end` (local time), and the settings' day limit. False with a
 // reason; *missing when the folder has no history yet.
 bool HistoryChartData(const std::string& root, history::Granularity g, int count, std::time_t end, ChartData* data,
-                      std::string* error, bool* missing, uint32_t* dayLimit);
+                      std::string* error, bool* missing, uint64_t* dayLimit);
 
 }  // namespace cli

@@ -11,13 +11,13 @@
 
 namespace cli {
 
-std::string FolderCurrency(const std::string& root, uint32_t* dayLimit) {
+std::string FolderCurrency(const std::string& root, uint64_t* dayLimit) {
   DeviceFolder device;
   std::string error;
   if (!device.OpenReading(root, &error)) return {};
   MeterStateRecord rec;  // this command's own, from the folder's settings
   if (!figures::LoadFolderSettings(device.api(), device.folder(), rec, &error)) return {};
-  if (dayLimit) *dayLimit = rec.DayLimit;
+  if (dayLimit) *dayLimit = device.api().HeldLimit(rec.DayLimit, rec.DayLimitMB);
   return today::Utf8Text(today::FieldText(rec.currency, kCurrencyChars));
 }
 

@@ -22,6 +22,6 @@ bool ReadHistoryTable(const std::string& root, const HistoryQuery& q, HistoryTab
                       bool* missing);
 // The currency label and the day limit of the folder's settings (empty
 // and 0 when they cannot be read).
-std::string FolderCurrency(const std::string& root, uint32_t* dayLimit = nullptr);
+std::string FolderCurrency(const std::string& root, uint64_t* dayLimit = nullptr);
 
 }  // namespace cli

@@ -30,12 +30,12 @@ bool ReadLogBytes(ce::reader::FolderReader& folder, const std::u16string& phoneP
 
 }  // namespace
 
-bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error, uint32_t* dayLimit) {
+bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error, uint64_t* dayLimit) {
   DeviceFolder device;
   if (!device.OpenReading(root, error)) return false;
   MeterStateRecord settings;  // this command's own, from the folder's files
   if (!figures::LoadFolderSettings(device.api(), device.folder(), settings, error)) return false;
-  if (dayLimit) *dayLimit = settings.DayLimit;
+  if (dayLimit) *dayLimit = device.api().HeldLimit(settings.DayLimit, settings.DayLimitMB);
   std::u16string phonePath(today::FieldText(settings.logpath, kLogPathChars));
   if (phonePath.empty()) {
     *error = "no session log: logpath is not set (norvane config set logpath '\\My Documents\\gprs.log')";

@@ -17,7 +17,8 @@ inline constexpr size_t kMaxLogBytes = size_t(256) << 20;
 // log path is set, the path leaves the folder, or the file cannot be read;
 // a log path whose file does not exist yet reads as an empty log. What is
 // not a regular file, or is over kMaxLogBytes, is refused with a reason.
-// With `dayLimit`, also gives the day limit of the same settings.
-bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error, uint32_t* dayLimit = nullptr);
+// With `dayLimit`, also gives the day limit of the same settings (the limit
+// held: a large one in bytes).
+bool ReadSessionLog(const std::string& root, LogContents* log, std::string* error, uint64_t* dayLimit = nullptr);
 
 }  // namespace cli

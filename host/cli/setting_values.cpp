@@ -67,19 +67,39 @@ bool ParseText(const Setting& s, const std::string& text, StoredValue* out, std:
   return true;
 }
 
-bool ParseLimit(const std::string& text, StoredValue* out) {
-  int64_t value = 0;
-  if (strcasecmp(text.c_str(), "off") == 0 || text == "0") {
-    *out = Dword(0);
+constexpr int64_t kMiB = int64_t(1) << 20;
+constexpr int64_t kLargestLimitMiB = int64_t(1) << 30;  // 1024 TB
+
+// A traffic amount: a number with up to three decimals and a 1024-based
+// unit, rounded down to whole kilobytes.
+bool ParseTraffic(const std::string& text, int64_t* bytes) {
+  static const struct {
+    const char* suffix;
+    int64_t factor;
+  } kUnits[] = {{"TB", int64_t(1) << 40}, {"GB", 1 << 30}, {"MB", 1 << 20}, {"kB", 1 << 10}};
+  for (const auto& u : kUnits) {
+    size_t n = std::strlen(u.suffix);
+    if (text.size() <= n || strcasecmp(text.c_str() + text.size() - n, u.suffix) != 0) continue;
+    std::string number = text.substr(0, text.size() - n);
+    while (!number.empty() && number.back() == ' ') number.pop_back();
+    size_t dot = number.find('.');
+    std::string whole = number.substr(0, dot), fraction = dot == std::string::npos ? "" : number.substr(dot + 1);
+    int64_t units = 0, part = 0;
+    if (whole.empty() || !ParseWhole(whole, &units) || units < 0 || units > kLargestLimitMiB) return false;
+    if (fraction.size() > 3 || (!fraction.empty() && (!ParseWhole(fraction, &part) || part < 0))) return false;
+    for (size_t i = fraction.size(); i < 3; ++i) part *= 10;
+    __int128 total = __int128(units) * u.factor + __int128(part) * u.factor / 1000;
+    if (total > __int128(kLargestLimitMiB) * kMiB) return false;
+    *bytes = int64_t(total) / 1024 * 1024;
     return true;
   }
-  bool sized = !text.empty() && std::isalpha(static_cast<unsigned char>(text.back()));
-  if (sized) {
-    if (!ParseSize(text, &value) || value < 1048576 || value > 4294967295LL) return false;
-  } else if (!ParseCents(text, &value) || value < 1 || value > 1048575) {
-    return false;
-  }
-  *out = Dword(value);
+  return false;
+}
+
+bool ParseLimit(const std::string& text, StoredValue* out) {
+  LimitValue v;
+  if (!ParseLimitValue(text, &v)) return false;
+  *out = Dword(v.limit);
   return true;
 }
 
@@ -88,6 +108,36 @@ uint32_t DwordOf(const StoredValue& v) {
 }
 
 }  // namespace
+
+bool ParseLimitValue(const std::string& text, LimitValue* out) {
+  int64_t value = 0;
+  *out = LimitValue{};
+  if (strcasecmp(text.c_str(), "off") == 0 || text == "0") return true;
+  bool sized = !text.empty() && std::isalpha(static_cast<unsigned char>(text.back()));
+  if (!sized) {
+    if (!ParseCents(text, &value) || value < 1 || value > 1048575) return false;
+    out->limit = uint32_t(value);
+    return true;
+  }
+  if (!ParseTraffic(text, &value) || value < kMiB) return false;
+  if (value <= 0xFFFFFFFFLL) {
+    out->limit = uint32_t(value);
+  } else {
+    out->limit = 0xFFFFFFFFu;
+    out->largeMB = uint32_t(value / kMiB);
+  }
+  return true;
+}
+
+std::string FormatLimitValue(const LimitValue& v) {
+  if (v.limit == 0xFFFFFFFFu && v.largeMB != 0) {
+    if (v.largeMB % (1u << 20) == 0) return std::to_string(v.largeMB >> 20) + "TB";
+    if (v.largeMB % 1024 == 0) return std::to_string(v.largeMB / 1024) + "GB";
+    return std::to_string(v.largeMB) + "MB";
+  }
+  if (v.limit == 0) return "off";
+  return v.limit < 1048576 ? MoneyText(v.limit) : FormatSize(v.limit);
+}
 
 bool ParseCents(const std::string& text, int64_t* cents) {
   size_t dot = text.find('.');
@@ -137,7 +187,8 @@ std::string AllowedValues(const Setting& s) {
     case SettingKind::Size:
       return std::to_string(s.min) + ".." + std::to_string(s.max) + " bytes (\"1MB\", \"100kB\", bytes)";
     case SettingKind::Limit:
-      return "off; money 0.01..10485.75 (\"5.00\") or 1..1048575 cents; traffic 1MB..4294967295 bytes (\"500MB\")";
+      return "off; money 0.01..10485.75 (\"5.00\") or 1..1048575 cents; traffic 1MB..1024TB (\"500MB\", \"50GB\", "
+             "\"1.5TB\"; 1024-based: 1kB = 1024 bytes, 1MB = 1024kB, 1GB = 1024MB, 1TB = 1024GB)";
     case SettingKind::Colour: return Choices(s);
     case SettingKind::Choice: return Choices(s);
     case SettingKind::Text: return "text of at most " + std::to_string(s.max) + " characters";
@@ -196,9 +247,7 @@ std::string FormatSettingValue(const Setting& s, const StoredValue& v) {
     case SettingKind::Flag: return value > 0 ? "on" : "off";
     case SettingKind::Cents: return MoneyText(value);
     case SettingKind::Size: return FormatSize(value);
-    case SettingKind::Limit:
-      if (raw == 0) return "off";
-      return raw < 1048576 ? MoneyText(raw) : FormatSize(raw);
+    case SettingKind::Limit: return FormatLimitValue(LimitValue{raw, 0});
     case SettingKind::Colour: {
       int8_t index = int8_t(raw & 0xFF);
       return index >= 0 && index <= 7 ? s.choices[index] : std::to_string(index);

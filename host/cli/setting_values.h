@@ -24,6 +24,21 @@ std::string FormatSettingValue(const Setting& s, const StoredValue& value);
 // What the table allows, for `list` and for refusals: "10..30 pixels", ...
 std::string AllowedValues(const Setting& s);
 
+// A limit as typed and as it is stored: the phone's value, and the large
+// limit in MiB beside it when the phone's value is the marker 0xFFFFFFFF.
+struct LimitValue {
+  uint32_t limit = 0;
+  uint32_t largeMB = 0;
+};
+// "off", money ("5.00", cents), or traffic with a unit: a number with up to
+// three decimals and kB, MB, GB or TB (1024-based), rounded down to whole
+// kB, 1MB..1024TB. Up to 4294967295 bytes it is the phone's value (large 0);
+// beyond, the marker and the traffic in whole MiB (rounded down).
+bool ParseLimitValue(const std::string& text, LimitValue* out);
+// The limit in the form ParseLimitValue takes back: "off", "5.00", "500MB",
+// "50GB", "2TB" (the largest unit that divides it).
+std::string FormatLimitValue(const LimitValue& value);
+
 // Parsers shared with the other commands. Money: whole cents, or currency
 // units with up to two decimals ("2", "2.5", "2.00" with a dot are units).
 bool ParseCents(const std::string& text, int64_t* cents);

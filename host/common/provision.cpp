@@ -114,6 +114,17 @@ bool ProvisionDevice(const ProvisionOptions& options, std::string* error) {
   return true;
 }
 
+bool WriteWatchedEntry(const std::u16string& entry, std::string* error) {
+  HKEY key = 0;
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot create the settings key", rc);
+  rc = SetConnect(key, entry);
+  LONG closed = RegCloseKey(key);  // the value is written here
+  if (rc == ERROR_SUCCESS) rc = closed;
+  if (rc != ERROR_SUCCESS) return Fail(error, "cannot write the watched entry", rc);
+  return true;
+}
+
 std::string DefaultRouteInterface(const std::string& procNetRoute) {
   std::ifstream in(procNetRoute);
   std::string line;

@@ -37,6 +37,10 @@ constexpr DWORD kFirstAction = 3;
 // refuses a write.
 bool ProvisionDevice(const ProvisionOptions& options, std::string* error);
 
+// Writes "connect" = entry (the whole field), making the settings key when
+// it is missing. False with a reason when the registry refuses.
+bool WriteWatchedEntry(const std::u16string& entry, std::string* error);
+
 // The interface of the default route in a /proc/net/route table (the route
 // with destination 0 and the lowest metric); empty when there is none.
 std::string DefaultRouteInterface(const std::string& procNetRoute);

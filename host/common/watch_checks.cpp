@@ -73,6 +73,14 @@ std::string CutOffNotice(const WatchFacts& facts) {
          "comes up, which cuts this machine off the network (each attempt is billed as a session)";
 }
 
+std::u16string ReadWatchedEntry() {
+  HKEY key = 0;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  std::u16string watched = ReadConnect(key);
+  RegCloseKey(key);
+  return watched;
+}
+
 WatchFacts ReadWatchFacts(const std::string& procNetRoute) {
   WatchFacts facts;
   HKEY key = 0;

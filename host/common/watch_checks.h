@@ -26,6 +26,9 @@ std::string MissingEntryNotice(const WatchFacts& facts);
 // empty otherwise.
 std::string CutOffNotice(const WatchFacts& facts);
 
+// The "connect" value; empty when it or the settings key is missing.
+std::u16string ReadWatchedEntry();
+
 // Reads the facts: the settings key, the device's phonebook and the route
 // table at `procNetRoute`.
 WatchFacts ReadWatchFacts(const std::string& procNetRoute);

@@ -33,7 +33,7 @@ std::string FieldUtf8(const WCHAR* field, size_t capacity) {
   return today::Utf8Text(today::FieldText(field, capacity));
 }
 
-LimitFigures Limit(const ItemApi& api, const MeterStateRecord& rec, uint32_t stored, int32_t cost, int32_t in,
+LimitFigures Limit(const ItemApi& api, const MeterStateRecord& rec, uint64_t stored, int32_t cost, int32_t in,
                    int32_t out) {
   LimitFigures l;
   l.stored = stored;
@@ -89,9 +89,9 @@ Figures FiguresOf(const ItemApi& api, const MeterStateRecord& s) {
   f.periods[kDay] = Counters(s.DayIn, s.DayOut, s.DayDur, s.DayCost);
   f.periods[kMonth] = Counters(s.MonthIn, s.MonthOut, s.MonthDur, s.MonthCost);
   f.periods[kTotal] = Counters(s.TotalIn, s.TotalOut, s.TotalDur, s.TotalCost);
-  f.limits[kDay] = Limit(api, s, s.DayLimit, s.DayCost, s.DayIn, s.DayOut);
-  f.limits[kMonth] = Limit(api, s, s.MonthLimit, s.MonthCost, s.MonthIn, s.MonthOut);
-  f.limits[kTotal] = Limit(api, s, s.TotalLimit, s.TotalCost, s.TotalIn, s.TotalOut);
+  f.limits[kDay] = Limit(api, s, api.HeldLimit(s.DayLimit, s.DayLimitMB), s.DayCost, s.DayIn, s.DayOut);
+  f.limits[kMonth] = Limit(api, s, api.HeldLimit(s.MonthLimit, s.MonthLimitMB), s.MonthCost, s.MonthIn, s.MonthOut);
+  f.limits[kTotal] = Limit(api, s, api.HeldLimit(s.TotalLimit, s.TotalLimitMB), s.TotalCost, s.TotalIn, s.TotalOut);
   return f;
 }
 

@@ -28,7 +28,7 @@ struct PeriodFigures {
 struct LimitFigures {
   bool set = false;     // 0 in the registry: no limit
   bool money = false;   // money (cents) or traffic (bytes)
-  uint32_t stored = 0;  // the registry value
+  uint64_t stored = 0;  // the limit held: the registry value, or a large limit in bytes
   int64_t used = 0;     // cents or bytes, the measure the item compares
   double fraction = 0;  // used / stored (0 when not set)
   bool reached = false;

@@ -20,8 +20,9 @@ nlohmann::json LimitJson(const LimitFigures& l) {
 }  // namespace
 
 nlohmann::json FiguresJson(const Figures& f) {
+  // Nothing watched is said as null, not as an interface named "".
   nlohmann::json doc = {{"connection", f.connection},
-                        {"interface", f.interface},
+                        {"interface", f.interface.empty() ? nlohmann::json(nullptr) : nlohmann::json(f.interface)},
                         {"running", f.running},
                         {"currency", f.currency},
                         {"period_date", f.periodDate}};

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ce/net_linux.h"
 #include "ce/ras.h"
 #include "ce/time.h"
 #include "core/meter_state.h"
@@ -48,6 +49,8 @@ int64_t LiveCents(const ItemApi& api, MeterStateRecord& s, const RAS_STATS& stat
 
 void AddLiveSession(const ItemApi& api, MeterStateRecord& rec, Figures* f) {
   if (f->interface.empty()) return;
+  // Beside the item: these looks must not take its session's figures in.
+  ce::net::LinuxObserverScope observe;
   HRASCONN conn = ConnectionOf(f->interface);
   if (!conn) return;
   RASCONNSTATUS status{};

@@ -154,8 +154,13 @@ bool Writer::WriteAll(const Delta& d, const Marks& marks, bool* live) {
 bool Writer::Add(const Delta& d, const Marks& marks) {
   assert(db_);
   const size_t kept = pendingCount_;
+  bool idle = !d.inBytes && !d.outBytes && !d.seconds && !d.cents;
+  if (idle && kept == 0 && marksWritten_ && marks == written_ && PeriodOf(Granularity::Day, d.time) == prunedDay_)
+    return true;
   bool live = false;
   if (WriteAll(d, marks, &live)) {
+    written_ = marks;
+    marksWritten_ = true;
     prunedDay_ = PeriodOf(Granularity::Day, d.time);
     liveSinceKnown_ = live;
     pendingCount_ = 0;

@@ -58,8 +58,11 @@ class Writer {
 
   // Adds `d` (and whatever earlier failed writes kept) to its five
   // intervals and keeps `marks`, all in one transaction; once per day of
-  // the deltas' moments it also removes what retention lets go. True when
-  // written; false when kept for the next write.
+  // the deltas' moments it also removes what retention lets go. A save
+  // that would change nothing (no figures, nothing kept, the marks already
+  // written, no pass due) writes nothing, so an idle meter's saves cost no
+  // transaction. True when written (or nothing was to write); false when
+  // kept for the next write.
   bool Add(const Delta& d, const Marks& marks);
   // Keeps a named text (the currency label) in a transaction of its own;
   // not for every save. False when it cannot be written.
@@ -87,6 +90,8 @@ class Writer {
   int64_t prunedDay_ = 0;        // day code of the last retention pass
   bool liveSinceKnown_ = false;  // the first live write's interval is stored
   bool failing_ = false;         // the last write failed (told once)
+  Marks written_{};              // the marks of the last write, when marksWritten_
+  bool marksWritten_ = false;
   std::string error_;            // SQLite's word on the last failed write
   // Failed saves, merged per 5-minute interval; past the room, into the last.
   static constexpr size_t kPendingRoom = 64;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ce/device.h"
+#include "ce/gdi_debug.h"
 #include "ce/net_script.h"
 #include "ce/ui_host.h"
 #include "ce/user.h"
@@ -23,12 +24,15 @@ namespace {
 constexpr int kSkipped = 77;  // what CTest is told to take as a skipped test
 
 const char kUsage[] =
-    "usage: norvane-sim [--root DIR] [--library PATH] SCRIPT\n"
+    "usage: norvane-sim [--root DIR] [--library PATH] [--measure-only] SCRIPT\n"
     "  runs the scenario SCRIPT on the simulated device (see docs/scenarios.md)\n"
+    "  --measure-only  draw as the headless Today host does: laid out, measured\n"
+    "                  and logged as on screen, no pixel written\n"
     "       norvane-sim --version | --help\n";
 
 struct SimOptions {
   std::string script, root, library = today::DefaultItemLibrary();
+  bool measureOnly = false;
 };
 
 bool ParseArgs(int argc, char** argv, SimOptions* o, std::string* error) {
@@ -37,6 +41,7 @@ bool ParseArgs(int argc, char** argv, SimOptions* o, std::string* error) {
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("--root", o->root);
   app.add_option("--library", o->library);
+  app.add_flag("--measure-only", o->measureOnly);
   std::vector<std::string> scripts;
   app.add_option("script", scripts)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   if (!today::ParseCommandLine(app, std::vector<std::string>(argv + 1, argv + argc), error)) return false;
@@ -102,6 +107,7 @@ int main(int argc, char** argv) {
     }
     tempRoot = options.root = pattern;
   }
+  ce::gdi::SetRasterising(!options.measureOnly);
   ce::device::Options device;
   device.kind = ce::device::Kind::Simulated;
   device.root = options.root;

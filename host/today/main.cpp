@@ -5,6 +5,7 @@
 // JSON object) at every paint; with a metrics folder it keeps a metrics file.
 #include <malloc.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "ce/debug.h"
@@ -31,6 +33,8 @@
 #include "host/common/item_path.h"
 #include "host/common/provision.h"
 #include "host/common/save_report.h"
+#include "host/common/route_follow.h"
+#include "host/common/watch_checks.h"
 #include "host/common/stop_request.h"
 #include "host/common/text_line.h"
 #include "host/common/today_screen.h"
@@ -53,6 +57,19 @@ std::atomic<bool> g_stopWatching{false};
 uint64_t g_paintLimit = 0;
 bool g_windowed = false;  // the desktop window shows the screen: no text lines
 std::string g_connection;  // the metered connection's name, for the metrics
+// The real device follows the default route while no entry is chosen.
+bool g_followRoute = false;
+std::string g_routeNotice;  // told at start, once the screen is up
+uint64_t g_routeCheckedMs = 0;
+// The item window, for the network service's thread: a timer message of the
+// host's own identifier makes the item poll at once (its ticks take any).
+std::atomic<HWND> g_itemWindow{0};
+constexpr UINT_PTR kPollNowTimer = 2;
+void PollNow() {
+  if (HWND window = g_itemWindow.load()) PostMessageW(window, WM_TIMER, kPollNowTimer, 0);
+}
+constexpr uint64_t kRouteCheckMs = 2000;
+constexpr const char* kRouteFile = "/.norvane.route";  // the interface the meter chose
 
 // The device this run is on, chosen once from --simulated: every difference
 // between the simulated and the real device is one of these, and nothing
@@ -63,7 +80,9 @@ struct DeviceChoice {
   bool clockTimer;       // the title bar's time follows the machine's clock
   // The device folder when none is given; *temporary: removed at the end.
   bool (*defaultFolder)(std::string* root, bool* temporary, std::string* error);
-  void (*firstStart)(today::ProvisionOptions* provision);  // what a first start provisions
+  // What a first start provisions; *route set: the meter follows the default
+  // route while no entry is chosen, starting as it says.
+  void (*firstStart)(today::ProvisionOptions* provision, std::optional<today::RouteStart>* route);
   // Installs the network services; true when a running session's counts
   // go on from the last save.
   bool (*startNetwork)(const std::string& root);
@@ -84,6 +103,21 @@ std::u16string ReadConnectValue() {
   return std::u16string(field);
 }
 
+// At most every 2 s, after a paint: a default route that moved while the
+// meter follows it changes the watched entry, told once, and the item
+// reloads its settings.
+void FollowRouteAfterPaint() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  if (now - g_routeCheckedMs < kRouteCheckMs) return;
+  g_routeCheckedMs = now;
+  std::string notice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile);
+  if (notice.empty()) return;
+  std::fprintf(stderr, "norvane-today: %s\n", notice.c_str());
+  if (HWND window = today::TodayWindow()) PostMessageW(window, kReloadMessage, 0, 0);
+}
+
 // Prints one paint's text line, flushed, so it can feed a status bar.
 // A line nobody reads any more (the status bar that started the meter has
 // gone) ends the meter in order, as SIGTERM does: its counters are saved
@@ -94,15 +128,36 @@ void PrintPaint(const today::ItemPaint& paint) {
     today::RequestStop();
   }
   today::ObserveHistory();
-  if (!g_windowed && today::ItemPaintCount() == 1) {
-    // Headless, the item's first paint has found its fonts and cached its
+  if (g_followRoute) FollowRouteAfterPaint();
+  if (!g_windowed) {
+    // Headless, the item's first paint has found its fonts and learnt its
     // glyphs: what found them, the font files' pages and the heap it leaves
-    // free go back, for a smaller resident set.
+    // free go back, for a smaller resident set; so do the pages a later
+    // paint read (a new face, a new character), when it read any.
     ce::gdi::ReleaseFontMemory();
-    malloc_trim(0);
+    if (today::ItemPaintCount() == 1) malloc_trim(0);
   }
   if (g_paintLimit && today::ItemPaintCount() >= g_paintLimit) today::RequestStop();
 }
+
+// SIGINT, SIGTERM and SIGHUP: blocked from before main on (every thread
+// inherits the mask) and taken by the signal watcher, so a stop asked for
+// while the program starts is kept, not the default death.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+void BlockStopSignals(int, char**, char**) {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+// Run before every library's initialisers, as soon as the program is loaded.
+__attribute__((section(".preinit_array"), used)) void (*const g_blockStopSignals)(int, char**, char**) =
+    BlockStopSignals;
 
 // Turns the three signals into messages for the Today window. It sleeps
 // until a signal comes, so an idle host wakes only for its timers; main
@@ -141,11 +196,15 @@ bool StartLinuxNetwork(const std::string& root) {
   ce::net::LinuxOptions net;
   net.connectTarget = ReadConnectValue;
   net.onFailure = today::PostNoticeBox;
+  net.onWatchedUp = PollNow;  // a session's first look at its link-up
   net.baselineFile = root + kBaselineFile;
   net.savedUnitBytes = kSavedUnitBytes;
   // Restored before the item's first look, which starts the counts.
   std::shared_ptr<ce::net::Services> backend = ce::net::InstallNewLinuxServices(net);
-  bool restored = ce::net::RestoreLinuxBaseline(backend, ce::device::FileStamp(kCounterFile));
+  // Before the first counter save there is no file to name: its stand-in
+  // lets a count started then survive a restart as well.
+  std::string stamp = ce::device::FileStamp(kCounterFile);
+  bool restored = ce::net::RestoreLinuxBaseline(backend, stamp.empty() ? "no-counter-file" : stamp);
   ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
     ce::net::SaveLinuxBaseline(backend, stamp);
     today::SaveHistory();
@@ -155,6 +214,9 @@ bool StartLinuxNetwork(const std::string& root) {
 }
 
 bool StartScreen(const today::TodayOptions& options, std::string* error) {
+  // Nobody looks at a headless screen: it is laid out and measured as on
+  // screen, and no pixel is written.
+  ce::gdi::SetRasterising(g_windowed);
   today::ProvisionOptions provision;
   std::string library = options.library.empty() ? today::DefaultItemLibrary() : options.library;
   if (library.empty()) {
@@ -162,10 +224,16 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
     return false;
   }
   provision.libraryPath = std::u16string(library.begin(), library.end());
-  g_device->firstStart(&provision);
+  // Where the device follows the default route, its first start says how.
+  std::optional<today::RouteStart> routeStart;
+  g_device->firstStart(&provision, &routeStart);
   if (!today::ProvisionDevice(provision, error)) {
     *error += today::WhyNotWritable(ce::device::Root() + "/registry");
     return false;
+  }
+  if (routeStart) {
+    g_routeNotice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile, *routeStart);
+    g_followRoute = true;
   }
   // A provisioned folder may still refuse writes (nothing new to write at
   // this start): the settings and counter saves would then fail unseen.
@@ -203,9 +271,15 @@ int RunReal(const today::TodayOptions& options) {
   }
   today::SetNoticeBoxes(g_windowed);
   today::EnableHostChecks();
+  // Told on standard error only: information, not a failure to be boxed.
+  if (!g_routeNotice.empty()) std::fprintf(stderr, "norvane-today: %s\n", g_routeNotice.c_str());
   today::RunStartChecks();
   today::ArmStop(today::TodayWindow());
+  // The first look at once, not a whole idle interval after the start.
+  g_itemWindow = today::ItemWindow();
+  PollNow();
   RunMessageLoop();
+  g_itemWindow = 0;
   today::ArmStop(0);
   // The item window goes and the library is unloaded before the window.
   today::CloseTodayScreen();
@@ -273,11 +347,20 @@ int ConnectionRoot(const std::string& name, std::string* root) {
 }
 
 // The real device's first start: the first settings, and the interface of
-// the default route as the watched entry.
-void RealFirstStart(today::ProvisionOptions* provision) {
+// the default route as the watched entry. With no entry chosen yet,
+// provisioning may choose the route's now, told unless the folder had no
+// settings at all; the route is followed from then on.
+void RealFirstStart(today::ProvisionOptions* provision, std::optional<today::RouteStart>* route) {
   provision->firstSettings = true;
   std::string iface = today::DefaultRouteInterface("/proc/net/route");
   provision->firstEntry = std::u16string(iface.begin(), iface.end());
+  *route = today::RouteStart::Later;
+  if (today::ReadWatchedEntry().empty()) {
+    HKEY key = 0;
+    bool hadSettings = RegOpenKeyExW(HKEY_CURRENT_USER, today::kSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (hadSettings) RegCloseKey(key);
+    *route = hadSettings ? today::RouteStart::Told : today::RouteStart::Quiet;
+  }
 }
 
 bool RealFolder(std::string* root, bool* temporary, std::string* error) {
@@ -313,7 +396,7 @@ const DeviceChoice kRealDevice = {
 };
 const DeviceChoice kSimulatedDevice = {
     ce::device::Kind::Simulated, "the simulated device does not have", false, TemporaryFolder,
-    [](today::ProvisionOptions*) {}, StartScriptedNetwork, RunSimulated,
+    [](today::ProvisionOptions*, std::optional<today::RouteStart>*) {}, StartScriptedNetwork, RunSimulated,
 };
 
 }  // namespace
@@ -340,12 +423,7 @@ int main(int argc, char** argv) {
   }
   g_paintLimit = options.paints;
 
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // every thread started from here on inherits the mask
+  const sigset_t signals = StopSignals();  // blocked since before main
   // A closed standard output is an error of the write, which stops the
   // meter in order, never a signal that ends it unsaved.
   signal(SIGPIPE, SIG_IGN);

@@ -1,9 +1,11 @@
 // Fonts through fontconfig and FreeType, with bounded caches of font files,
 // sized faces and rendered glyphs.
 #include "gdi/fonts.h"
+#include "gdi/surface.h"
 
 #include <fontconfig/fontconfig.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -33,6 +35,9 @@ class SizedFace {
   FT_Size size = nullptr;
   FontMetrics metrics;
   std::unordered_map<char32_t, GlyphImage> glyphs;
+  // Advances of printable ASCII once known (-1: not yet), rendered or not.
+  int16_t asciiAdvance[0x80 - 0x20];
+  SizedFace() { std::fill(std::begin(asciiAdvance), std::end(asciiAdvance), int16_t{-1}); }
 };
 
 namespace {
@@ -47,6 +52,9 @@ constexpr LONG kMaxHeight = 512;
 constexpr LONG kWarmHeight = 64;
 constexpr char32_t kWarmGlyphs = 0x7F - 0x20;
 const char kDefaultFamily[] = "DejaVu Sans";
+// Where fonts-dejavu-core (regular, bold) and fonts-dejavu-extra (the
+// obliques) install the default family's files.
+const char kKnownFontFolder[] = "/usr/share/fonts/truetype/dejavu/";
 
 struct MatchKey {
   std::string family;
@@ -90,6 +98,11 @@ struct Cache {
   static constexpr size_t kMaxResolved = 8;
   std::pair<Resolved, SizeEntry> resolved[kMaxResolved];
   size_t resolvedCount = 0;
+  // Font files opened and glyphs loaded (which read the files' pages), and
+  // that count at the last ReleaseFontMemory, with the matches then.
+  uint64_t fontWork = 0;
+  uint64_t releasedAt = 0;
+  size_t matchesReleased = 0;
 
   // At exit everything goes back, fontconfig's own tables included, so that
   // leak checkers see only real leaks.
@@ -119,24 +132,31 @@ std::string Utf8FaceName(const LOGFONTW& lf) {
   return out.empty() ? std::string(kDefaultFamily) : out;
 }
 
-// Asks fontconfig for the file of a family in a weight and slant.
-bool MatchFile(const MatchKey& key, FileKey* out) {
+}  // namespace
+
+bool KnownFontFile(const std::string& family, bool bold, bool italic, std::string* path) {
+  if (family != kDefaultFamily) return false;
+  static const char* const kFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                                       "DejaVuSans-BoldOblique.ttf"};
+  std::string file = std::string(kKnownFontFolder) + kFiles[(bold ? 1 : 0) + (italic ? 2 : 0)];
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *path = file;
+  return true;
+}
+
+bool FontconfigFontFile(const std::string& family, bool bold, bool italic, std::string* path, int* index) {
   Cache& c = TheCache();
-  auto it = c.matches.find(key);
-  if (it != c.matches.end()) {
-    *out = it->second;
-    return true;
-  }
   if (!c.fontconfigReady) c.fontconfigReady = FcInit() == FcTrue;
   if (!c.fontconfigReady) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.family.c_str()));
-  if (key.family != kDefaultFamily) {
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  if (family != kDefaultFamily) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFamily));
   }
-  FcPatternAddInteger(pattern, FC_WEIGHT, key.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
@@ -145,14 +165,35 @@ bool MatchFile(const MatchKey& key, FileKey* out) {
   FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* file = nullptr;
-  int index = 0;
+  *index = 0;
   bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
   if (ok) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    *out = FileKey{reinterpret_cast<const char*>(file), index};
+    FcPatternGetInteger(match, FC_INDEX, 0, index);
+    *path = reinterpret_cast<const char*>(file);
   }
   FcPatternDestroy(match);
-  if (!ok) return false;
+  return ok;
+}
+
+bool FontMatcherLoaded() { return TheCache().fontconfigReady; }
+
+namespace {
+
+// The file of a family in a weight and slant: the platform's own family
+// from where its package puts it, else what fontconfig answers.
+bool MatchFile(const MatchKey& key, FileKey* out) {
+  Cache& c = TheCache();
+  auto it = c.matches.find(key);
+  if (it != c.matches.end()) {
+    *out = it->second;
+    return true;
+  }
+  FileKey found{std::string(), 0};
+  if (!KnownFontFile(key.family, key.bold, key.italic, &found.path) &&
+      !FontconfigFontFile(key.family, key.bold, key.italic, &found.path, &found.index)) {
+    return false;
+  }
+  *out = found;
   if (c.matches.size() >= kMaxMatches) c.matches.clear();
   c.matches.emplace(key, *out);
   return true;
@@ -170,6 +211,7 @@ FontFile* OpenFile(const FileKey& key) {
     FT_Done_Face(face);
     return nullptr;
   }
+  ++c.fontWork;
   auto file = std::make_unique<FontFile>();
   file->face = face;
   FontFile* raw = file.get();
@@ -295,17 +337,53 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   SizedFace* face = c.sizes.front().second.get();
   FT_Activate_Size(face->size);
   // The average width is that of the lower-case x, as text layout expects.
-  face->metrics.aveCharWidth = std::max(1, GlyphOf(face, U'x').advance);
+  face->metrics.aveCharWidth = std::max(1, AdvanceOf(face, U'x'));
   // Text is mostly printable ASCII: rendering it while the face is new means
   // a character drawn for the first time later (a new digit) costs no heap.
-  if (std::abs(height) <= kWarmHeight) {
+  // Measured only, nothing is rendered: advances are learnt on first use.
+  if (Rasterising() && std::abs(height) <= kWarmHeight) {
     face->glyphs.reserve(2 * kWarmGlyphs);
     for (char32_t ch = 0x20; ch < 0x20 + kWarmGlyphs; ++ch) GlyphOf(face, ch);
+  } else {
+    // The printable ASCII glyphs that need the font library's largest
+    // buffers (the most points, a composite), so that no advance learnt
+    // later grows them.
+    for (char32_t ch : {U'@', U'%'}) AdvanceOf(face, ch);
   }
   return face;
 }
 
 const FontMetrics& MetricsOf(const SizedFace* face) { return face->metrics; }
+
+namespace {
+
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+
+bool IsAsciiPrintable(char32_t c) { return c >= 0x20 && c < 0x80; }
+
+// Loads the glyph of a code point into the face's slot; its advance in
+// whole pixels, or -1 when it cannot be loaded.
+int LoadGlyph(SizedFace* face, char32_t codePoint) {
+  ++TheCache().fontWork;
+  FT_Face ft = face->file->face;
+  FT_Activate_Size(face->size);
+  FT_UInt index = FT_Get_Char_Index(ft, codePoint);
+  if (FT_Load_Glyph(ft, index, kLoadFlags) != 0) return -1;
+  return static_cast<int>((ft->glyph->advance.x + 32) >> 6);
+}
+
+}  // namespace
+
+int AdvanceOf(SizedFace* face, char32_t codePoint) {
+  if (!IsAsciiPrintable(codePoint)) return GlyphOf(face, codePoint).advance;
+  int16_t& known = face->asciiAdvance[codePoint - 0x20];
+  if (known < 0) {
+    auto it = face->glyphs.find(codePoint);
+    int advance = it != face->glyphs.end() ? it->second.advance : LoadGlyph(face, codePoint);
+    known = static_cast<int16_t>(std::clamp(advance, 0, int{INT16_MAX}));
+  }
+  return known;
+}
 
 const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
   auto it = face->glyphs.find(codePoint);
@@ -313,10 +391,10 @@ const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
   if (face->glyphs.size() >= kMaxGlyphsPerSize) face->glyphs.clear();
   GlyphImage& g = face->glyphs[codePoint];
   FT_Face ft = face->file->face;
-  FT_Activate_Size(face->size);
-  FT_UInt index = FT_Get_Char_Index(ft, codePoint);
-  if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0) return g;
-  g.advance = static_cast<int>((ft->glyph->advance.x + 32) >> 6);
+  int advance = LoadGlyph(face, codePoint);
+  if (advance < 0) return g;
+  g.advance = advance;
+  if (IsAsciiPrintable(codePoint)) face->asciiAdvance[codePoint - 0x20] = static_cast<int16_t>(std::min(advance, int{INT16_MAX}));
   if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
   const FT_Bitmap& bm = ft->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return g;
@@ -342,19 +420,23 @@ namespace ce::gdi {
 
 void ReleaseFontMemory() {
   detail::Cache& c = detail::TheCache();
-  if (!c.fontconfigReady) return;
+  if (c.fontWork == c.releasedAt) return;  // nothing read since the last time
   // Every weight and slant of a family in use is matched first, so a bold
-  // or italic text later does not bring the matcher back.
-  std::vector<std::string> families;
-  for (const auto& entry : c.matches) families.push_back(entry.first.family);
-  for (const std::string& family : families) {
-    for (int variant = 0; variant < 4; ++variant) {
-      detail::FileKey file;
-      detail::MatchFile(detail::MatchKey{family, (variant & 1) != 0, (variant & 2) != 0}, &file);
+  // or italic text later neither brings the matcher back nor costs heap.
+  if (c.matches.size() != c.matchesReleased) {
+    std::vector<std::string> families;
+    for (const auto& entry : c.matches) families.push_back(entry.first.family);
+    for (const std::string& family : families) {
+      for (int variant = 0; variant < 4; ++variant) {
+        detail::FileKey file;
+        detail::MatchFile(detail::MatchKey{family, (variant & 1) != 0, (variant & 2) != 0}, &file);
+      }
     }
+    c.matchesReleased = c.matches.size();
   }
-  FcFini();
+  if (c.fontconfigReady) FcFini();
   c.fontconfigReady = false;  // a family not matched yet brings it back
+  c.releasedAt = c.fontWork;
   // The glyphs drawn so far are cached: the file pages that made them go
   // back (a hint that keeps their contents, so it is safe whatever memory
   // the font library read them into).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ce/gdi.h"
@@ -34,6 +35,16 @@ struct GlyphImage {
 
 class SizedFace;
 
+// The file of the default family ("DejaVu Sans") in a weight and slant
+// where its Debian package installs it, when that file is there; false for
+// other families. Such a face needs no fontconfig at all.
+bool KnownFontFile(const std::string& family, bool bold, bool italic, std::string* path);
+// What fontconfig answers for a family in a weight and slant (the default
+// family as the fallback). False without fontconfig or a match.
+bool FontconfigFontFile(const std::string& family, bool bold, bool italic, std::string* path, int* index);
+// Whether fontconfig's configuration is loaded now.
+bool FontMatcherLoaded();
+
 // The face and size for a logical font; null when no font file can be
 // loaded. The pointer is valid until the next ResolveFace call.
 SizedFace* ResolveFace(const LOGFONTW& lf);
@@ -41,5 +52,8 @@ const FontMetrics& MetricsOf(const SizedFace* face);
 // The rendered glyph of a code point (the missing-glyph box when the face
 // lacks it); valid until the next ResolveFace or GlyphOf call on any face.
 const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint);
+// The glyph's advance in whole pixels, GlyphOf's exactly; printable ASCII
+// is learnt without rendering, into a table of the face's (no heap).
+int AdvanceOf(SizedFace* face, char32_t codePoint);
 
 }  // namespace ce::gdi::detail

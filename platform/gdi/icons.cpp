@@ -193,6 +193,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT /*step*/
   }
   // Only the rows and columns inside the clip are visited; each takes its
   // source pixel nearest-neighbour, as ScaleNearest would.
+  if (!t.pixels) return TRUE;
   int64_t row0 = std::max<int64_t>(0, t.clip.top - top);
   int64_t row1 = std::min<int64_t>(cy, t.clip.bottom - top);
   int64_t col0 = std::max<int64_t>(0, t.clip.left - left);

@@ -177,17 +177,18 @@ bool ResolveTarget(const DcObject& dc, Target* target) {
     Object* o = Find(dc.bitmap);
     auto* bitmap = o ? std::get_if<BitmapObject>(&o->body) : nullptr;
     if (!bitmap || o->stock) return false;
-    target->pixels = bitmap->image.pixels.data();
+    const size_t count =
+        static_cast<size_t>(bitmap->image.width) * static_cast<size_t>(bitmap->image.height);
+    if (bitmap->image.pixels.size() != count && !bitmap->image.pixels.empty()) return false;
+    target->pixels = bitmap->image.pixels.empty() ? nullptr : bitmap->image.pixels.data();
     target->width = bitmap->image.width;
     target->height = bitmap->image.height;
     target->clip = RECT{0, 0, target->width, target->height};
   } else {
     if (!dc.surface || dc.surface->width <= 0 || dc.surface->height <= 0) return false;
-    if (dc.surface->pixels.size() <
-        static_cast<size_t>(dc.surface->width) * static_cast<size_t>(dc.surface->height)) {
-      return false;
-    }
-    target->pixels = dc.surface->pixels.data();
+    const size_t count = static_cast<size_t>(dc.surface->width) * static_cast<size_t>(dc.surface->height);
+    if (dc.surface->pixels.size() < count && !dc.surface->pixels.empty()) return false;
+    target->pixels = dc.surface->pixels.empty() ? nullptr : dc.surface->pixels.data();
     target->width = dc.surface->width;
     target->height = dc.surface->height;
     target->origin = dc.origin;

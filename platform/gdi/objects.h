@@ -83,8 +83,10 @@ void Erase(HGDIOBJ h);
 
 // Where a DC's drawing lands: pixel memory, the offset from logical to
 // pixel coordinates and the clip in pixel coordinates (inside the bounds).
+// No pixel memory (a surface sized while rasterising was off): the target
+// is measured and clipped as ever, and nothing is written.
 struct Target {
-  uint32_t* pixels = nullptr;
+  uint32_t* pixels = nullptr;  // null: measured only
   int width = 0;
   int height = 0;
   POINT origin{};
@@ -92,6 +94,7 @@ struct Target {
   bool Empty() const { return clip.left >= clip.right || clip.top >= clip.bottom; }
 };
 // False when the DC draws nowhere (the stock bitmap, an empty surface).
+// True with null pixels for a surface or bitmap measured only.
 bool ResolveTarget(const DcObject& dc, Target* target);
 // The DC's clip in its logical coordinates.
 RECT LogicalClip(const DcObject& dc);

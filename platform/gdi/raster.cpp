@@ -17,7 +17,7 @@ RECT ToDevice(const Target& t, const RECT& r) {
 
 void FillDevice(const Target& t, const RECT& device, uint32_t pixel) {
   RECT r = Intersect(device, t.clip);
-  if (r.left >= r.right) return;
+  if (r.left >= r.right || !t.pixels) return;
   const size_t count = static_cast<size_t>(r.right - r.left);
   for (LONG y = r.top; y < r.bottom; ++y) FillPixels(At(t, r.left, y), count, pixel);
 }
@@ -54,6 +54,7 @@ void PlotPen(const Target& t, int64_t x, int64_t y, int width, uint32_t pixel) {
 // cost nothing.
 void DrawLine(const Target& t, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width,
               uint32_t pixel) {
+  if (!t.pixels) return;
   int64_t dx = x1 - x0;
   int64_t dy = y1 - y0;
   int64_t steps = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
@@ -215,7 +216,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!ResolveTarget(*dc, &t)) return CLR_INVALID;
   int64_t dx = int64_t{x} + t.origin.x, dy = int64_t{y} + t.origin.y;
   if (!InClip(t, dx, dy)) return CLR_INVALID;
-  *At(t, dx, dy) = PixelOf(color);
+  if (t.pixels) *At(t, dx, dy) = PixelOf(color);
   return color & 0xFFFFFFu;
 }
 
@@ -225,7 +226,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   Target t;
   if (!dc || !ResolveTarget(*dc, &t)) return CLR_INVALID;
   int64_t dx = int64_t{x} + t.origin.x, dy = int64_t{y} + t.origin.y;
-  if (!InClip(t, dx, dy)) return CLR_INVALID;
+  if (!InClip(t, dx, dy) || !t.pixels) return CLR_INVALID;
   return ColorOf(*At(t, dx, dy));
 }
 
@@ -270,7 +271,7 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
   int64_t right = std::min<int64_t>(area.right, int64_t{st.clip.right} - offX);
   int64_t top = std::max<int64_t>(area.top, int64_t{st.clip.top} - offY);
   int64_t bottom = std::min<int64_t>(area.bottom, int64_t{st.clip.bottom} - offY);
-  if (left >= right || top >= bottom) return TRUE;
+  if (left >= right || top >= bottom || !dt.pixels || !st.pixels) return TRUE;
   const size_t count = static_cast<size_t>(right - left);
   // The result is that of reading every source pixel before writing any:
   // rows move with memmove (overlap within a row), and when source and

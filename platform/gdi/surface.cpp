@@ -7,6 +7,7 @@
 #include "ce/save_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 #include <cstring>
@@ -30,7 +31,12 @@ uint32_t Over(uint32_t dst, uint32_t src) {
   return (outA << 24) | channel(16) | channel(8) | channel(0);
 }
 
+std::atomic<bool> g_rasterising{true};
+
 }  // namespace
+
+void SetRasterising(bool on) { g_rasterising.store(on, std::memory_order_relaxed); }
+bool Rasterising() { return g_rasterising.load(std::memory_order_relaxed); }
 
 void FillPixels(uint32_t* first, size_t count, uint32_t pixel) {
   constexpr size_t kSeed = 16;
@@ -49,7 +55,9 @@ void Surface::Resize(int w, int h, uint32_t fill) {
   width = std::max(w, 0);
   height = std::max(h, 0);
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (pixels.size() == count) {
+  if (!Rasterising()) {
+    std::vector<uint32_t>().swap(pixels);
+  } else if (pixels.size() == count) {
     FillPixels(pixels.data(), count, fill);
   } else {
     pixels.assign(count, fill);

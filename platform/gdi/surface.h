@@ -12,14 +12,19 @@
 namespace ce::gdi {
 
 // 32-bit pixels, 0xAARRGGBB; alpha 0xFF everywhere on a window surface.
+// A surface sized while rasterising is off holds no pixels: drawing into
+// it lays out, measures, clips and records as ever and writes nothing.
 struct Surface {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // row-major, width * height
+  std::vector<uint32_t> pixels;  // row-major, width * height; empty: measured only
   // Sets the size and fills every pixel; keeps the memory when the pixel
-  // count stays the same.
+  // count stays the same. With rasterising off it gives the memory back.
   __attribute__((visibility("hidden"))) void Resize(int w, int h, uint32_t fill = 0xFFFFFFFFu);
 };
+
+// Whether surfaces sized from now on hold pixels (see ce/gdi_debug.h).
+bool Rasterising();
 
 // Sets `count` pixels from `first` to `pixel` (a fill that copies whole
 // blocks once the first few pixels are set).

@@ -85,7 +85,7 @@ LONG Clamp32(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_
 
 int Advance(SizedFace* face, char32_t c) {
   if (c < 0x20) return 0;  // control characters take no room
-  return GlyphOf(face, c).advance;
+  return AdvanceOf(face, c);
 }
 
 int64_t Width(SizedFace* face, const Char* chars, size_t n) {
@@ -123,6 +123,7 @@ void DrawGlyph(const Target& t, const GlyphImage& g, int64_t pen, int64_t baseli
 void DrawGlyphs(const Target& t, SizedFace* face, const Char* chars, size_t n, bool dots,
                 int64_t x, int64_t y, const RECT& clip, uint32_t rgb, bool underlineAll,
                 const INT* dx) {
+  if (!t.pixels) return;  // measured only: the layout is done, nothing to write
   const FontMetrics& m = MetricsOf(face);
   int64_t baseline = y + m.ascent;
   int64_t pen = x;
@@ -329,7 +330,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   if (format & DT_CALCRECT) {
     rect->right = Clamp32(int64_t{rect->left} + widest);
     rect->bottom = Clamp32(int64_t{rect->top} + height);
-  } else if (ResolveTarget(*dc, &t)) {
+  } else if (ResolveTarget(*dc, &t) && t.pixels) {
     RECT clip = t.clip;
     if (!(format & DT_NOCLIP)) clip = Intersect(clip, ToDevice(t, *rect));
     uint32_t rgb = PixelOf(dc->textColor) & 0xFFFFFFu;

@@ -63,6 +63,12 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
   auto encode = [&](char* out) {
     size_t size = 0;
     for (size_t i = 0; i < n;) {
+      if (text[i] < 0x80) {  // ASCII is the same byte in both code pages
+        if (out) out[size] = char(text[i]);
+        ++size;
+        ++i;
+        continue;
+      }
       char bytes[4];
       size_t count = 1;
       if (CodePage == CP_UTF8) {

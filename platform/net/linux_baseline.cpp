@@ -142,6 +142,17 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string* bytes) {
 
 bool LinuxServices::SaveBaseline(std::string_view saveTag) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return WriteGenerations(saveTag, false);
+}
+
+void LinuxServices::RewriteCurrentGeneration() {
+  // The file in place holds nothing of a count that just started: its own
+  // generation says where that count starts, so a restart before the next
+  // save still counts it whole.
+  if (!currentTag_.empty()) WriteGenerations(currentTag_, true);
+}
+
+bool LinuxServices::WriteGenerations(std::string_view saveTag, bool rewrite) {
   if (options_.baselineFile.empty() || bootId_.empty()) return false;
   // Built in fixed buffers: a save costs no allocation.
   size_t used = 0;
@@ -154,21 +165,48 @@ bool LinuxServices::SaveBaseline(std::string_view saveTag) {
   size_t generationStart = used - (saveTag.size() + 6);
   const uint64_t unit = options_.savedUnitBytes == 0 ? 1 : options_.savedUnitBytes;
   size_t links = 0;
-  for (const auto& [name, t] : tracked_) {
-    if (!ok) break;
-    if (!t.answered) continue;
+  auto append = [&](const std::string& name, const CounterReading& reading, uint64_t rx, uint64_t tx) {
     ++links;
-    ok = AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), t.ifindex, t.answeredReading.rx,
-                    t.answeredReading.tx, t.answeredRx % unit, t.answeredTx % unit);
+    ok = ok && AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), reading.ifindex, reading.rx,
+                          reading.tx, rx % unit, tx % unit);
+  };
+  // What the caller holds of each count: of the watched link's oldest
+  // period not yet taken in, else of its count now.
+  for (const auto& [name, queue] : ended_) {
+    const Ended& e = queue.front();
+    append(name, e.heldReading, e.heldRx, e.heldTx);
+  }
+  for (const auto& [name, t] : tracked_) {
+    if (!t.answered || ended_.count(name) != 0) continue;
+    if (t.answers == 0 && !IsWatched(EntryOf(name))) continue;
+    append(name, t.answeredReading, t.answeredRx, t.answeredTx);
+  }
+  // A baseline restored at start and not taken up yet stays in every
+  // generation until it is: a save before the first look loses nothing.
+  for (const auto& [name, r] : restored_) {
+    if (tracked_.count(name) != 0 || ended_.count(name) != 0) continue;
+    ++links;
+    ok = ok && AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), r.ifindex, r.reading.rx,
+                          r.reading.tx, r.rxCarry, r.txCarry);
   }
   size_t generationEnd = used;
   // Nothing counted now nor at the save before: a start finds nothing to
   // take up either way, so the file is left as it is (no writes offline).
-  if (ok && links == 0 && !olderHasLinks_) return true;
-  ok = ok && AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, {older_.data(), olderSize_}) &&
+  const bool keptHasLinks = rewrite ? previousHasLinks_ : olderHasLinks_;
+  if (ok && links == 0 && !keptHasLinks && (!rewrite || !olderHasLinks_)) return true;
+  // Beside it the generation of the save before (a rewrite of the newest
+  // keeps the one before that, for a save that has not landed yet).
+  const std::array<char, 4096>& kept = rewrite ? previous_ : older_;
+  ok = ok && AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, {kept.data(), rewrite ? previousSize_ : olderSize_}) &&
        AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "end\n");
   if (!ok || generationEnd - generationStart > older_.size()) return false;
   if (!WriteBaselineFile(used)) return false;
+  if (!rewrite) {
+    previous_ = older_;
+    previousSize_ = olderSize_;
+    previousHasLinks_ = olderHasLinks_;
+    currentTag_.assign(saveTag);
+  }
   // This generation is the one the save after next still needs.
   olderSize_ = generationEnd - generationStart;
   std::memcpy(older_.data(), fileBuffer_.data() + generationStart, olderSize_);
@@ -207,6 +245,9 @@ bool LinuxServices::WriteBaselineFile(size_t size) {
 bool LinuxServices::RestoreBaseline(std::string_view currentTag) {
   std::lock_guard<std::mutex> lock(mutex_);
   restored_.clear();
+  currentTag_.assign(currentTag);
+  previousSize_ = 0;
+  previousHasLinks_ = false;
   if (options_.baselineFile.empty() || bootId_.empty()) return false;
   std::string file, generation;
   std::vector<SavedLink> links;

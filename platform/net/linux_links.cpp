@@ -21,16 +21,20 @@ void LinuxServices::Refresh(uint64_t now) {
     Rescan(now);
     return;
   }
-  changed_.clear();
-  LinkWatch::Drain drain = watch_->DrainEvents([&](const LinkEvent& e) { OnEvent(e); });
+  ExpireEnded(now);
+  // The watch thread has taken in what came before; this drains the rest.
+  LinkWatch::Drain drain = watch_->DrainEvents([&](const LinkEvent& e) { OnEvent(e, now); });
   if (drain == LinkWatch::Drain::Lost || !scanned_ || now - lastScanMs_ >= kRescanMs) {
+    changed_.clear();
     Rescan(now);
     return;
   }
   for (const std::string& name : changed_) LookAgain(name, now);
+  changed_.clear();
 }
 
 void LinuxServices::Rescan(uint64_t now) {
+  if (!UsesEvents()) ExpireEnded(now);
   scanned_ = true;
   lastScanMs_ = now;
   for (auto& [name, link] : links_) link.present = false;
@@ -41,7 +45,7 @@ void LinuxServices::Rescan(uint64_t now) {
   }
   for (auto it = links_.begin(); it != links_.end();) {
     auto next = std::next(it);
-    if (!it->second.present) Forget(it->first);
+    if (!it->second.present) Forget(it->first, now);
     it = next;
   }
 }
@@ -51,7 +55,7 @@ void LinuxServices::LookAgain(const std::string& name, uint64_t now) {
   if (s) {
     Look(*s, now);
   } else {
-    Forget(name);
+    Forget(name, now);
   }
 }
 
@@ -84,21 +88,23 @@ void LinuxServices::Look(const LinkSample& s, uint64_t now) {
   link.sample.countersValid = false;  // the view keeps the state, not the counters
 }
 
-void LinuxServices::OnEvent(const LinkEvent& e) {
+void LinuxServices::OnEvent(const LinkEvent& e, uint64_t now) {
   auto byIndex = std::find_if(links_.begin(), links_.end(),
                               [&](const auto& entry) { return entry.second.sample.ifindex == e.ifindex; });
   if (e.removed || (byIndex != links_.end() && byIndex->first != e.name)) {
-    // Gone, or renamed: the name it had is forgotten.
-    if (byIndex != links_.end()) Forget(byIndex->first);
+    // Gone, or renamed: the name it had is forgotten, its count ending with
+    // the counters the message carried.
+    if (byIndex != links_.end()) {
+      auto t = tracked_.find(byIndex->first);
+      if (t != tracked_.end() && e.countersValid && t->second.baselineValid && t->second.ifindex == e.ifindex)
+        AdvanceLinkTotals(&t->second.totals, {e.ifindex, e.rxBytes, e.txBytes, now});
+      Forget(byIndex->first, now);
+    }
     if (e.removed) return;
   }
   if (!IsValidInterfaceName(e.name)) return;
   std::string name(e.name);
   if (std::find(changed_.begin(), changed_.end(), name) == changed_.end()) changed_.push_back(name);
-  if (tracked_.count(name) != 0 || !e.countersValid) return;  // counting goes on as it was
-  // Not counted yet: the first notification of the stretch holds the
-  // counters from before the link came up (the messages carry the counters
-  // of the moment they are sent).
   auto it = links_.find(name);
   if (it == links_.end()) {
     it = links_.emplace(name, Link{}).first;
@@ -107,19 +113,40 @@ void LinuxServices::OnEvent(const LinkEvent& e) {
     it->second.sample.ifindex = e.ifindex;
   }
   Link& link = it->second;
-  if (link.sample.ifindex != e.ifindex || link.upCountersValid) return;  // Look sorts out a new instance
-  link.upCounters = {e.ifindex, e.rxBytes, e.txBytes, 0};
-  link.upCountersValid = true;
+  if (link.sample.ifindex != e.ifindex) return;  // Look sorts out a new instance
+  if (tracked_.count(name) == 0 && e.countersValid && !link.upCountersValid) {
+    // Not counted yet: the first notification of the stretch holds the
+    // counters from before the link came up (the messages carry the
+    // counters of the moment they are sent).
+    link.upCounters = {e.ifindex, e.rxBytes, e.txBytes, 0};
+    link.upCountersValid = true;
+  }
+  // The watched link's count starts and ends at the moment the kernel tells.
+  if (!IsWatched(link.entry)) return;
+  LinkSample s = SampleOf(e);
+  if (ClassifyLink(s) == LinkPhase::Down) {
+    link.upMs = 0;
+  } else if (tracked_.count(name) == 0 && link.upMs == 0) {
+    link.upMs = now;  // the kernel tells "running" up to a second later
+  }
+  s.speedMbps = link.sample.speedMbps;
+  link.sample.flags = s.flags;
+  link.sample.operstate = s.operstate;
+  link.sample.carrier = s.carrier;
+  bool counted = tracked_.count(name) != 0;
+  Observe(s, now);
+  if (!counted && tracked_.count(name) != 0) watchedCameUp_ = true;
 }
 
-void LinuxServices::Forget(std::string name) {
+void LinuxServices::Forget(std::string name, uint64_t now) {
   // `name` is a copy: callers pass the key of the entry erased here.
+  auto t = tracked_.find(name);
+  if (t != tracked_.end()) EndCount(t, now);  // a deleted link keeps its last read
   auto it = links_.find(name);
   if (it != links_.end()) {
     Retire(name, it->second.sample.ifindex);
     links_.erase(it);
   }
-  tracked_.erase(name);
 }
 
 void LinuxServices::Retire(const std::string& name, uint32_t ifindex) {
@@ -128,6 +155,10 @@ void LinuxServices::Retire(const std::string& name, uint32_t ifindex) {
   HRASCONN handle = it->second;
   handleOf_.erase(it);
   instanceOf_.erase(handle);
+  RetireHandle(handle);
+}
+
+void LinuxServices::RetireHandle(HRASCONN handle) {
   retired_[retiredNext_] = handle;
   retiredNext_ = (retiredNext_ + 1) % retired_.size();
 }

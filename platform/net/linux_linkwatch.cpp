@@ -59,6 +59,19 @@ void TakeAttribute(uint16_t type, const unsigned char* payload, size_t size, Lin
 
 }  // namespace
 
+LinkSample SampleOf(const LinkEvent& e) {
+  LinkSample s;
+  s.name = e.name;
+  s.ifindex = e.ifindex;
+  s.flags = e.flags;
+  s.operstate = e.operstate;
+  if (e.carrierKnown) s.carrier = e.carrier;
+  s.countersValid = e.countersValid;
+  s.rxBytes = e.rxBytes;
+  s.txBytes = e.txBytes;
+  return s;
+}
+
 bool ParseOneLinkMessage(const unsigned char* message, size_t size, LinkEvent* e, bool* isLink) {
   nlmsghdr header{};
   std::memcpy(&header, message, sizeof header);

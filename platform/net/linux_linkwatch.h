@@ -25,6 +25,9 @@ struct LinkEvent {
   uint64_t txBytes = 0;
 };
 
+// The link as the event describes it, for ClassifyLink (no speed).
+LinkSample SampleOf(const LinkEvent& event);
+
 // Parses one datagram of rtnetlink messages; calls onEvent for each new or
 // deleted link in it. False when the datagram is malformed (the caller then
 // rescans). Bytes are untrusted: every length is checked.
@@ -47,6 +50,8 @@ class LinkWatch {
 
   // False when no socket could be opened (no rtnetlink here).
   bool Available() const { return fd_ >= 0; }
+  // The socket, readable when notifications are pending (for poll).
+  int Fd() const { return fd_; }
 
   // Reads every pending notification without blocking, in order.
   template <typename OnEvent>

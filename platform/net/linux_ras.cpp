@@ -41,31 +41,66 @@ bool LooksLikeMissingPrivilege(const CommandResult& r) {
 }  // namespace
 
 DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* lpcConnections) {
+  // Asked before the lock: the host's answer takes locks of its own (the
+  // registry's), which are also held while a counter save calls in here.
+  std::u16string watched;
+  if (options_.connectTarget) watched = options_.connectTarget();
   std::lock_guard<std::mutex> lock(mutex_);
+  UpdateWatchedEntry(std::move(watched));
   Refresh(NowMs());
   listed_.clear();
-  size_t active = 0;
+  // The watched link's ended periods stand in for it, oldest first; one
+  // whose answers are all given is left out of this one listing (the
+  // caller's session then closes) and forgotten.
+  for (auto it = ended_.begin(); it != ended_.end();) {
+    std::deque<Ended>& queue = it->second;
+    if (!queue.empty() && queue.front().answersLeft == 0) {
+      if (!Observing()) {
+        RetireHandle(queue.front().handle);
+        queue.pop_front();
+      }
+      skipped_.push_back(it->first);
+    } else if (!queue.empty()) {
+      listed_.push_back({queue.front().handle, queue.front().entry});
+      skipped_.push_back(it->first);
+    }
+    it = queue.empty() ? ended_.erase(it) : std::next(it);
+  }
+  auto standsIn = [&](const std::string& name) {
+    return std::find(skipped_.begin(), skipped_.end(), name) != skipped_.end();
+  };
+  size_t active = listed_.size();
   for (const auto& [name, link] : links_) {
-    if (link.shown && ClassifyLink(link.sample) != LinkPhase::Down) ++active;
+    if (link.shown && ClassifyLink(link.sample) != LinkPhase::Down && !standsIn(name)) ++active;
   }
   // More links up than a list holds: the watched entry first, so it is
   // always among them.
-  std::u16string watched;
-  if (active > kMostConnections && options_.connectTarget) watched = options_.connectTarget();
+  const bool crowded = active > kMostConnections;
   auto list = [&](const Link& link) {
     listed_.push_back({HandleFor(link.sample.name, link.sample.ifindex), link.entry});
   };
+  auto listable = [&](const std::string& name, const Link& link) {
+    return link.shown && ClassifyLink(link.sample) != LinkPhase::Down && !standsIn(name);
+  };
   for (const auto& [name, link] : links_) {
-    if (!watched.empty() && link.entry == watched && link.shown && ClassifyLink(link.sample) != LinkPhase::Down)
-      list(link);
+    if (crowded && IsWatched(link.entry) && listable(name, link)) list(link);
   }
   for (const auto& [name, link] : links_) {
     if (listed_.size() >= kMostConnections) break;
-    if (!link.shown || ClassifyLink(link.sample) == LinkPhase::Down) continue;
-    if (!watched.empty() && link.entry == watched) continue;
+    if (!listable(name, link) || (crowded && IsWatched(link.entry))) continue;
     list(link);
   }
+  skipped_.clear();
   return ce::net::FillConnectionList(listed_, lprasconn, lpcb, lpcConnections);
+}
+
+void LinuxServices::UpdateWatchedEntry(std::u16string watched) {
+  if (!options_.connectTarget || watched == watchedEntry_) return;
+  watchedEntry_ = std::move(watched);
+  // Periods of an entry no longer watched are nobody's to take in.
+  for (auto& [name, queue] : ended_)
+    for (const Ended& e : queue) RetireHandle(e.handle);
+  ended_.clear();
 }
 
 std::optional<LinuxServices::Instance> LinuxServices::FindInstance(HRASCONN handle) {
@@ -81,7 +116,11 @@ DWORD LinuxServices::RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* statu
   std::u16string_view deviceName;
   std::u16string gone;  // the name of a link that is gone (rare: may allocate)
   auto inst = instanceOf_.find(hrasconn);
-  if (inst == instanceOf_.end()) {
+  if (const Ended* ended = FindEnded(hrasconn)) {
+    // An ended period is connected until its figures are taken in.
+    phase = ended->answersLeft > 0 ? LinkPhase::Connected : LinkPhase::Down;
+    deviceName = ended->entry;
+  } else if (inst == instanceOf_.end()) {
     if (!Retired(hrasconn)) return ERROR_INVALID_HANDLE;
   } else {
     const std::string name = inst->second.name;  // short: kept in place
@@ -104,6 +143,10 @@ DWORD LinuxServices::RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* statu
 DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, RAS_STATS* stats) {
   if (dwSubEntry > 1) return kStatsRejected;  // one link per connection: 0 (all) or 1
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Ended* ended = FindEnded(hRasConn)) {
+    AnswerEnded(ended, stats);
+    return 0;
+  }
   auto inst = instanceOf_.find(hRasConn);
   if (inst == instanceOf_.end()) return kStatsRejected;
   const Instance instance = inst->second;
@@ -118,9 +161,21 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
     // The link's state is this poll's; its counters are read now.
     LinkSample sample = link->sample;
     auto t = tracked_.find(instance.name);
-    sample.countersValid = t != tracked_.end() && t->second.files.Read(&sample.rxBytes, &sample.txBytes);
+    if (t != tracked_.end() && t->second.files.IsOpen()) {
+      sample.countersValid = t->second.files.Read(&sample.rxBytes, &sample.txBytes);
+    } else if (t != tracked_.end()) {
+      std::optional<LinkSample> fresh = sysfs_.ReadLink(instance.name);
+      sample.countersValid = fresh && fresh->ifindex == instance.ifindex && fresh->countersValid;
+      if (sample.countersValid) sample.rxBytes = fresh->rxBytes, sample.txBytes = fresh->txBytes;
+    }
     countersValid = sample.countersValid;
     phase = Observe(sample, now);
+  }
+  // The count may have ended just now (by this reading or a notification):
+  // its ended period answers.
+  if (Ended* ended = FindEnded(hRasConn)) {
+    AnswerEnded(ended, stats);
+    return 0;
   }
   if (phase == LinkPhase::Down) return kStatsRejected;
   auto it = tracked_.find(instance.name);
@@ -129,10 +184,29 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
     return 0;
   }
   Tracked& t = it->second;
-  t.answered = t.baselineValid;
-  t.answeredReading = t.totals.last;
-  t.answeredRx = t.totals.rxTotal;
-  t.answeredTx = t.totals.txTotal;
+  if (Observing()) {
+    FillFigures(t, now, stats);
+    return countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
+  }
+  // The first answer starts the caller's session without its figures: what
+  // the caller holds stays the count's start until the second.
+  t.lastValid = t.baselineValid;
+  t.lastRx = t.totals.rxTotal;
+  t.lastTx = t.totals.txTotal;
+  if (t.answers++ > 0 && t.baselineValid) {
+    t.answered = true;
+    t.answeredReading = t.totals.last;
+    t.answeredRx = t.totals.rxTotal;
+    t.answeredTx = t.totals.txTotal;
+  }
+  FillFigures(t, now, stats);
+  // Counters that could not be read are an error; the record still holds
+  // the figures of the last good reading, so a caller that goes on with it
+  // loses nothing.
+  return countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
+}
+
+void LinuxServices::FillFigures(const Tracked& t, uint64_t now, RAS_STATS* stats) {
   // The record's 32-bit fields wrap as the phone's do; the totals are 64-bit.
   ce::net::LinkStats figures;
   figures.bytesSent = static_cast<DWORD>(t.totals.txTotal);
@@ -140,25 +214,49 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   figures.bps = static_cast<DWORD>(std::min<uint64_t>(t.speedBps, UINT32_MAX));
   figures.durationMs = static_cast<DWORD>(now - t.firstUpMs);
   ce::net::FillLinkStatistics(figures, stats);
-  // Counters that could not be read are an error; the record still holds
-  // the figures of the last good reading, so a caller that goes on with it
-  // loses nothing.
-  return countersValid ? 0 : static_cast<DWORD>(ERROR_READ_FAULT);
+}
+
+void LinuxServices::AnswerEnded(Ended* e, RAS_STATS* stats) {
+  ce::net::LinkStats figures;
+  figures.bytesSent = static_cast<DWORD>(e->tx);
+  figures.bytesReceived = static_cast<DWORD>(e->rx);
+  figures.bps = static_cast<DWORD>(std::min<uint64_t>(e->speedBps, UINT32_MAX));
+  figures.durationMs = static_cast<DWORD>(e->durationMs);
+  ce::net::FillLinkStatistics(figures, stats);
+  if (Observing()) return;
+  e->presented = true;
+  if (e->answersLeft == 0) return;
+  // The last answer is the one whose figures the caller keeps.
+  if (--e->answersLeft == 0) {
+    e->heldReading.rx += e->rx - e->heldRx;
+    e->heldReading.tx += e->tx - e->heldTx;
+    e->heldRx = e->rx;
+    e->heldTx = e->tx;
+  }
 }
 
 DWORD LinuxServices::RasGetLinkTotals64(HRASCONN hRasConn, uint64_t* received, uint64_t* sent) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (const Ended* ended = FindEnded(hRasConn)) {
+    *received = ended->rx;
+    *sent = ended->tx;
+    return 0;
+  }
   auto inst = instanceOf_.find(hRasConn);
   if (inst == instanceOf_.end()) return kStatsRejected;
   auto it = tracked_.find(inst->second.name);
-  if (it == tracked_.end() || it->second.handle != hRasConn || !it->second.answered) return kStatsRejected;
-  *received = it->second.answeredRx;
-  *sent = it->second.answeredTx;
+  if (it == tracked_.end() || it->second.handle != hRasConn || !it->second.lastValid) return kStatsRejected;
+  *received = it->second.lastRx;
+  *sent = it->second.lastTx;
   return 0;
 }
 
 DWORD LinuxServices::RasHangUp(HRASCONN hrasconn) {
   std::optional<Instance> found = FindInstance(hrasconn);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (FindEnded(hrasconn) != nullptr) return 0;  // that period is over already
+  }
   if (!found) {
     std::lock_guard<std::mutex> lock(mutex_);
     return Retired(hrasconn) ? 0 : ERROR_INVALID_PORT_HANDLE;  // a forgotten instance is gone already

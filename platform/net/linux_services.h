@@ -26,15 +26,27 @@
 // else those of the first look (a link already up at start; a saved
 // baseline of the same boot and instance may stand in, see SaveBaseline).
 // The count ends when the backend sees the interface down or gone.
+//
+// The watched entry's periods: with notifications, a thread takes in the
+// kernel's link messages as they come, so a period of the watched link
+// starts and ends at the moments the kernel reported, with the counters its
+// messages carried then. An ended period stays listed as a connected entry
+// (its own handle, its final figures) until its statistics have been
+// answered as often as a session needs to take them in (twice when no
+// answer came while it was up, else once), and is then left out of one
+// listing, so the caller closes the session with every byte of it before a
+// later period shows. Periods that ended before any answer are merged.
 #pragma once
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,6 +59,11 @@
 #include "net/services.h"
 
 namespace ce::linuxnet {
+
+// Depth of this thread's LinuxObserverScope (ce/net_linux.h): > 0 while its
+// calls only look.
+int& ObserverDepth();
+inline bool Observing() { return ObserverDepth() > 0; }
 
 // The generic failure of a tool run that is not a missing privilege.
 constexpr DWORD kErrorGenFailure = 31;
@@ -104,11 +121,38 @@ class LinuxServices : public ce::net::Services {
     LinkTotals totals{};
     uint64_t speedBps = 0;    // 0 unknown
     CounterFiles files;       // kept open with link notifications
-    // What the last statistics answer held: the reading and the totals.
+    // What the caller holds of the count: the reading and the totals of
+    // the last statistics answer, or those of the count's start while the
+    // caller has had at most its session-starting answer (whose figures it
+    // does not keep).
     bool answered = false;
     CounterReading answeredReading{};
     uint64_t answeredRx = 0;
     uint64_t answeredTx = 0;
+    uint32_t answers = 0;     // statistics answers given for this period
+    bool lastValid = false;   // the 64-bit totals of the last answer
+    uint64_t lastRx = 0;
+    uint64_t lastTx = 0;
+    CounterReading startReading{};
+    uint64_t startRx = 0;     // the totals the count started from
+    uint64_t startTx = 0;
+  };
+  // A period of the watched link that has ended, shown until taken in.
+  struct Ended {
+    HRASCONN handle = 0;
+    std::string name;
+    std::u16string entry;
+    uint64_t rx = 0;          // the period's final totals
+    uint64_t tx = 0;
+    uint64_t durationMs = 0;  // from the link's coming up to its end
+    uint64_t speedBps = 0;
+    uint64_t endedMs = 0;
+    uint32_t answersLeft = 0; // statistics answers still to give
+    bool presented = false;   // answered since it ended: no merging
+    // What the caller holds of it (as Tracked::answered...).
+    CounterReading heldReading{};
+    uint64_t heldRx = 0;
+    uint64_t heldTx = 0;
   };
   struct Instance {
     std::string name;
@@ -125,6 +169,9 @@ class LinuxServices : public ce::net::Services {
     // look of the stretch not counted), for the baseline when it does.
     bool upCountersValid = false;
     CounterReading upCounters{};
+    // When a notification first told it up (administratively) in the
+    // stretch not counted: its period starts there. 0: not told.
+    uint64_t upMs = 0;
   };
   // A baseline taken up from the saved file, used once.
   struct Restored {
@@ -156,6 +203,11 @@ class LinuxServices : public ce::net::Services {
   // Interfaces the service shows (valid, UTF-8, loopback as configured).
   bool Shown(const LinkSample& sample) const;
   bool WriteBaselineFile(size_t size);
+  // Builds and writes the file: a generation tagged saveTag, and beside it
+  // the one before (rewrite: the newest is written again for the same save,
+  // keeping the one before it). Caller holds mutex_.
+  bool WriteGenerations(std::string_view saveTag, bool rewrite);
+  void RewriteCurrentGeneration();
   // The instance a handle names, if this service gave it out and it still
   // exists; takes mutex_.
   std::optional<Instance> FindInstance(HRASCONN handle);
@@ -163,6 +215,24 @@ class LinuxServices : public ce::net::Services {
   HRASCONN HandleFor(const std::string& name, uint32_t ifindex);
   // Folds one look at a link into the tracking table; caller holds mutex_.
   LinkPhase Observe(const LinkSample& sample, uint64_t now);
+  // Ends the count of a tracked link: an ended period when it is the
+  // watched entry's. Caller holds mutex_.
+  void EndCount(std::map<std::string, Tracked>::iterator it, uint64_t now);
+  bool IsWatched(const std::u16string& entry) const { return !watchedEntry_.empty() && entry == watchedEntry_; }
+  std::u16string EntryOf(const std::string& name) const;
+  Ended* FindEnded(HRASCONN handle);
+  // Fills a statistics record with a count's figures now.
+  void FillFigures(const Tracked& t, uint64_t now, RAS_STATS* stats);
+  // Fills a statistics record with an ended period's figures; one answer.
+  void AnswerEnded(Ended* ended, RAS_STATS* stats);
+  // Takes the host's watched entry (asked without mutex_); caller holds mutex_.
+  void UpdateWatchedEntry(std::u16string watched);
+  // Makes a handle no longer issued answer "disconnected" for a while.
+  void RetireHandle(HRASCONN handle);
+  // Drops ended periods kept far longer than any caller's pace.
+  void ExpireEnded(uint64_t now);
+  // The thread that takes in link notifications as they come.
+  void WatchLoop();
   // The baseline of a link first seen connected; caller holds mutex_.
   void StartCount(Tracked* t, Link* link, const LinkSample& s);
 
@@ -173,9 +243,9 @@ class LinuxServices : public ce::net::Services {
   // A fresh look at one link (sysfs), or its end when it is gone.
   void Look(const LinkSample& sample, uint64_t now);
   void LookAgain(const std::string& name, uint64_t now);
-  void OnEvent(const LinkEvent& event);
+  void OnEvent(const LinkEvent& event, uint64_t now);
   // Forgets an interface: its state, its count and its handles.
-  void Forget(std::string name);
+  void Forget(std::string name, uint64_t now);
   void Retire(const std::string& name, uint32_t ifindex);
   bool Retired(HRASCONN handle) const;
   // The link's state for a status or statistics answer: with notifications
@@ -217,6 +287,10 @@ class LinuxServices : public ce::net::Services {
   std::array<char, 4096> older_{};
   size_t olderSize_ = 0;
   bool olderHasLinks_ = true;  // unknown at start: write the first save
+  std::array<char, 4096> previous_{};  // the generation before older_
+  size_t previousSize_ = 0;
+  bool previousHasLinks_ = false;
+  std::string currentTag_;  // the save older_ goes with (the file in place)
   std::array<char, 8192> fileBuffer_{};
   std::array<HRASCONN, 64> retired_{};
   size_t retiredNext_ = 0;
@@ -224,6 +298,10 @@ class LinuxServices : public ce::net::Services {
   std::map<HRASCONN, Instance> instanceOf_;
   HRASCONN nextHandle_ = 1;
   std::map<std::string, Tracked> tracked_;
+  std::map<std::string, std::deque<Ended>> ended_;  // by name, oldest first
+  std::u16string watchedEntry_;  // asked at every listing
+  std::vector<std::string> skipped_;  // names an ended period stands in for (reused)
+  bool watchedCameUp_ = false;  // a notification started the watched count
   std::vector<Destination> destinations_;
   std::map<HANDLE, Request> requests_;
   HANDLE nextRequest_ = 1;
@@ -241,6 +319,8 @@ class LinuxServices : public ce::net::Services {
   // Declared last: destroyed first, so no job outlives the tables above.
   Worker commands_;
   Worker modem_;
+  int stopWatchFd_ = -1;  // an eventfd that ends the watch thread
+  std::thread watchThread_;
 };
 
 }  // namespace ce::linuxnet

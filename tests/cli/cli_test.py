@@ -4,7 +4,7 @@ line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
 CASE: config | log | history | live | wide_totals | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
-log_special | full_disk. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
+log_special | full_disk | large_limits. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
 here (said why)."""
 import hashlib
 import json
@@ -659,6 +659,58 @@ def case_log_special(root):
             if "not a regular file" not in p.stderr or kind not in p.stderr:
                 fail("%s at the log path, norvane %s: %r" % (kind, args[0], p.stderr))
         (os.rmdir if kind == "folder" else os.unlink)(path)
+
+
+def stored_dwords(root):
+    """The DWORD values of the settings hive file, by name."""
+    with open(os.path.join(root, "registry", "HKEY_CURRENT_USER.reg"), encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    values = {}
+    for line in text.splitlines():
+        if line.startswith('"') and '"=dword:' in line:
+            name, value = line[1:].split('"=dword:', 1)
+            values[name] = int(value, 16)
+    return values
+
+
+def case_large_limits(root):
+    """Limits beyond the phone's 4 GiB: GB and TB accepted and shown, stored as the marker with the MiB beside
+    it; a limit the phone's value holds cancels the large one; unset removes both."""
+    seed(root)
+    marker = 0xFFFFFFFF
+    # value typed, shown by config get, stored MonthLimit, stored MonthLimitMB (None: not stored), bytes held
+    cases = [("50GB", "50GB", marker, 51200, 50 << 30), ("1.5TB", "1536GB", marker, 1572864, 1536 << 30),
+             ("100TB", "100TB", marker, 100 << 20, 100 << 40), ("4096MB", "4GB", marker, 4096, 4 << 30),
+             ("4.5gb", "4608MB", marker, 4608, 4608 << 20), ("2MB", "2MB", 2 << 20, None, 2 << 20),
+             ("3.5GB", "3584MB", 3584 << 20, None, 3584 << 20), ("1024TB", "1024TB", marker, 1 << 30, 1 << 50),
+             ("5.00", "5.00", 500, None, 500)]
+    for typed, shown, limit, large, held in cases:
+        norvane(root, "config", "set", "MonthLimit", typed)
+        got = norvane(root, "config", "get", "MonthLimit").stdout.strip()
+        if got != shown:
+            fail("config get MonthLimit after %s: %r, wanted %r" % (typed, got, shown))
+        values = stored_dwords(root)
+        if values.get("MonthLimit") != limit or values.get("MonthLimitMB") != large:
+            fail("%s stored as %r / %r" % (typed, values.get("MonthLimit"), values.get("MonthLimitMB")))
+        month = json.loads(norvane(root, "status", "--json").stdout)["limits"]["month"]
+        if month["limit"] != held:
+            fail("status after %s: limit %r, wanted %r" % (typed, month["limit"], held))
+        listed = [l for l in norvane(root, "config", "list").stdout.splitlines() if l.startswith("MonthLimit ")]
+        if not listed or listed[0].split()[1] != shown:
+            fail("config list after %s: %r" % (typed, listed))
+    # The refusals name the units and write nothing.
+    norvane(root, "config", "set", "MonthLimit", "50GB")
+    before = hive_digest(root)
+    for typed in ["1025TB", "0.5MB", "1.0001GB", "50 PB", "GB", "-1GB", ".GB"]:
+        p = norvane(root, "config", "set", "MonthLimit", typed, expect=2)
+        if "1024TB" not in p.stderr or "1024-based" not in p.stderr:
+            fail("config set MonthLimit %s: message %r" % (typed, p.stderr))
+    if hive_digest(root) != before:
+        fail("a refused limit changed the registry")
+    norvane(root, "config", "unset", "MonthLimit")
+    values = stored_dwords(root)
+    if "MonthLimit" in values or "MonthLimitMB" in values:
+        fail("unset left %r" % values)
 
 
 FULL_DISK_KB = 1024

@@ -58,12 +58,18 @@ class LinuxNetBaseline : public ::testing::Test {
     ce::net::Install(backend_);
     return ce::net::RestoreLinuxBaseline(backend_, tag);
   }
+  // The connection as the item takes it up: listed, and answered once to
+  // start its session (the item keeps none of that answer's figures).
   HRASCONN Handle() {
     RASCONN conns[20] = {};
     conns[0].dwSize = sizeof(RASCONN);
     DWORD cb = sizeof conns, count = 0;
     EXPECT_EQ(RasEnumConnections(conns, &cb, &count), 0u);
-    return count == 0 ? 0 : conns[0].hrasconn;
+    if (count == 0) return 0;
+    RAS_STATS st{};
+    st.dwSize = sizeof st;
+    EXPECT_EQ(RasGetLinkStatistics(conns[0].hrasconn, 0, &st), 0u);
+    return conns[0].hrasconn;
   }
   // Received and sent as the statistics answer them now.
   std::pair<uint64_t, uint64_t> Answer(HRASCONN h) {

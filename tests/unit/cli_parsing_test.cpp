@@ -165,7 +165,7 @@ TEST(SettingValues, LimitsKeepTheirEncoding) {
   const Case cases[] = {{"off", true, 0, "off"},           {"5.00", true, 500, "5.00"},
                         {"1048575", true, 1048575, "10485.75"}, {"10485.75", true, 1048575, "10485.75"},
                         {"10485.76", false, 0, ""},         {"1MB", true, 1048576, "1MB"},
-                        {"4095MB", true, 4293918720u, "4095MB"}, {"4096MB", false, 0, ""},
+                        {"4095MB", true, 4293918720u, "4095MB"}, {"4096MB", true, 4294967295u, "4294967295"},
                         {"1023kB", false, 0, ""}};
   for (const Case& c : cases) {
     StoredValue v;
@@ -180,6 +180,40 @@ TEST(SettingValues, LimitsKeepTheirEncoding) {
     EXPECT_EQ(stored, c.stored) << c.text;
     EXPECT_EQ(FormatSettingValue(*limit, v), c.shown) << c.text;
   }
+}
+
+// Past the phone's 4 GiB a limit is the marker with its MiB beside it;
+// within, the phone's value alone, in whole kilobytes.
+TEST(SettingValues, LargeLimitsBesideTheMarker) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t limit, largeMB;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"50GB", true, 0xFFFFFFFFu, 51200, "50GB"},      {"1.5TB", true, 0xFFFFFFFFu, 1572864, "1536GB"},
+      {"100 TB", true, 0xFFFFFFFFu, 104857600, "100TB"}, {"1024TB", true, 0xFFFFFFFFu, 1u << 30, "1024TB"},
+      {"4096MB", true, 0xFFFFFFFFu, 4096, "4GB"},       {"4194303.999kB", true, 4294967295u - 1023, 0, "4194303kB"},
+      {"4GB", true, 0xFFFFFFFFu, 4096, "4GB"},          {"4.001GB", true, 0xFFFFFFFFu, 4097, "4097MB"},
+      {"3.999GB", true, 4293893120u, 0, "4193255kB"},                {"1.001MB", true, 1049600, 0, "1025kB"},
+      {"1.5MB", true, 1572864, 0, "1536kB"},           {"1025TB", false, 0, 0, ""},
+      {"0.999MB", false, 0, 0, ""},                     {"1.0001GB", false, 0, 0, ""},
+      {"1GiB", false, 0, 0, ""},                        {"GB", false, 0, 0, ""}};
+  for (const Case& c : cases) {
+    LimitValue v;
+    ASSERT_EQ(ParseLimitValue(c.text, &v), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(v.limit, c.limit) << c.text;
+    EXPECT_EQ(v.largeMB, c.largeMB) << c.text;
+    EXPECT_EQ(FormatLimitValue(v), c.shown) << c.text;
+    LimitValue back;
+    ASSERT_TRUE(ParseLimitValue(FormatLimitValue(v), &back)) << c.text;
+    EXPECT_EQ(back.limit, v.limit) << c.text;
+    EXPECT_EQ(back.largeMB, v.largeMB) << c.text;
+  }
+  // The marker without a large limit is the phone's own largest limit.
+  EXPECT_EQ(FormatLimitValue(LimitValue{0xFFFFFFFFu, 0}), "4294967295");
 }
 
 TEST(SettingValues, TextsFillTheirWholeField) {

@@ -101,6 +101,36 @@ TEST(DialogAmounts, LimitsFromNumberAndUnit) {
   EXPECT_EQ(ShowLimit(LimitFrom(10486, kLimitUnitMoney)).unit, kLimitUnitMB);
 }
 
+// The poll of a limit with "gB" and the other units, from what is held.
+TEST(DialogAmounts, LargeLimitsInGigabytes) {
+  constexpr uint32_t M = 0xFFFFFFFFu;  // the marker
+  const struct {
+    uint32_t limit, largeMB;  // held before the poll
+    int32_t number;
+    int unit;
+    uint32_t wantLimit, wantLargeMB;
+  } cases[] = {
+      {0, 0, 50, kLimitUnitGB, M, 51200},          {0, 0, 4, kLimitUnitGB, M, 4096},
+      {0, 0, 3, kLimitUnitGB, 3u << 30, 0},        {M, 51200, 0, kLimitUnitGB, 0, 0},
+      {M, 51200, -2, kLimitUnitGB, 0, 0},          {M, 51712, 50, kLimitUnitGB, M, 51712},  // untouched: exact
+      {M, 51712, 51, kLimitUnitGB, M, 52224},      {M, 51200, 50, kLimitUnitMB, 50u << 20, 0},
+      {M, 51200, 5, kLimitUnitMoney, 500, 0},      {M, 0, 4095, kLimitUnitMB, 0xFFF00000u, 0},
+      {0, 0, 999999, kLimitUnitGB, M, 1023998976}, {M, 0, 4, kLimitUnitGB, M, 4096},
+  };
+  for (const auto& c : cases) {
+    uint32_t limit = c.limit, large = c.largeMB;
+    TakeLimit(c.number, c.unit, &limit, &large);
+    EXPECT_EQ(limit, c.wantLimit) << c.number << " from " << c.largeMB;
+    EXPECT_EQ(large, c.wantLargeMB) << c.number << " from " << c.largeMB;
+  }
+  // Shown: a large limit in whole gB, the marker alone as the phone shows it.
+  EXPECT_EQ(ShowHeldLimit(M, 51712).unit, kLimitUnitGB);
+  EXPECT_EQ(ShowHeldLimit(M, 51712).number, 50);
+  EXPECT_EQ(ShowHeldLimit(M, 0).unit, kLimitUnitMB);
+  EXPECT_EQ(ShowHeldLimit(M, 0).number, 4095);
+  EXPECT_EQ(ShowHeldLimit(3u << 30, 51200).number, 3072);  // no marker: the large limit counts for nothing
+}
+
 TEST(DialogAmounts, FontSizeStaysWithin10To30) {
   const struct {
     int32_t in, out;

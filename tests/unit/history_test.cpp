@@ -411,6 +411,36 @@ TEST_F(HistoryTest, MarksGoWithTheirWrite) {
   EXPECT_FALSE(r.Label("other", &label));
 }
 
+// An idle meter's saves (nothing to add, the marks already written, no
+// retention pass due) make no transaction; a change of marks, a new day or
+// figures write again.
+TEST_F(HistoryTest, IdleSavesWriteNothing) {
+  Writer w;
+  OpenWriter(&w);
+  const Marks marks{1, 2, 3, 4, 5, 6, 7, 8};
+  const std::time_t t = At(2027, 1, 1);
+  ASSERT_TRUE(w.Add(D(t, 5), marks));
+  struct Step {
+    const char* what;
+    Delta delta;
+    Marks marks;
+    bool writes;
+  } steps[] = {
+      {"idle, same marks", D(t + 16, 0), marks, false},
+      {"idle again", D(t + 32, 0), marks, false},
+      {"idle, marks moved", D(t + 48, 0), Marks{1, 2, 3, 4, 5, 6, 7, 9}, true},
+      {"idle after that", D(t + 64, 0), Marks{1, 2, 3, 4, 5, 6, 7, 9}, false},
+      {"figures", D(t + 80, 0, 7), Marks{1, 2, 3, 4, 5, 6, 7, 9}, true},
+      {"idle on the next day (its retention pass)", D(t + 86400, 0), Marks{1, 2, 3, 4, 5, 6, 7, 9}, true},
+  };
+  for (const Step& step : steps) {
+    int before = sqlite3_total_changes(w.Handle());
+    ASSERT_TRUE(w.Add(step.delta, step.marks)) << step.what;
+    EXPECT_EQ(sqlite3_total_changes(w.Handle()) != before, step.writes) << step.what;
+  }
+  EXPECT_EQ(TotalIn(), 5u);
+}
+
 Observation Look(bool connected, int64_t key, uint64_t in, uint64_t out, int64_t sessionSeconds,
                  int64_t sessionCents, int64_t closedSeconds, int64_t closedCents) {
   return Observation{connected, key, in, out, sessionSeconds, sessionCents, closedSeconds, closedCents};

@@ -1,5 +1,5 @@
-// The Today host's notices about the watched entry, and the default device
-// folder's home.
+// The Today host's notices about the watched entry, its following of the
+// default route, and the default device folder's home.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "host/common/device_home.h"
+#include "host/common/route_follow.h"
 #include "host/common/watch_checks.h"
 
 namespace {
@@ -81,6 +82,42 @@ TEST(WatchChecks, DisconnectOnExceedOnTheDefaultRouteIsWarnedOf) {
     EXPECT_EQ(!notice.empty(), c.warned) << c.what;
     if (c.warned) {
       EXPECT_NE(notice.find("eth0 carries the default route"), std::string::npos) << notice;
+    }
+  }
+}
+
+using today::MarkerAction;
+
+TEST(RouteFollow, TheRouteIsWatchedAndFollowedOnlyWhileNoEntryIsChosen) {
+  struct Case {
+    const char* what;
+    std::u16string connect;
+    std::string chosen;
+    std::string route;
+    std::u16string watch;
+    MarkerAction marker;
+    std::string noticeHas;
+  };
+  const Case cases[] = {
+      {"nothing chosen: the route's interface", u"", "", "eth0", u"eth0", MarkerAction::Write,
+       "no interface is chosen to watch: watching eth0, the interface of the default route"},
+      {"nothing chosen, no route: nothing to watch", u"", "", "", u"", MarkerAction::Keep, ""},
+      {"the route moved: followed, and told", u"eth0", "eth0", "wlan0", u"wlan0", MarkerAction::Write,
+       "the default route moved from eth0 to wlan0: watching wlan0"},
+      {"the route stays: nothing", u"eth0", "eth0", "eth0", u"", MarkerAction::Keep, ""},
+      {"the route went: the last one stays watched", u"eth0", "eth0", "", u"", MarkerAction::Keep, ""},
+      {"the user chose the route's interface: not taken for the meter's choice", u"eth0", "", "eth0", u"", MarkerAction::Keep, ""},
+      {"the user's entry: never changed", u"wwan0", "", "eth0", u"", MarkerAction::Keep, ""},
+      {"the user chose another: the record goes", u"wwan0", "eth0", "wlan0", u"", MarkerAction::Remove, ""},
+  };
+  for (const Case& c : cases) {
+    today::RouteStep step = today::NextRouteStep(c.connect, c.chosen, c.route);
+    EXPECT_EQ(step.watch, c.watch) << c.what;
+    EXPECT_EQ(step.marker, c.marker) << c.what;
+    if (c.noticeHas.empty()) {
+      EXPECT_EQ(step.notice, "") << c.what;
+    } else {
+      EXPECT_NE(step.notice.find(c.noticeHas), std::string::npos) << c.what << ": " << step.notice;
     }
   }
 }

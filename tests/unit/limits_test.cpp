@@ -102,6 +102,43 @@ TEST_F(Limits, TrafficPastFourGibibytesStaysAboveTheLimit) {
   EXPECT_TRUE(IsMeasureAtLimit(TapTrafficMeasure(rec, rec.TotalIn, 0), rec.TotalLimit));
 }
 
+// A large limit counts only behind the marker; its measure is the 64-bit sum
+// of the 32-bit kilobyte counters, so figures past 4 GiB never wrap below it.
+TEST_F(Limits, LargeLimitsHeldBehindTheMarker) {
+  constexpr uint32_t M = kLargeLimitMarker;
+  const struct {
+    const char* name;
+    uint32_t limit, largeMB;
+    int32_t monthIn, monthOut;  // kB
+    int connected;
+    int32_t sessionIn;
+    bool exceeded;
+  } cases[] = {
+      {"50 GiB, 1 kB short", M, 51200, 52428799, 0, 0, 0, false},
+      {"50 GiB reached", M, 51200, 52428800, 0, 0, 0, true},
+      {"50 GiB from both directions", M, 51200, 26214400, 26214400, 0, 0, true},
+      {"the session's bytes make the last kB", M, 51200, 52428799, 0, 1, 1024, true},
+      {"counters each at their top: 2 kB short of 4 TiB", M, 4194304, INT32_MAX, INT32_MAX, 0, 0, false},
+      {"counters each at their top, past 2.5 TiB", M, 2621440, INT32_MAX, INT32_MAX, 0, 0, true},
+      {"the marker alone: the phone's 4 GiB - 1", M, 0, 4194304, 0, 0, 0, true},
+      {"a large limit without the marker counts for nothing", 0, 51200, 52428800, 0, 0, 0, false},
+      {"100 TB against full counters", M, 104857600, INT32_MAX, INT32_MAX, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    ResetMeterState();
+    rec.MonthLimit = c.limit;
+    rec.MonthLimitMB = c.largeMB;
+    rec.MonthIn = c.monthIn;
+    rec.MonthOut = c.monthOut;
+    rec.Connected = c.connected;
+    rec.SessionIn = rec.SessionIn64 = c.sessionIn;
+    EXPECT_EQ(IsLimitExceeded(rec), c.exceeded) << c.name;
+  }
+  EXPECT_EQ(HeldLimit(M, 51200), uint64_t(50) << 30);
+  EXPECT_EQ(HeldLimit(M, 0), M);
+  EXPECT_EQ(HeldLimit(1048576, 51200), 1048576u);
+}
+
 TEST_F(Limits, StoredExtremesNeitherCrashNorWrapSigned) {
   rec.Connected = 1;
   rec.SessionIn = INT32_MAX;

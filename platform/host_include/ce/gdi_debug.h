@@ -19,8 +19,17 @@ size_t LiveObjectCount();
 // bulk of the font code's memory) and the pages of the open font files
 // read so far (they are read again if a glyph not rendered yet needs
 // them): for a host that has drawn what it will draw. The faces found so
-// far stay open; a font not seen yet loads the matcher again.
+// far stay open; a font not seen yet loads the matcher again. Called again
+// it gives back what was read since (a face opened, a glyph learnt), and
+// costs nothing when nothing was: a host may call it after every paint.
 void ReleaseFontMemory();
+
+// Rasterising (on at start): off, every surface and bitmap sized from then
+// on holds no pixels, and drawing into it lays text out, measures, clips,
+// records and answers every call as it would on screen, but writes no
+// pixel (GetPixel answers CLR_INVALID; snapshots have nothing to show).
+// For a host that nobody looks at: the headless Today screen.
+void SetRasterising(bool on);
 
 // One drawing call as made on a DC whose owner is `window`. Positions and
 // the clip are in the DC's logical coordinates; fields that do not apply to

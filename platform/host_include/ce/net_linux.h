@@ -44,6 +44,10 @@ struct LinuxOptions {
   // Told of every failed hang-up or connect (the message also goes to
   // standard error), on the thread that ran it; unset: standard error only.
   std::function<void(const std::string&)> onFailure;
+  // Called on the service's own thread, as soon as a notification shows the
+  // watched entry's link up and counted (so the host can have it polled at
+  // once); unset: nobody is told.
+  std::function<void()> onWatchedUp;
   // Monotonic milliseconds; unset: the system's monotonic clock.
   std::function<uint64_t()> clockMs;
   // Learn link changes from the kernel's notifications (only with the real
@@ -87,5 +91,18 @@ bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::s
 // How many link instances, links and counts the Linux backend remembers
 // (0 for another backend): for tests that what is gone is forgotten.
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend);
+
+// While one lives, this thread's calls to the Linux backend only look: they
+// are not the item's, so they take no ended period's figures in and count
+// as no statistics answer (a host showing the session beside the item).
+void BeginLinuxObserving();
+void EndLinuxObserving();
+class LinuxObserverScope {
+ public:
+  LinuxObserverScope() { BeginLinuxObserving(); }
+  ~LinuxObserverScope() { EndLinuxObserving(); }
+  LinuxObserverScope(const LinuxObserverScope&) = delete;
+  LinuxObserverScope& operator=(const LinuxObserverScope&) = delete;
+};
 
 }  // namespace ce::net

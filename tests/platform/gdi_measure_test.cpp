@@ -1,0 +1,198 @@
+// Drawing measured only (rasterising off, as the headless Today host
+// draws): every call answers as it does on screen, no pixel memory is
+// held; and the default family's faces are found without fontconfig.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "../../platform/gdi/fonts.h"
+#include "support/gdi_support.h"
+
+using namespace ce::gdi;
+using gdi_test::MakeFont;
+using gdi_test::WindowDc;
+
+namespace {
+
+struct Font {
+  LONG height;
+  bool bold, italic, underline;
+};
+struct TextCase {
+  const char16_t* text;
+  UINT format;
+};
+
+// Every answer of a series of calls, as text: extents, metrics, DrawTextW's
+// results and rectangles (with and without DT_CALCRECT), the text-out and
+// fill results, the capabilities and a blit's.
+std::string Answers() {
+  static const Font kFonts[] = {{14, false, false, false}, {16, true, false, false}, {28, false, true, true},
+                                {-14, true, true, false},  {10, false, false, false}};
+  static const TextCase kTexts[] = {
+      {u"DAY 0.00   (00h:00m:00s)", DT_VCENTER | DT_SINGLELINE},
+      {u"1234567890 kB 98.76 USD", DT_LEFT},
+      {u"W\u00f6rter \u00fc\u00df \u20ac \U0001F600", DT_CENTER},
+      {u"&File &&more", DT_RIGHT},
+      {u"a long line that wraps at its spaces and then some more words", DT_WORDBREAK},
+      {u"two\r\nlines\nthree", DT_END_ELLIPSIS},
+      {u"cut with dots because it is far too long for the box", DT_SINGLELINE | DT_END_ELLIPSIS},
+  };
+  std::string out;
+  auto add = [&](long v) { out += std::to_string(v) + " "; };
+  WindowDc w(0, 240, 60);
+  HDC memory = CreateCompatibleDC(w.dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(w.dc, 240, 60);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  for (const Font& f : kFonts) {
+    HFONT font = MakeFont(f.height, f.bold, f.italic, f.underline);
+    for (HDC dc : {w.dc, memory}) {
+      HGDIOBJ old = SelectObject(dc, font);
+      TEXTMETRICW tm{};
+      add(GetTextMetricsW(dc, &tm));
+      for (long v : {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading, tm.tmAveCharWidth,
+                     tm.tmMaxCharWidth, tm.tmWeight})
+        add(v);
+      for (const TextCase& t : kTexts) {
+        int n = int(std::u16string(t.text).size());
+        SIZE size{};
+        add(GetTextExtentPoint32W(dc, t.text, n, &size));
+        add(size.cx);
+        add(size.cy);
+        for (UINT extra : {0u, UINT{DT_CALCRECT}}) {
+          RECT rc{5, 3, 200, 58};
+          add(DrawTextW(dc, t.text, -1, &rc, t.format | extra));
+          for (long v : {rc.left, rc.top, rc.right, rc.bottom}) add(v);
+        }
+        RECT box{0, 0, 120, 20};
+        add(ExtTextOutW(dc, 4, 4, ETO_CLIPPED | ETO_OPAQUE, &box, t.text, UINT(n), nullptr));
+        add(TextOutW(dc, -3, 50, t.text, n));
+      }
+      SelectObject(dc, old);
+    }
+    DeleteObject(font);
+    out += "\n";
+  }
+  RECT fill{-10, 5, 300, 30};
+  add(FillRect(memory, &fill, HBRUSH(GetStockObject(BLACK_BRUSH))));
+  add(BitBlt(w.dc, 0, 0, 240, 60, memory, 0, 0, SRCCOPY));
+  add(GetDeviceCaps(w.dc, HORZRES));
+  add(GetDeviceCaps(memory, VERTRES));
+  BITMAP bm{};
+  add(GetObjectW(bitmap, sizeof bm, &bm));
+  add(bm.bmWidth);
+  add(bm.bmHeight);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return out;
+}
+
+// The answers in a child process that starts from this process's font
+// caches, with rasterising as asked: so neither run reuses what the other
+// learnt about a glyph.
+std::string AnswersInChild(bool rasterising) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    SetRasterising(rasterising);
+    std::string text = Answers();
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) _exit(1);
+      done += size_t(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return text;
+}
+
+TEST(GdiMeasure, EveryCallAnswersAsOnScreen) {
+  std::string onScreen = AnswersInChild(true);
+  std::string measured = AnswersInChild(false);
+  ASSERT_GT(onScreen.size(), 200u) << onScreen;
+  EXPECT_EQ(measured, onScreen);
+}
+
+TEST(GdiMeasure, HoldsNoPixelsAndWritesNone) {
+  SetRasterising(false);
+  {
+    WindowDc w(0, 240, 60);
+    EXPECT_TRUE(w.surface.pixels.empty()) << "a surface measured only holds no pixel memory";
+    HDC memory = CreateCompatibleDC(w.dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(w.dc, 480, 64);
+    ASSERT_NE(bitmap, 0u);
+    SelectObject(memory, bitmap);
+    RECT all{0, 0, 480, 64};
+    EXPECT_EQ(FillRect(memory, &all, HBRUSH(GetStockObject(BLACK_BRUSH))), 1);
+    EXPECT_EQ(SetPixel(memory, 3, 3, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(memory, 3, 3), CLR_INVALID) << "no pixel to read";
+    EXPECT_EQ(SetPixel(memory, 480, 3, RGB(1, 2, 3)), CLR_INVALID) << "outside the clip as on screen";
+    EXPECT_TRUE(LineTo(memory, 400, 60));
+    EXPECT_TRUE(BitBlt(w.dc, 0, 0, 240, 60, memory, 0, 0, SRCCOPY));
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+  }
+  SetRasterising(true);
+  WindowDc drawn(0, 24, 4);
+  EXPECT_EQ(drawn.surface.pixels.size(), 96u) << "rasterising again, surfaces hold pixels";
+}
+
+// The default family's four faces are where its packages put them, and
+// fontconfig (whose configuration costs most of a start) answers the same.
+TEST(GdiFonts, KnownFilesAreFontconfigsAnswer) {
+  int known = 0;
+  for (int variant = 0; variant < 4; ++variant) {
+    bool bold = variant & 1, italic = variant & 2;
+    std::string path, matched;
+    int index = -1;
+    if (!detail::KnownFontFile("DejaVu Sans", bold, italic, &path)) continue;
+    ++known;
+    if (!detail::FontconfigFontFile("DejaVu Sans", bold, italic, &matched, &index)) GTEST_SKIP() << "no fontconfig";
+    EXPECT_EQ(path, matched) << "bold " << bold << " italic " << italic;
+    EXPECT_EQ(index, 0);
+  }
+  std::string path;
+  EXPECT_FALSE(detail::KnownFontFile("DejaVu Serif", false, false, &path)) << "only the default family is known";
+  if (known == 0) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+}
+
+TEST(GdiFonts, DefaultFamilyNeedsNoFontconfig) {
+  std::string path;
+  if (!detail::KnownFontFile("DejaVu Sans", false, false, &path)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  WindowDc w(0, 40, 20);
+  HFONT font = MakeFont(14);
+  SelectObject(w.dc, font);
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32W(w.dc, u"Hg", 2, &size));
+  EXPECT_EQ(size.cy, 14);
+  EXPECT_FALSE(detail::FontMatcherLoaded());
+  // Another family still goes to fontconfig.
+  LOGFONTW lf{};
+  lf.lfHeight = 14;
+  std::u16string serif = u"DejaVu Serif";
+  serif.copy(lf.lfFaceName, serif.size());
+  HFONT other = CreateFontIndirectW(&lf);
+  SelectObject(w.dc, other);
+  ASSERT_TRUE(GetTextExtentPoint32W(w.dc, u"Hg", 2, &size));
+  EXPECT_TRUE(detail::FontMatcherLoaded());
+  SelectObject(w.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+  DeleteObject(other);
+}
+
+}  // namespace
