@@ -6,12 +6,14 @@ set(NORVANE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/norvane)
 file(RELATIVE_PATH NORVANE_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${NORVANE_PRIVATE_LIBDIR})
 target_compile_definitions(norvane_host PRIVATE
   "NORVANE_INSTALLED_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane.so\"")
+target_compile_definitions(norvane_cli PRIVATE
+  "NORVANE_INSTALLED_CHART_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane_chart.so\"")
 
 set_target_properties(norvane-today norvane-sim norvane-cli PROPERTIES
   INSTALL_RPATH "$ORIGIN/${NORVANE_BIN_TO_LIB}")
-set_target_properties(norvane norvane_platform norvane_window norvane_notify PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(norvane norvane_platform norvane_window norvane_notify norvane_chart PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS norvane-today norvane-sim norvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS norvane norvane_platform norvane_window norvane_notify LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
+install(TARGETS norvane norvane_platform norvane_window norvane_notify norvane_chart LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
 
 find_program(SCDOC scdoc)
 if(SCDOC)

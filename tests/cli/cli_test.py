@@ -4,7 +4,7 @@ line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
 CASE: config | log | history | live | wide_totals | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
-log_special | full_disk | large_limits. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
+log_special | full_disk | large_limits | libraries. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
 here (said why)."""
 import hashlib
 import json
@@ -304,6 +304,37 @@ def case_history(root):
     norvane(root, "chart", "--monthly", "--end", "2026-04-30", "--out", out)
     if png_rows.rows(out, 1)[0] != 800:
         fail("monthly chart size")
+
+
+def loaded_libraries(args):
+    """The shared objects the dynamic loader maps for one run of norvane,
+    at its start and later (LD_DEBUG=files names each as it maps it)."""
+    env = dict(os.environ, LD_DEBUG="files")
+    p = subprocess.run([NORVANE] + args, capture_output=True, text=True, timeout=60, env=env)
+    if p.returncode != 0:
+        fail("%s: exit %d\n%s" % (args, p.returncode, p.stderr[-2000:]))
+    return {line.split("file=", 1)[1].split()[0] for line in p.stderr.splitlines() if "file=" in line}
+
+
+def case_libraries(root):
+    """Cairo and its X libraries are mapped only by a command that draws."""
+    seed(root)
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    write_log(root)
+    norvane(root, "history", "import")
+    chart = os.path.join(root, "chart.png")
+    heavy = ("libcairo", "libX11", "libxcb", "libpixman")
+    # command | whether it may map them
+    cases = [(["log", "--daily"], False), (["log", "--monthly", "--json"], False), (["log", "--hourly"], False),
+             (["status", "--json"], False), (["chart", "--out", chart, "--end", "2026-03-03"], True)]
+    for args, draws in cases:
+        mapped = [name for name in loaded_libraries(["--root", root] + args) if name.startswith(heavy)]
+        if draws and not any(name.startswith("libcairo") for name in mapped):
+            fail("%s drew without cairo mapped: %r" % (args, mapped))
+        if not draws and mapped:
+            fail("%s mapped %r" % (args, mapped))
+    if png_rows.rows(chart, 1)[0] != 800:
+        fail("the chart drawn through the chart library")
 
 
 def case_wide_totals(root):

@@ -33,6 +33,15 @@ line=$("$prefix/bin/norvane-today" --simulated --headless --once --root "$root")
 grep -q "\"DLL\"=\"$prefix/bin/../lib/norvane/libnorvane.so\"" "$root"/registry/*.reg ||
   fail "the item library is not the installed one"
 "$prefix/bin/norvane" --root "$root" status --json | grep -q '"total"' || fail "installed norvane status"
+# The chart library lies beside the item's, where the installed norvane loads it from.
+[ -f "$prefix/lib/norvane/libnorvane_chart.so" ] || fail "no chart library beside the item library"
+"$prefix/bin/norvane" --root "$root" config set logpath '\My Documents\gprs.log' || fail "installed norvane config set"
+mkdir -p "$root/My Documents" && : >"$root/My Documents/gprs.log"
+LD_DEBUG=files "$prefix/bin/norvane" --root "$root" chart --days 3 --out "$prefix/chart.svg" 2>"$prefix/chart.log" ||
+  fail "installed norvane chart: $(tail -3 "$prefix/chart.log")"
+grep -q "file=$prefix/bin/../lib/norvane/libnorvane_chart.so" "$prefix/chart.log" ||
+  fail "the installed norvane drew without the installed chart library"
+grep -q "<svg" "$prefix/chart.svg" || fail "installed norvane chart wrote no SVG"
 
 for program in norvane norvane-today norvane-sim; do
   [[ $("$prefix/bin/$program" --version) == "$program "[0-9]* ]] || fail "$program --version"
