@@ -2,6 +2,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,43 @@ constexpr Rgb kInk{0.15, 0.15, 0.20}, kGrid{0.85, 0.86, 0.90};
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
+}
+
+void AppendPng(png_structp png, png_bytep data, size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// The image surface (RGB24) as an 8-bit RGB PNG, compressed for speed: the
+// chart is flat colour, so the fastest level costs little in size and most
+// of cairo's own PNG writing time (its default level) goes.
+bool EncodePng(cairo_surface_t* surface, std::string* bytes, std::string* error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    *error = "cannot draw the chart: out of memory";
+    return false;
+  }
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    *error = "cannot draw the chart: the PNG could not be encoded";
+    return false;
+  }
+  png_set_write_fn(png, bytes, AppendPng, nullptr);
+  png_set_IHDR(png, info, kChartWidth, kChartHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  // Cairo's pixels are native 32-bit words 0x00RRGGBB: B, G, R, pad in memory here.
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < kChartHeight; ++y) png_write_row(png, pixels + size_t(y) * size_t(stride));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
@@ -124,7 +162,9 @@ bool Render(const ChartData& data, bool png, std::string* bytes, std::string* er
   Draw(cr, data);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
-  cairo_status_t status = png ? cairo_surface_write_to_png_stream(surface, Append, bytes) : CAIRO_STATUS_SUCCESS;
+  cairo_status_t status = cairo_surface_status(surface);
+  bool encoded = true;
+  if (png && status == CAIRO_STATUS_SUCCESS) encoded = EncodePng(surface, bytes, error);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
@@ -135,7 +175,7 @@ bool Render(const ChartData& data, bool png, std::string* bytes, std::string* er
     *error = "cannot draw the chart: " + std::string(cairo_status_to_string(status));
     return false;
   }
-  return true;
+  return encoded;
 }
 
 const ChartCalls kCalls = {Render};
