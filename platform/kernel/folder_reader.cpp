@@ -43,16 +43,7 @@ int HiveIndex(HKEY root) {
 
 // A key path folded and without empty components, as the hive keeps it.
 std::u16string KeyPath(std::u16string_view path) {
-  std::u16string out, part;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == u'\\') {
-      if (!part.empty()) out += (out.empty() ? u"" : u"\\") + part;
-      part.clear();
-    } else {
-      part.push_back(path[i]);
-    }
-  }
-  return ce::kernel::FoldCase(out);
+  return ce::kernel::FoldCase(ce::kernel::NormaliseKeyPath(path));
 }
 
 const char* KindOf(mode_t mode) {

@@ -215,7 +215,10 @@ bool ParseValue(Parser* p, const std::string& line, RegValue* v) {
   return p->Fail("unknown value data (expected \"text\", dword:, hex: or hex(N):)");
 }
 
-std::u16string NormalisePath(const std::u16string& path) {
+
+}  // namespace
+
+std::u16string NormaliseKeyPath(std::u16string_view path) {
   std::u16string out, part;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == u'\\') {
@@ -227,8 +230,6 @@ std::u16string NormalisePath(const std::u16string& path) {
   }
   return out;
 }
-
-}  // namespace
 
 std::u16string FoldCase(const std::u16string& text) {
   std::u16string out = text;
@@ -357,7 +358,7 @@ bool ParseHive(const std::string& input, const std::string& hiveName, Hive* hive
         p.Fail("the key is not in " + hiveName);
         break;
       }
-      current = &AddKey(hive, NormalisePath(wide.substr(prefix.size())));
+      current = &AddKey(hive, NormaliseKeyPath(wide.substr(prefix.size())));
       continue;
     }
     if (line[0] == '"' || line[0] == '@') {

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct Hive {
 
 // Case folding for key paths and value names.
 std::u16string FoldCase(const std::u16string& text);
+// A key path with its empty components dropped ("a", "", "b" between the
+// backslashes give "a" and "b" with one backslash), case kept:
+// the form the hive keeps its keys under (folded with FoldCase).
+std::u16string NormaliseKeyPath(std::u16string_view path);
 // Adds a key and its missing parents (path already normalised).
 RegKey& AddKey(Hive* hive, const std::u16string& path);
 // The value of that name (case folded), in constant time; null when absent.

@@ -298,21 +298,6 @@ void Rebase(HiveSlot& slot, Hive fresh) {
   }
 }
 
-std::u16string Normalise(LPCWSTR sub) {
-  std::u16string out, part;
-  if (!sub) return out;
-  for (const WCHAR* p = sub;; ++p) {
-    if (*p == 0 || *p == u'\\') {
-      if (!part.empty()) out += (out.empty() ? u"" : u"\\") + part;
-      part.clear();
-      if (*p == 0) break;
-    } else {
-      part.push_back(*p);
-    }
-  }
-  return out;
-}
-
 // The hive and path (case kept) that hKey plus sub name. False for a bad
 // handle.
 bool Resolve(HKEY hKey, LPCWSTR sub, size_t* hive, std::u16string* path) {
@@ -327,7 +312,7 @@ bool Resolve(HKEY hKey, LPCWSTR sub, size_t* hive, std::u16string* path) {
     auto it = g_hives[*hive].hive.keys.find(key->folded);
     base = it != g_hives[*hive].hive.keys.end() ? it->second.path : key->folded;
   }
-  std::u16string rest = Normalise(sub);
+  std::u16string rest = sub ? NormaliseKeyPath(sub) : std::u16string();
   *path = base.empty() ? rest : rest.empty() ? base : base + u"\\" + rest;
   return true;
 }
