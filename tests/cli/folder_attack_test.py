@@ -21,23 +21,15 @@ import sys
 import tempfile
 import threading
 
+import cli_common
+from cli_common import fail
+
 NORVANE, TODAY, SIM = (os.path.abspath(p) for p in sys.argv[2:5])
 GUARD = 60  # seconds: a program that takes this long hangs
 
 
-def fail(message):
-    sys.stderr.write("FAIL: " + message + "\n")
-    sys.exit(1)
-
-
 def run(args, expect=0):
-    try:
-        p = subprocess.run(args, capture_output=True, text=True, timeout=GUARD)
-    except subprocess.TimeoutExpired:
-        fail("%s hangs" % (args,))
-    if expect is not None and p.returncode != expect:
-        fail("%s: exit %d, wanted %d\nstdout: %s\nstderr: %s" % (args, p.returncode, expect, p.stdout, p.stderr))
-    return p
+    return cli_common.run(args, expect, timeout=GUARD)
 
 
 def norvane(root, *args, expect=0):

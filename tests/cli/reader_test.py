@@ -14,22 +14,13 @@ import subprocess
 import sys
 import tempfile
 
+from cli_common import fail, run
+
 NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
 COUNTERS = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051"
 LOG_LINE = "#01.03.2026 09:05=wwan0[in1485 kB;out314 kB;dur1200 sec.;cost4.96 EUR]#"
 
 
-def fail(message):
-    sys.stderr.write("FAIL: " + message + "\n")
-    sys.exit(1)
-
-
-def run(args, expect=0, env=None):
-    # The timeout only ends a command that hangs, which fails the case.
-    p = subprocess.run(args, capture_output=True, text=True, timeout=60, env=env)
-    if p.returncode != expect:
-        fail("%s: exit %d, wanted %d\nstdout: %s\nstderr: %s" % (args, p.returncode, expect, p.stdout, p.stderr))
-    return p
 
 
 def norvane(root, *args, expect=0, env=None):
