@@ -133,21 +133,22 @@ part_message_boxes() {
   # request for it (a tap on the icon) fails in a box too, instead of
   # bringing up another interface. (240, 320) of the window is the middle of
   # a box, the plain watermark without one. The steps leave room for a
-  # loaded machine: the failed connect's box comes from a worker.
+  # loaded machine (a second and more between steps): the first box comes
+  # after the start, the failed connect's from a worker.
   mkdir -p "$work/box-root/registry"
   local missing="nv$$x" boxes
   printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE]\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n"connect"=hex:%s\n' \
     "$(python3 -c 'import sys; b = sys.argv[1].encode("utf-16-le").ljust(60, b"\0"); print(",".join("%02x" % c for c in b))' "$missing")" \
     >"$work/box-root/registry/HKEY_CURRENT_USER.reg"
   cat >"$work/box.replay" <<REPLAY
-500  snapshot $work/box1.png
-600  key enter
-1100 snapshot $work/box2.png
-1200 down 10 58
-1250 up 10 58
-2300 snapshot $work/box3.png
-2400 key enter
-2500 close
+1500 snapshot $work/box1.png
+1800 key enter
+3300 snapshot $work/box2.png
+3600 down 10 58
+3650 up 10 58
+6900 snapshot $work/box3.png
+7200 key enter
+7500 close
 REPLAY
   xvfb_start 800x800x24
   run_today --root "$work/box-root" --zoom 2 --replay "$work/box.replay" || fail "the run with a missing interface failed"
