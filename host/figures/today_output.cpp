@@ -26,19 +26,19 @@ TodayOutput g_output;
 std::atomic<bool> g_countersReplaced{false};
 bool g_metricsWritten = false;
 bool g_metricsFailing = false;
+bool g_savedFiguresTold = false;  // onSavedFigures has had the figures once
 
 // The figures of the device folder's files, read as any reader beside the
 // meter reads them, and the live session, on a record of this program's
 // own, by the loaded item's rules. False with a reason (no item API, a
-// file that cannot be read).
-bool CurrentFigures(Figures* f, std::string* error) {
+// file that cannot be read). `rec`: the caller's record they are read into.
+bool CurrentFigures(Figures* f, MeterStateRecord& rec, std::string* error) {
   const ItemApi* api = today::LoadedLibrary().api;
   if (!api) {
     *error = "the item library has no item API of this version";
     return false;
   }
   ce::reader::FolderReader folder;
-  MeterStateRecord rec;
   if (!folder.Open(ce::device::Root(), error) || !ReadFigures(*api, folder, rec, f, error)) return false;
   WidenFromHistory(ce::device::Root(), rec.PeriodDate, rec.monthstart, f);
   f->connection = g_output.connection;
@@ -51,7 +51,8 @@ Figures FiguresOrNone() {
   static bool failing = false;
   Figures f;
   std::string error;
-  if (CurrentFigures(&f, &error)) {
+  MeterStateRecord rec;
+  if (CurrentFigures(&f, rec, &error)) {
     failing = false;
   } else {
     if (!failing) std::fprintf(stderr, "norvane-today: cannot read the figures: %s\n", error.c_str());
@@ -78,7 +79,7 @@ void WriteMetrics(const Figures& f) {
 void ConfigureTodayOutput(const TodayOutput& output) {
   g_output = output;
   g_countersReplaced = false;
-  g_metricsWritten = g_metricsFailing = false;
+  g_metricsWritten = g_metricsFailing = g_savedFiguresTold = false;
 }
 
 void OnCountersReplaced() {
@@ -88,13 +89,18 @@ void OnCountersReplaced() {
 
 bool OnTodayPaint(std::u16string_view text) {
   UpdateSessionFile();
-  bool metricsDue = !g_output.metricsDir.empty() && (g_countersReplaced.exchange(false) || !g_metricsWritten);
+  bool metrics = !g_output.metricsDir.empty(), listener = g_output.onSavedFigures != nullptr;
+  bool metricsDue = (metrics || listener) && (g_countersReplaced.exchange(false) || (metrics && !g_metricsWritten) ||
+                                              (listener && !g_savedFiguresTold));
   Figures f;
   if (metricsDue) {
     std::string error;
-    if (CurrentFigures(&f, &error)) {
-      WriteMetrics(f);
-    } else if (!g_metricsFailing) {
+    MeterStateRecord rec;
+    if (CurrentFigures(&f, rec, &error)) {
+      if (metrics) WriteMetrics(f);
+      if (listener) g_output.onSavedFigures(f, rec);
+      g_savedFiguresTold = true;
+    } else if (metrics && !g_metricsFailing) {
       // Metrics of unread files would be false figures: the last ones stay.
       g_metricsFailing = true;
       std::fprintf(stderr, "norvane-today: cannot write the metrics file: %s\n", error.c_str());

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/meter_state.h"
+#include "host/figures/figures.h"
+
 namespace figures {
 
 struct TodayOutput {
@@ -13,6 +16,10 @@ struct TodayOutput {
   bool json = false;        // the line as a status-bar JSON object
   std::string metricsDir;   // empty: no metrics file
   std::string connection;   // the connection's name, for the metrics' label and file name
+  // Called on the paint after each counter save (and the first paint) with
+  // the figures and the record they were read into; null: none (the MQTT
+  // feed).
+  void (*onSavedFigures)(const Figures& f, const MeterStateRecord& rec) = nullptr;
 };
 
 void ConfigureTodayOutput(const TodayOutput& output);

@@ -43,6 +43,7 @@
 #include "host/figures/session_writer.h"
 #include "host/figures/today_output.h"
 #include "host/today/window_presenter.h"
+#include "host/mqtt/feed.h"
 
 namespace {
 
@@ -244,7 +245,8 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
       return false;
     }
   }
-  figures::ConfigureTodayOutput({!g_windowed && !options.quiet, options.json, options.metricsDir, g_connection});
+  figures::ConfigureTodayOutput(
+      {!g_windowed && !options.quiet, options.json, options.metricsDir, g_connection, mqtt::FeedListener()});
   today::ScreenOptions screen;
   screen.clockTimer = g_device->clockTimer;
   screen.onItemPaint = PrintPaint;
@@ -443,6 +445,10 @@ int main(int argc, char** argv) {
   g_connection = !options.connection.empty() ? options.connection
                  : options.root.empty()         ? std::string(today::kDefaultConnection)
                                                 : today::ConnectionNameOf(options.root);
+  if (!options.mqtt.empty() && !mqtt::PrepareFeed(options.mqtt, options.mqttAuth, g_connection, &error)) {
+    std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+    return 2;
+  }
   if (!today::LockDeviceFolder(device.root, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
     return 1;
@@ -463,7 +469,10 @@ int main(int argc, char** argv) {
 
   figures::StartSessionFile();
   today::WatchCounterSaves(true);
-  int status = today::StopRequested() ? 0 : g_device->run(options);
+  int status = 1;
+  if (!mqtt::StartFeed(&error)) std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
+  else status = today::StopRequested() ? 0 : g_device->run(options);
+  mqtt::StopFeed();
   g_stopWatching = true;
   pthread_kill(watcher.native_handle(), SIGHUP);
   watcher.join();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/common/cli_parse.h"
+#include "host/mqtt/broker_url.h"
 
 namespace today {
 
@@ -22,6 +23,11 @@ const char kTodayUsage[] =
     "                      standard error (for a service's journal)\n"
     "  --metrics-dir DIR   write norvane.prom (Prometheus text format) into DIR at\n"
     "                      every counter save\n"
+    "  --mqtt URL          publish the figures for Home Assistant to the MQTT broker\n"
+    "                      at URL, mqtt://HOST[:PORT] (discovery, states at every\n"
+    "                      counter save, availability)\n"
+    "  --mqtt-auth FILE    the broker's user and password: one line user:password in\n"
+    "                      FILE, which only its owner may read\n"
     "  --root DIR          device folder (default $XDG_DATA_HOME/norvane/device,\n"
     "                      else ~/.local/share/norvane/device)\n"
     "  --connection NAME   meter the connection NAME (its folder in the data folder;\n"
@@ -48,7 +54,7 @@ bool ParseCount(const std::string& text, uint64_t* value) {
 
 // The options with values, as given (empty when absent).
 struct RawValues {
-  std::string ticks, root, connection, zoom, replay, library, screen, format, metrics;
+  std::string ticks, root, connection, zoom, replay, library, screen, format, metrics, mqtt, mqttAuth;
 };
 
 void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
@@ -70,6 +76,8 @@ void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
   app.add_option("--screen", raw->screen);
   app.add_option("--format", raw->format);
   app.add_option("--metrics-dir", raw->metrics);
+  app.add_option("--mqtt", raw->mqtt);
+  app.add_option("--mqtt-auth", raw->mqttAuth);
 }
 
 bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std::string* error) {
@@ -128,6 +136,18 @@ bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std
     return false;
   }
   o->metricsDir = raw.metrics;
+  mqtt::BrokerUrl broker;
+  if (given("--mqtt") && !mqtt::ParseBrokerUrl(raw.mqtt, &broker, error)) return false;
+  if (given("--mqtt-auth") && !given("--mqtt")) {
+    *error = "--mqtt-auth goes with --mqtt URL";
+    return false;
+  }
+  if (given("--mqtt-auth") && raw.mqttAuth.empty()) {
+    *error = "--mqtt-auth needs a file";
+    return false;
+  }
+  o->mqtt = raw.mqtt;
+  o->mqttAuth = raw.mqttAuth;
   return true;
 }
 

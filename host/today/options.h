@@ -24,6 +24,8 @@ struct TodayOptions {
   bool json = false;         // headless: one status-bar JSON object per paint (--format json)
   bool quiet = false;        // headless, and no line per paint: only the notices (standard error)
   std::string metricsDir;    // write the metrics text file here at every counter save
+  std::string mqtt;          // --mqtt mqtt://HOST[:PORT]: publish to that broker; empty: no MQTT
+  std::string mqttAuth;      // --mqtt-auth FILE: the broker's user:password; empty: none
 };
 
 // Parses argv[1..]. False with a message naming the bad option.
