@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <new>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -24,7 +25,24 @@
 #include <vector>
 
 #include "host/mqtt/client.h"
+#include "host/mqtt/payloads.h"
 #include "host/mqtt/topics.h"
+
+// Every operator new of this program, counted for the thread that makes
+// it: the meter's side of the hand-over must make none.
+namespace {
+thread_local uint64_t t_news = 0;
+}
+void* operator new(size_t size) {
+  ++t_news;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace mqtt {
 namespace {
@@ -248,6 +266,24 @@ TEST_F(MqttClient, AStoppedBrokerCostsOneStateAndTheLatestArrives) {
       [&](const std::vector<Seen>& seen) { return Count(seen, topics_.state, "{\"n\":10000}") > 0; }));
   // Folded into the newest while the broker did not answer: a few, not ten thousand.
   EXPECT_LE(Count(subscriber_->Taken(), topics_.state), 5u);
+}
+
+TEST_F(MqttClient, FormattingAndHandingAStateAllocateNothing) {
+  ASSERT_TRUE(SeeConnection());
+  StateFigures figures;
+  figures.session = true;
+  static char state[kStateBytes];
+  uint64_t before = t_news;  // this thread's: the publisher's own run beside
+  for (int n = 0; n < 100; ++n) {
+    figures.trafficKB[1] = n;
+    HandState(state, FormatState(figures, state, sizeof state), "EUR");
+  }
+  EXPECT_EQ(t_news - before, 0u);
+  ASSERT_TRUE(subscriber_->WaitFor([&](const std::vector<Seen>& seen) {
+    for (const Seen& s : seen)
+      if (s.topic == topics_.state && s.payload.find("\"day_traffic\":99,") != std::string::npos) return true;
+    return false;
+  }));
 }
 
 TEST_F(MqttClient, ANewCurrencyPublishesTheDiscoveryAgain) {
