@@ -80,6 +80,24 @@ void Declare(CLI::App& app, TodayOptions* o, RawValues* raw, bool* once) {
   app.add_option("--mqtt-auth", raw->mqttAuth);
 }
 
+// --mqtt's address and --mqtt-auth, which goes with it (the file itself is
+// read at the start, before the device folder is locked).
+bool CheckMqtt(const CLI::App& app, const RawValues& raw, TodayOptions* o, std::string* error) {
+  mqtt::BrokerUrl broker;
+  if (app.count("--mqtt") && !mqtt::ParseBrokerUrl(raw.mqtt, &broker, error)) return false;
+  if (app.count("--mqtt-auth") && !app.count("--mqtt")) {
+    *error = "--mqtt-auth goes with --mqtt URL";
+    return false;
+  }
+  if (app.count("--mqtt-auth") && raw.mqttAuth.empty()) {
+    *error = "--mqtt-auth needs a file";
+    return false;
+  }
+  o->mqtt = raw.mqtt;
+  o->mqttAuth = raw.mqttAuth;
+  return true;
+}
+
 bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std::string* error) {
   auto given = [&](const char* name) { return app.count(name) > 0; };
   if (given("--ticks") && !ParseCount(raw.ticks, &o->paints)) {
@@ -136,19 +154,7 @@ bool CheckValues(const CLI::App& app, const RawValues& raw, TodayOptions* o, std
     return false;
   }
   o->metricsDir = raw.metrics;
-  mqtt::BrokerUrl broker;
-  if (given("--mqtt") && !mqtt::ParseBrokerUrl(raw.mqtt, &broker, error)) return false;
-  if (given("--mqtt-auth") && !given("--mqtt")) {
-    *error = "--mqtt-auth goes with --mqtt URL";
-    return false;
-  }
-  if (given("--mqtt-auth") && raw.mqttAuth.empty()) {
-    *error = "--mqtt-auth needs a file";
-    return false;
-  }
-  o->mqtt = raw.mqtt;
-  o->mqttAuth = raw.mqttAuth;
-  return true;
+  return CheckMqtt(app, raw, o, error);
 }
 
 }  // namespace

@@ -17,20 +17,13 @@ today="${2:?usage: mqtt_broker_test.sh NORVANE NORVANE_TODAY}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../realdevice/netns_lib.sh"
 
-broker_bin=""
-for dir in /usr/sbin /usr/bin /sbin; do
-  [ -x "$dir/mosquitto" ] && { broker_bin="$dir/mosquitto"; break; }
-done
-[ -n "$broker_bin" ] || skip "mosquitto (Debian's broker) is not installed; scripts/setup test installs it"
-command -v mosquitto_sub >/dev/null && command -v mosquitto_passwd >/dev/null ||
-  skip "mosquitto_sub or mosquitto_passwd (Debian's mosquitto-clients, mosquitto) is not installed"
-
 work="$(mktemp -d)"
 meter="" broker="" sub=""
 cleanup() {
   for p in $meter $sub $broker; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
   rm -rf "$work"
 }
+trap cleanup EXIT  # netns_make_pair's trap runs it too
 fail() {
   echo "FAIL: $*"
   echo "--- meter"; tail -20 "$work/today.log" 2>/dev/null
@@ -40,7 +33,8 @@ fail() {
 }
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# The password file: one line user:password, refused while others can read it.
+# The options, without a broker: the password file (one line user:password)
+# is refused while others can read it, and no message shows the password.
 password="s3cret-$$"
 printf 'norvane:%s\n' "$password" >"$work/auth"
 chmod 644 "$work/auth"
@@ -57,6 +51,14 @@ for args in "--mqtt http://127.0.0.1" "--mqtt mqtt://u:$password@127.0.0.1" "--m
   [ "$rc" = 2 ] || fail "norvane-today $args: exit $rc, wanted 2"
   grep -q "$password" "$work/out" && fail "norvane-today $args printed the password"
 done
+
+broker_bin=""
+for dir in /usr/sbin /usr/bin /sbin; do
+  [ -x "$dir/mosquitto" ] && { broker_bin="$dir/mosquitto"; break; }
+done
+[ -n "$broker_bin" ] || skip "mosquitto (Debian's broker) is not installed; scripts/setup test installs it"
+command -v mosquitto_sub >/dev/null && command -v mosquitto_passwd >/dev/null ||
+  skip "mosquitto_sub or mosquitto_passwd (Debian's mosquitto-clients, mosquitto) is not installed"
 
 netns_need_ip
 netns_make_pair mqtt
