@@ -142,8 +142,9 @@ void RunPublisher() {
       PublishText(g_topics.availability, "online");
       discovered = false;
     }
-    // Discovery: at each connection, and again when the currency changed.
-    if (!discovered || discoveredCurrency != currency) {
+    // Discovery: at each connection once the first state says the
+    // currency, and again when the currency changed.
+    if (length > 0 && (!discovered || discoveredCurrency != currency)) {
       discoveredCurrency = currency;
       for (const Message& m : DiscoveryMessages(g_setup.connection, g_topics, discoveredCurrency))
         PublishText(m.topic, m.payload);

@@ -2,8 +2,9 @@
 // the connection to the broker, reconnecting after a broker restart with a
 // growing delay (1 s to 15 s), and a publisher thread of ours sends what
 // the meter hands it. At each connection it publishes "online" on the
-// availability topic (whose last will is "offline"), the discovery
-// configurations and the latest state, all retained; after that each new
+// availability topic (whose last will is "offline"), then, once a state has
+// been handed (it names the currency), the discovery configurations and the
+// latest state, all retained; after that each new
 // state, the latest one only: states handed while the previous one is not
 // yet with the broker (a slow broker) are folded into the newest, so the
 // memory a slow or absent broker costs is one state.

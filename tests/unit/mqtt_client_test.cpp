@@ -211,7 +211,11 @@ class MqttClient : public ::testing::Test {
     HandState(state.c_str(), state.size(), "EUR");
     return subscriber_->WaitFor([&](const std::vector<Seen>& seen) { return Count(seen, topics_.state, state) > 0; });
   }
-  bool SeeConnection() {
+  // The first state handed (its currency is the discovery's) unless one
+  // was, then the connection's messages.
+  bool SeeConnection(bool handFirst = true) {
+    std::string first = "{\"n\":-1}";
+    if (handFirst) HandState(first.c_str(), first.size(), "EUR");
     return subscriber_->WaitFor([&](const std::vector<Seen>& seen) {
       return Count(seen, topics_.availability, "online") > 0 && DiscoveryCount(seen) >= 12;
     });
@@ -245,7 +249,7 @@ TEST_F(MqttClient, AfterABrokerRestartPublishesAllAgainAndEveryStateArrives) {
   }
   subscriber_->Taken();
   ASSERT_TRUE(broker_->Start());
-  ASSERT_TRUE(SeeConnection()) << "no availability and discovery after the restart";
+  ASSERT_TRUE(SeeConnection(false)) << "no availability and discovery after the restart";
   EXPECT_TRUE(subscriber_->WaitFor(
       [&](const std::vector<Seen>& seen) { return Count(seen, topics_.state, "{\"n\":50}") > 0; }))
       << "the latest state handed while the broker was away";
