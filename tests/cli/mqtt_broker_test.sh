@@ -206,7 +206,8 @@ kill -CONT "$broker"
 await_status 2 "after the broker answers again"
 
 # A clean stop says "offline"; a killed meter's last will says it too.
-kill -TERM "$meter"; wait "$meter"; meter=""
+kill -TERM "$meter"; wait "$meter"; rc=$?; meter=""
+[ "$rc" = 0 ] || fail "the meter's clean stop: exit $rc"  # a sanitizer's report included
 await_count 2 "norvane/default/availability offline" 1 "a clean stop"
 env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
   "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" \
