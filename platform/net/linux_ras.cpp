@@ -279,6 +279,12 @@ DWORD LinuxServices::RasHangUp(HRASCONN hrasconn) {
   return outcome->Ok() ? 0 : kErrorGenFailure;
 }
 
+bool LinuxServices::HangUpLink(const std::string& name) {
+  if (!IsValidInterfaceName(name) || name.front() == '-') return false;
+  commands_.Post([this, name] { RunHangUp(name); });
+  return true;
+}
+
 bool LinuxServices::RunHangUp(const std::string& name) {
   std::vector<std::string> failures;
   bool privilege = false;

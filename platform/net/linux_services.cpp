@@ -308,6 +308,11 @@ bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::s
   return backendLinux != nullptr && backendLinux->RestoreBaseline(currentTag);
 }
 
+bool HangUpLinuxLink(const std::shared_ptr<Services>& backend, const std::string& name) {
+  auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
+  return backendLinux != nullptr && backendLinux->HangUpLink(name);
+}
+
 void BeginLinuxObserving() { ++ce::linuxnet::ObserverDepth(); }
 void EndLinuxObserving() { --ce::linuxnet::ObserverDepth(); }
 

@@ -108,6 +108,8 @@ class LinuxServices : public ce::net::Services {
   // The saved baseline (see ce/net_linux.h).
   bool SaveBaseline(std::string_view saveTag);
   bool RestoreBaseline(std::string_view currentTag);
+  // Takes an interface down on the command worker, not waited for.
+  bool HangUpLink(const std::string& name);
   // Instances remembered (handles), for tests of forgetting.
   size_t RememberedInstances();
 

@@ -88,6 +88,11 @@ bool SaveLinuxBaseline(const std::shared_ptr<Services>& backend, const std::stri
 // there is none.
 bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& currentTag);
 
+// Takes the link `name` down as a hang-up does (nmcli, else ip), in the
+// background: for a host that learns the link's traffic is cut already (a
+// spent kernel quota). False for a name no tool is given, or another backend.
+bool HangUpLinuxLink(const std::shared_ptr<Services>& backend, const std::string& name);
+
 // How many link instances, links and counts the Linux backend remembers
 // (0 for another backend): for tests that what is gone is forgotten.
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend);

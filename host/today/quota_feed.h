@@ -1,0 +1,23 @@
+// norvane-today's side of the kernel-side traffic quota (ce/net_quota.h):
+// after each paint it asks the quota for the allowance the loaded item's
+// limits leave, hangs the link up when the kernel has spent it, and removes
+// the table at the end.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ce::net {
+class Services;
+}
+
+namespace today {
+
+// The quota of `connection`'s table on the Linux backend `backend`.
+void StartQuota(std::shared_ptr<ce::net::Services> backend, const std::string& connection);
+// After each paint of the item (nothing before StartQuota).
+void KeepQuota();
+// Removes the table.
+void EndQuota();
+
+}  // namespace today
