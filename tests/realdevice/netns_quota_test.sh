@@ -187,7 +187,8 @@ case "$case_name" in
         no_table && return 0
         local held
         held=$(quota_bytes)
-        [ -n "$held" ] && [ "$held" -le $((left + 1024)) ]
+        # (the item counts in and out each in whole kB)
+        [ -n "$held" ] && [ "$held" -le $((left + 2048)) ]
       }
       await settled || fail "after the hang-up a quota holds more than the item leaves: $(table_listing | grep over)"
       [ "$case_name" = download ] && { await no_table || fail "the table stayed after the limit was reached"; }
