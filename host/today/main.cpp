@@ -201,6 +201,7 @@ bool StartLinuxNetwork(const std::string& root) {
   net.onWatchedUp = PollNow;  // a session's first look at its link-up
   net.baselineFile = root + kBaselineFile;
   net.savedUnitBytes = kSavedUnitBytes;
+  net.savedUnitMs = 1000;  // and whole seconds
   // Restored before the item's first look, which starts the counts.
   std::shared_ptr<ce::net::Services> backend = ce::net::InstallNewLinuxServices(net);
   // Before the first counter save there is no file to name: its stand-in

@@ -195,6 +195,7 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   t.lastTx = t.totals.txTotal;
   if (t.answers++ > 0 && t.baselineValid) {
     t.answered = true;
+    t.heldMs = now;
     t.answeredReading = t.totals.last;
     t.answeredRx = t.totals.rxTotal;
     t.answeredTx = t.totals.txTotal;

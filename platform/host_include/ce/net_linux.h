@@ -61,6 +61,9 @@ struct LinuxOptions {
   // many bytes: what a save did not hold of a total is carried over to the
   // restarted count, so restarts neither lose nor add the part of a unit.
   uint32_t savedUnitBytes = 1;
+  // Likewise its session time in whole units of this many milliseconds: a
+  // restarted count's time goes on from the last whole unit the save held.
+  uint32_t savedUnitMs = 1;
 };
 
 // A new Linux backend with these options (nothing is installed).
