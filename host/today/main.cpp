@@ -208,7 +208,7 @@ bool StartLinuxNetwork(const std::string& root) {
   // lets a count started then survive a restart as well.
   std::string stamp = ce::device::FileStamp(kCounterFile);
   bool restored = ce::net::RestoreLinuxBaseline(backend, stamp.empty() ? "no-counter-file" : stamp);
-  today::StartQuota(backend, g_connection);  // a traffic limit held by the kernel too
+  today::StartQuota(backend, g_connection, PollNow);  // a traffic limit held by the kernel too
   ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
     ce::net::SaveLinuxBaseline(backend, stamp);
     today::SaveHistory();

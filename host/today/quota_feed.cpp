@@ -32,9 +32,11 @@ QuotaLimit LimitOf(const ItemApi& api, const MeterStateRecord& rec, uint32_t lim
 
 }  // namespace
 
-void StartQuota(std::shared_ptr<ce::net::Services> backend, const std::string& connection) {
+void StartQuota(std::shared_ptr<ce::net::Services> backend, const std::string& connection,
+                std::function<void()> lookNow) {
   ce::net::QuotaOptions options;
   options.table = ce::net::QuotaTableName(connection);
+  options.onSpent = std::move(lookNow);
   g_quota = std::make_unique<ce::net::LinkQuota>(options);
   g_backend = std::move(backend);
 }

@@ -4,6 +4,7 @@
 // the table at the end.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,11 @@ class Services;
 
 namespace today {
 
-// The quota of `connection`'s table on the Linux backend `backend`.
-void StartQuota(std::shared_ptr<ce::net::Services> backend, const std::string& connection);
+// The quota of `connection`'s table on the Linux backend `backend`;
+// `lookNow` (any thread) has the meter look at once when the kernel has
+// spent the quota.
+void StartQuota(std::shared_ptr<ce::net::Services> backend, const std::string& connection,
+                std::function<void()> lookNow);
 // After each paint of the item (nothing before StartQuota).
 void KeepQuota();
 // Removes the table.

@@ -9,6 +9,7 @@
 
 #include "ce/net_quota.h"
 #include "net/linux_quota_rules.h"
+#include "net/linux_quota_watch.h"
 #include "net/linux_spawn.h"
 #include "net/linux_sysfs.h"
 
@@ -33,6 +34,7 @@ struct LinkQuota::State {
   std::string toldBadName;   // the interface name last refused
   CounterFiles counters;
   uint64_t lastBytes = 0;    // the link's in + out at the last reading
+  QuotaSpentWatch watch;     // last: its thread ends before the rest goes
 
   explicit State(QuotaOptions o) : options(std::move(o)), sysfs(options.sysfsRoot) {}
 
@@ -48,6 +50,7 @@ struct LinkQuota::State {
     }
     nft = FindTool(options.toolDirs, "nft");
     if (nft.empty()) unavailable = "nft (Debian's nftables) is not installed";
+    if (unavailable.empty() && options.onSpent) watch.Start(QuotaLogGroupFor(options.table.c_str()), options.onSpent);
   }
 
   CommandResult Nft(const std::vector<std::string>& args) const {
@@ -84,7 +87,8 @@ struct LinkQuota::State {
     counters.Close();
     bool open = sysfs.OpenCounters(wish.interface, &counters) && counters.Read(&rx, &tx);
     if (!open) counters.Close();
-    CommandResult r = Nft(QuotaArmArguments(options.table, wish.interface, wish.allowance));
+    CommandResult r = Nft(QuotaArmArguments(options.table, wish.interface, wish.allowance,
+                                            watch.Running() ? watch.Group() : 0));
     quota.settled = true;
     if (!r.Succeeded()) {
       failed = true;

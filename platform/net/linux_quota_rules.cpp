@@ -43,21 +43,42 @@ bool IsQuotaInterfaceName(std::string_view name) {
 }
 
 std::vector<std::string> QuotaArmArguments(const std::string& table, const std::string& interface,
-                                           uint64_t bytes) {
+                                           uint64_t bytes, uint16_t logGroup) {
   const std::string quoted = "\"" + interface + "\"";
   const std::string quota = std::string("\"") + kQuotaName + "\"";
+  std::vector<std::string> args = {"add", "table", "inet", table, ";", "delete", "table", "inet", table, ";",
+                                   "add", "table", "inet", table, ";",
+                                   "add", "quota", "inet", table, kQuotaName, "{", "over", std::to_string(bytes),
+                                   "bytes", "}", ";"};
+  auto add = [&](std::initializer_list<std::string> words) {
+    args.insert(args.end(), words);
+    args.push_back(";");
+  };
+  // What a spent quota does with a packet: drop it, first telling the
+  // watch (at most once a second) where there is one.
+  std::vector<std::string> verdict = {"drop"};
+  if (logGroup != 0) {
+    add({"add", "chain", "inet", table, "spent"});
+    add({"add", "rule", "inet", table, "spent", "limit", "rate", "1/second", "burst", "1", "packets", "log", "group",
+         std::to_string(logGroup)});
+    add({"add", "rule", "inet", table, "spent", "drop"});
+    verdict = {"jump", "spent"};
+  }
   // Incoming packets are counted before anything else sees them (the link
   // counted them already); outgoing ones once the machine's own filters
   // have let them go. One quota for both: the limits count in and out.
-  return {"add", "table", "inet", table, ";", "delete", "table", "inet", table, ";",
-          "add", "table", "inet", table, ";",
-          "add", "quota", "inet", table, kQuotaName, "{", "over", std::to_string(bytes), "bytes", "}", ";",
-          "add", "chain", "inet", table, "ingress", "{", "type", "filter", "hook", "prerouting", "priority", "raw",
-          ";", "policy", "accept", ";", "}", ";",
-          "add", "rule", "inet", table, "ingress", "iifname", quoted, "quota", "name", quota, "drop", ";",
-          "add", "chain", "inet", table, "egress", "{", "type", "filter", "hook", "postrouting", "priority",
-          "filter", ";", "policy", "accept", ";", "}", ";",
-          "add", "rule", "inet", table, "egress", "oifname", quoted, "quota", "name", quota, "drop"};
+  add({"add", "chain", "inet", table, "ingress", "{", "type", "filter", "hook", "prerouting", "priority", "raw", ";",
+       "policy", "accept", ";", "}"});
+  add({"add", "rule", "inet", table, "ingress", "iifname", quoted, "quota", "name", quota});
+  args.pop_back();
+  args.insert(args.end(), verdict.begin(), verdict.end());
+  args.push_back(";");
+  add({"add", "chain", "inet", table, "egress", "{", "type", "filter", "hook", "postrouting", "priority", "filter",
+       ";", "policy", "accept", ";", "}"});
+  add({"add", "rule", "inet", table, "egress", "oifname", quoted, "quota", "name", quota});
+  args.pop_back();
+  args.insert(args.end(), verdict.begin(), verdict.end());
+  return args;
 }
 
 std::vector<std::string> QuotaRemoveArguments(const std::string& table) {

@@ -26,8 +26,10 @@ bool IsQuotaInterfaceName(std::string_view name);
 // nft's arguments (argv[1..], one transaction each). Arming replaces any
 // table of that name, so a killed run's table is taken over; removing
 // succeeds whether or not the table exists.
+// With a log group (not 0) the drop goes through a chain that first logs
+// (at most one packet a second) to that group, so a watch learns of it.
 std::vector<std::string> QuotaArmArguments(const std::string& table, const std::string& interface,
-                                           uint64_t bytes);
+                                           uint64_t bytes, uint16_t logGroup = 0);
 std::vector<std::string> QuotaRemoveArguments(const std::string& table);
 std::vector<std::string> QuotaListArguments(const std::string& table);
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/net/linux_quota_rules.h"
+#include "platform/net/linux_quota_watch.h"
 
 using namespace ce::linuxnet;
 using ce::net::QuotaWish;
@@ -52,6 +53,29 @@ TEST(LinuxNetQuota, ArmingIsOneTransactionOnOurTableOnly) {
   std::vector<std::string> remove = QuotaRemoveArguments("norvane_lte");
   EXPECT_EQ(remove, (std::vector<std::string>{"add", "table", "inet", "norvane_lte", ";", "delete", "table", "inet",
                                               "norvane_lte"}));
+}
+
+TEST(LinuxNetQuota, WithAWatchTheDropIsLoggedAtMostOnceASecond) {
+  std::vector<std::string> args = QuotaArmArguments("norvane_lte", "wwan0", 5242880, 20054);
+  std::string text;
+  for (const std::string& a : args) text += a + " ";
+  size_t chain = text.find("add chain inet norvane_lte spent ;");
+  size_t firstJump = text.find("jump spent");
+  ASSERT_NE(chain, std::string::npos) << text;
+  EXPECT_LT(chain, firstJump) << "the chain is made before a rule jumps to it: " << text;
+  EXPECT_NE(text.find("add rule inet norvane_lte spent limit rate 1/second burst 1 packets log group 20054 ;"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("add rule inet norvane_lte spent drop"), std::string::npos) << text;
+  EXPECT_NE(text.find("iifname \"wwan0\" quota name \"allowance\" jump spent"), std::string::npos) << text;
+  EXPECT_NE(text.find("oifname \"wwan0\" quota name \"allowance\" jump spent"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"allowance\" drop"), std::string::npos) << "the quota is met once a packet: " << text;
+  EXPECT_NE(args.back(), ";");
+  for (const char* table : {"norvane_default", "norvane_lte", "norvane_a_db", ""}) {
+    uint16_t group = QuotaLogGroupFor(table);
+    EXPECT_GE(group, kQuotaLogGroupFirst) << table;
+    EXPECT_LT(group, kQuotaLogGroupFirst + kQuotaLogGroupCount) << table;
+    EXPECT_EQ(group, QuotaLogGroupFor(table)) << table;
+  }
 }
 
 TEST(LinuxNetQuota, UsedBytesFromNftsAnswer) {

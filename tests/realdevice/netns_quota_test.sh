@@ -200,8 +200,8 @@ case "$case_name" in
   sigterm)
     start_meter
     await armed_with "$limit" || fail "no quota was armed at start"
-    table_listing | grep -q 'iifname "nv0" quota name "allowance" drop' || fail "no rule for nv0's incoming traffic"
-    table_listing | grep -q 'oifname "nv0" quota name "allowance" drop' || fail "no rule for nv0's outgoing traffic"
+    table_listing | grep -q 'iifname "nv0" quota name "allowance" \(drop\|jump spent\)' || fail "no rule for nv0's incoming traffic"
+    table_listing | grep -q 'oifname "nv0" quota name "allowance" \(drop\|jump spent\)' || fail "no rule for nv0's outgoing traffic"
     stop_meter
     no_table || fail "the table stayed after SIGTERM"
     ;;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ struct QuotaOptions {
   std::string sysfsRoot = "/sys";                 // the watched link's counters
   std::string procStatus = "/proc/self/status";   // the process's capabilities
   uint32_t commandTimeoutMs = 5000;
+  // Called on a thread of the quota's own as soon as the kernel drops a
+  // packet for a spent quota (where the kernel can tell: nfnetlink_log), so
+  // the host can have the meter look at once; unset: nobody is told.
+  std::function<void()> onSpent;
 };
 
 // The table of a connection: "norvane_" and the name, '_' written "__" and
