@@ -185,8 +185,10 @@ bool LinuxServices::WriteGenerations(std::string_view saveTag, bool rewrite) {
   for (const auto& [name, t] : tracked_) {
     if (!t.answered || ended_.count(name) != 0) continue;
     if (t.answers == 0 && !IsWatched(EntryOf(name))) continue;
-    append(name, t.answeredReading, t.answeredRx, t.answeredTx,
-           t.firstUpMs + (t.heldMs - t.firstUpMs) / timeUnit * timeUnit);
+    // The time held, cut to the save's whole units (a clock that went back
+    // holds none).
+    const uint64_t held = t.heldMs > t.firstUpMs ? t.heldMs - t.firstUpMs : 0;
+    append(name, t.answeredReading, t.answeredRx, t.answeredTx, t.firstUpMs + held / timeUnit * timeUnit);
   }
   // A baseline restored at start and not taken up yet stays in every
   // generation until it is: a save before the first look loses nothing.

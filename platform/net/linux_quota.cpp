@@ -27,6 +27,7 @@ struct LinkQuota::State {
   bool toldUnavailable = false;
   bool touched = false;      // this run changed the table
   bool toldArmed = false;
+  bool toldFailure = false;  // a failed arming is told once a run
   // The wish whose arming failed: not tried again until the wish changes.
   bool failed = false;
   std::string failedInterface;
@@ -96,8 +97,10 @@ struct LinkQuota::State {
       failedBasis = wish.basis;
       quota.armed = false;
       report.outcome = QuotaOutcome::Unavailable;
-      report.notice = "the traffic limit acts at the meter's look, not in the kernel: " +
-                      DescribeFailure(nft, {"(arming table inet " + options.table + ")"}, r);
+      if (!toldFailure)
+        report.notice = "the traffic limit acts at the meter's look, not in the kernel: " +
+                        DescribeFailure(nft, {"(arming table inet " + options.table + ")"}, r);
+      toldFailure = true;
       return report;
     }
     failed = false;
