@@ -10,6 +10,7 @@
 #   nonft     no nft program (hidden in a mount namespace of the meter's):
 #             the meter says once that the limit acts at its look, and still
 #             hangs up at its look; the overshoot is printed
+#   noadmin   root without CAP_NET_ADMIN: said once, no table made
 # upload and download: the bytes the kernel let through nv0 in the session
 # (out: nv0's counter; in: a counter of the test's own behind the quota, as
 # what a sender had in flight when the quota was spent is counted by nv0 on
@@ -37,8 +38,9 @@ for dir in /usr/sbin /sbin /usr/bin /bin; do
   [ -x "$dir/nft" ] && { nft_tool="$dir/nft"; break; }
 done
 [ -n "$nft_tool" ] || skip "nft (nftables) is not installed"
-if [ "$case_name" = nonft ]; then
-  command -v unshare >/dev/null || skip "unshare (util-linux) is not installed"
+command -v unshare >/dev/null || skip "unshare (util-linux) is not installed"
+if [ "$case_name" = noadmin ]; then
+  command -v setpriv >/dev/null || skip "setpriv (util-linux) is not installed"
 fi
 
 work=$(mktemp -d)
@@ -73,7 +75,9 @@ start_meter() {
   local prefix=""
   # The meter's own mount namespace, nft hidden in it.
   [ "$case_name" = nonft ] && prefix='mount --bind /dev/null '"$nft_tool"' && '
-  HOME="$work" "$ip_tool" netns exec "$ns_a" unshare -m bash -c "$prefix"'exec "$0" --headless --root "$1"' \
+  local runner=""
+  [ "$case_name" = noadmin ] && runner="setpriv --inh-caps=-net_admin --bounding-set=-net_admin --"
+  HOME="$work" "$ip_tool" netns exec "$ns_a" unshare -m bash -c "$prefix"'exec '"$runner"' "$0" --headless --root "$1"' \
     "$today" "$root" >/dev/null 2>>"$work/stderr" &
   meter=$!
 }
@@ -229,6 +233,15 @@ case "$case_name" in
     stop_meter
     no_table || fail "the table stayed after SIGTERM"
     in_a "$nft_tool" list table inet keep_me >/dev/null || fail "another table of the machine was touched"
+    ;;
+  noadmin)
+    start_meter
+    await grep -q "acts at the meter's look, not in the kernel: changing the kernel's ruleset needs root or CAP_NET_ADMIN" \
+      "$work/stderr" || fail "no notice without CAP_NET_ADMIN"
+    sleep 1  # more looks: nothing more is said
+    [ "$(grep -c "acts at the meter's look" "$work/stderr")" = 1 ] || fail "the notice was said more than once"
+    no_table || fail "a table was made without CAP_NET_ADMIN"
+    stop_meter
     ;;
   *) fail "no such case" ;;
 esac
