@@ -40,6 +40,7 @@
 #include "host/common/today_screen.h"
 #include "host/today/history_feed.h"
 #include "host/today/options.h"
+#include "host/today/quota_feed.h"
 #include "host/figures/session_writer.h"
 #include "host/figures/today_output.h"
 #include "host/today/window_presenter.h"
@@ -129,6 +130,7 @@ void PrintPaint(const today::ItemPaint& paint) {
     today::RequestStop();
   }
   today::ObserveHistory();
+  today::KeepQuota();
   if (g_followRoute) FollowRouteAfterPaint();
   if (!g_windowed) {
     // Headless, the item's first paint has found its fonts and learnt its
@@ -200,12 +202,14 @@ bool StartLinuxNetwork(const std::string& root) {
   net.onWatchedUp = PollNow;  // a session's first look at its link-up
   net.baselineFile = root + kBaselineFile;
   net.savedUnitBytes = kSavedUnitBytes;
+  net.savedUnitMs = 1000;  // and whole seconds
   // Restored before the item's first look, which starts the counts.
   std::shared_ptr<ce::net::Services> backend = ce::net::InstallNewLinuxServices(net);
   // Before the first counter save there is no file to name: its stand-in
   // lets a count started then survive a restart as well.
   std::string stamp = ce::device::FileStamp(kCounterFile);
   bool restored = ce::net::RestoreLinuxBaseline(backend, stamp.empty() ? "no-counter-file" : stamp);
+  today::StartQuota(backend, g_connection, PollNow);  // a traffic limit held by the kernel too
   ce::device::WatchReplacement(kCounterFile, [backend](const std::string& stamp) {
     ce::net::SaveLinuxBaseline(backend, stamp);
     today::SaveHistory();
@@ -479,6 +483,7 @@ int main(int argc, char** argv) {
   figures::EndSessionFile();
   ce::device::WatchReplacement(kCounterFile, nullptr);
   today::EndHistory();
+  today::EndQuota();
   today::WatchCounterSaves(false);
   ce::net::UninstallNetwork();
   ce::sim::ResetWindowSystem();

@@ -45,8 +45,11 @@ size_t Words(std::string_view line, std::string_view* words, size_t most) {
 }
 
 bool ParseLink(std::string_view line, SavedLink* link) {
-  std::string_view w[7];
-  if (Words(line, w, 7) != 7 || w[0] != "link" || !IsValidInterfaceName(w[1])) return false;
+  std::string_view w[8];
+  size_t words = Words(line, w, 8);
+  if (words < 7 || words > 8 || w[0] != "link" || !IsValidInterfaceName(w[1])) return false;
+  link->heldMs = 0;
+  if (words == 8 && !ParseSysfsUnsigned(w[7], &link->heldMs)) return false;
   uint64_t ifindex = 0;
   if (!ParseSysfsUnsigned(w[2], &ifindex) || ifindex == 0 || ifindex > UINT32_MAX) return false;
   link->name = std::string(w[1]);
@@ -65,10 +68,11 @@ bool AppendText(char* buffer, size_t room, size_t* used, std::string_view text) 
 }
 
 bool AppendLink(char* buffer, size_t room, size_t* used, const char* name, uint32_t ifindex, uint64_t rx,
-                uint64_t tx, uint64_t rxCarry, uint64_t txCarry) {
+                uint64_t tx, uint64_t rxCarry, uint64_t txCarry, uint64_t heldMs) {
   size_t left = room - *used;
-  int n = std::snprintf(buffer + *used, left, "link %s %" PRIu32 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n",
-                        name, ifindex, rx, tx, rxCarry, txCarry);
+  int n = std::snprintf(buffer + *used, left,
+                        "link %s %" PRIu32 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", name,
+                        ifindex, rx, tx, rxCarry, txCarry, heldMs);
   if (n < 0 || static_cast<size_t>(n) >= left) return false;
   *used += static_cast<size_t>(n);
   return true;
@@ -164,22 +168,27 @@ bool LinuxServices::WriteGenerations(std::string_view saveTag, bool rewrite) {
             AppendText(fileBuffer_.data(), fileBuffer_.size(), &used, "\n");
   size_t generationStart = used - (saveTag.size() + 6);
   const uint64_t unit = options_.savedUnitBytes == 0 ? 1 : options_.savedUnitBytes;
+  const uint64_t timeUnit = options_.savedUnitMs == 0 ? 1 : options_.savedUnitMs;
   size_t links = 0;
-  auto append = [&](const std::string& name, const CounterReading& reading, uint64_t rx, uint64_t tx) {
+  auto append = [&](const std::string& name, const CounterReading& reading, uint64_t rx, uint64_t tx,
+                    uint64_t heldMs) {
     ++links;
     ok = ok && AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), reading.ifindex, reading.rx,
-                          reading.tx, rx % unit, tx % unit);
+                          reading.tx, rx % unit, tx % unit, heldMs);
   };
   // What the caller holds of each count: of the watched link's oldest
   // period not yet taken in, else of its count now.
   for (const auto& [name, queue] : ended_) {
     const Ended& e = queue.front();
-    append(name, e.heldReading, e.heldRx, e.heldTx);
+    append(name, e.heldReading, e.heldRx, e.heldTx, 0);  // a period that ended carries no time on
   }
   for (const auto& [name, t] : tracked_) {
     if (!t.answered || ended_.count(name) != 0) continue;
     if (t.answers == 0 && !IsWatched(EntryOf(name))) continue;
-    append(name, t.answeredReading, t.answeredRx, t.answeredTx);
+    // The time held, cut to the save's whole units (a clock that went back
+    // holds none).
+    const uint64_t held = t.heldMs > t.firstUpMs ? t.heldMs - t.firstUpMs : 0;
+    append(name, t.answeredReading, t.answeredRx, t.answeredTx, t.firstUpMs + held / timeUnit * timeUnit);
   }
   // A baseline restored at start and not taken up yet stays in every
   // generation until it is: a save before the first look loses nothing.
@@ -187,7 +196,7 @@ bool LinuxServices::WriteGenerations(std::string_view saveTag, bool rewrite) {
     if (tracked_.count(name) != 0 || ended_.count(name) != 0) continue;
     ++links;
     ok = ok && AppendLink(fileBuffer_.data(), fileBuffer_.size(), &used, name.c_str(), r.ifindex, r.reading.rx,
-                          r.reading.tx, r.rxCarry, r.txCarry);
+                          r.reading.tx, r.rxCarry, r.txCarry, r.heldMs);
   }
   size_t generationEnd = used;
   // Nothing counted now nor at the save before: a start finds nothing to
@@ -258,7 +267,7 @@ bool LinuxServices::RestoreBaseline(std::string_view currentTag) {
   std::memcpy(older_.data(), generation.data(), olderSize_);
   olderHasLinks_ = !links.empty();
   for (const SavedLink& l : links) {
-    restored_[l.name] = Restored{l.ifindex, {l.ifindex, l.rx, l.tx, 0}, l.rxCarry, l.txCarry};
+    restored_[l.name] = Restored{l.ifindex, {l.ifindex, l.rx, l.tx, 0}, l.rxCarry, l.txCarry, l.heldMs};
   }
   return true;
 }

@@ -5,7 +5,7 @@
 //   norvane-baseline 1
 //   boot <boot id>
 //   save <tag>
-//   link <name> <ifindex> <rx counter> <tx counter> <rx carry> <tx carry>
+//   link <name> <ifindex> <rx counter> <tx counter> <rx carry> <tx carry> [<held ms>]
 //   ...
 //   end
 // Empty lines may follow "end": a file written in place keeps its length.
@@ -26,10 +26,13 @@ struct SavedLink {
   uint64_t tx = 0;
   uint64_t rxCarry = 0;  // what of the totals the save did not hold
   uint64_t txCarry = 0;
+  // The moment (monotonic ms, this boot) up to which the save holds the
+  // count's time; 0: not given (a file of an older build).
+  uint64_t heldMs = 0;
 };
 
 bool AppendLink(char* buffer, size_t room, size_t* used, const char* name, uint32_t ifindex, uint64_t rx,
-                uint64_t tx, uint64_t rxCarry, uint64_t txCarry);
+                uint64_t tx, uint64_t rxCarry, uint64_t txCarry, uint64_t heldMs);
 bool AppendText(char* buffer, size_t room, size_t* used, std::string_view text);
 
 // Finds the generation tagged `tag` in a file of boot `bootId`. False for a

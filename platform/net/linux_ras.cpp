@@ -195,6 +195,7 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   t.lastTx = t.totals.txTotal;
   if (t.answers++ > 0 && t.baselineValid) {
     t.answered = true;
+    t.heldMs = now;
     t.answeredReading = t.totals.last;
     t.answeredRx = t.totals.rxTotal;
     t.answeredTx = t.totals.txTotal;
@@ -277,6 +278,12 @@ DWORD LinuxServices::RasHangUp(HRASCONN hrasconn) {
   // reports a failure on standard error itself.
   if (!outcome->WaitFor(options_.hangUpWaitMs)) return 0;
   return outcome->Ok() ? 0 : kErrorGenFailure;
+}
+
+bool LinuxServices::HangUpLink(const std::string& name) {
+  if (!IsValidInterfaceName(name) || name.front() == '-') return false;
+  commands_.Post([this, name] { RunHangUp(name); });
+  return true;
 }
 
 bool LinuxServices::RunHangUp(const std::string& name) {

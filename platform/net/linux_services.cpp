@@ -128,11 +128,14 @@ LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
     it->second.ifindex = s.ifindex;
     it->second.firstUpMs = now;
     auto link = links_.find(s.name);
-    if (link != links_.end() && link->second.upMs != 0 && link->second.upMs <= now) {
-      it->second.firstUpMs = link->second.upMs;
-    }
+    const bool toldUp = link != links_.end() && link->second.upMs != 0 && link->second.upMs <= now;
+    if (toldUp) it->second.firstUpMs = link->second.upMs;
     if (link != links_.end()) link->second.upMs = 0;
-    StartCount(&it->second, link == links_.end() ? nullptr : &link->second, s);
+    uint64_t held = StartCount(&it->second, link == links_.end() ? nullptr : &link->second, s);
+    // A count restored on a link that stayed up goes on with its time too:
+    // from the moment its save held the session's time up to.
+    if (!toldUp && held != 0 && held <= now) it->second.firstUpMs = held;
+    it->second.heldMs = it->second.firstUpMs;
   }
   Tracked& t = it->second;
   if (s.ifindex != t.ifindex) {  // re-created under the same name
@@ -158,11 +161,12 @@ LinkPhase LinuxServices::Observe(const LinkSample& s, uint64_t now) {
   return phase;
 }
 
-void LinuxServices::StartCount(Tracked* t, Link* link, const LinkSample& s) {
+uint64_t LinuxServices::StartCount(Tracked* t, Link* link, const LinkSample& s) {
   // Only the watched link's counters are held open: the files a host keeps
   // do not grow with the machine's interfaces.
   if (UsesEvents() && IsWatched(EntryOf(s.name))) sysfs_.OpenCounters(s.name, &t->files);
   auto restored = restored_.find(s.name);
+  uint64_t held = 0;
   auto notFallen = [&](const CounterReading& r) {
     return s.countersValid && r.ifindex == s.ifindex && r.rx <= s.rxBytes && r.tx <= s.txBytes;
   };
@@ -175,6 +179,7 @@ void LinuxServices::StartCount(Tracked* t, Link* link, const LinkSample& s) {
       t->totals.rxTotal = r.rxCarry;
       t->totals.txTotal = r.txCarry;
       t->baselineValid = true;
+      held = r.heldMs;
     }
     restored_.erase(restored);
   } else if (link != nullptr && link->upCountersValid && notFallen(link->upCounters)) {
@@ -191,6 +196,7 @@ void LinuxServices::StartCount(Tracked* t, Link* link, const LinkSample& s) {
   t->answeredReading = t->startReading;
   t->answeredRx = t->startRx;
   t->answeredTx = t->startTx;
+  return held;
 }
 
 std::u16string LinuxServices::EntryOf(const std::string& name) const {
@@ -306,6 +312,11 @@ bool SaveLinuxBaseline(const std::shared_ptr<Services>& backend, const std::stri
 bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& currentTag) {
   auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
   return backendLinux != nullptr && backendLinux->RestoreBaseline(currentTag);
+}
+
+bool HangUpLinuxLink(const std::shared_ptr<Services>& backend, const std::string& name) {
+  auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());
+  return backendLinux != nullptr && backendLinux->HangUpLink(name);
 }
 
 void BeginLinuxObserving() { ++ce::linuxnet::ObserverDepth(); }

@@ -108,6 +108,8 @@ class LinuxServices : public ce::net::Services {
   // The saved baseline (see ce/net_linux.h).
   bool SaveBaseline(std::string_view saveTag);
   bool RestoreBaseline(std::string_view currentTag);
+  // Takes an interface down on the command worker, not waited for.
+  bool HangUpLink(const std::string& name);
   // Instances remembered (handles), for tests of forgetting.
   size_t RememberedInstances();
 
@@ -116,7 +118,8 @@ class LinuxServices : public ce::net::Services {
   struct Tracked {
     HRASCONN handle = 0;      // handle of the current instance
     uint32_t ifindex = 0;
-    uint64_t firstUpMs = 0;   // when the backend first saw it connected
+    uint64_t firstUpMs = 0;   // when the backend first saw it connected (or the restored count's time began)
+    uint64_t heldMs = 0;      // the moment up to which the caller holds the count's time
     bool baselineValid = false;
     LinkTotals totals{};
     uint64_t speedBps = 0;    // 0 unknown
@@ -179,6 +182,7 @@ class LinuxServices : public ce::net::Services {
     CounterReading reading;
     uint64_t rxCarry;
     uint64_t txCarry;
+    uint64_t heldMs;  // up to when the save held the count's time (0: unknown)
   };
   // An active connection as RasEnumConnections lists it.
   struct Listed {
@@ -234,7 +238,9 @@ class LinuxServices : public ce::net::Services {
   // The thread that takes in link notifications as they come.
   void WatchLoop();
   // The baseline of a link first seen connected; caller holds mutex_.
-  void StartCount(Tracked* t, Link* link, const LinkSample& s);
+  // Answers the moment up to which a restored baseline's save held the
+  // count's time (0: none restored, or not known).
+  uint64_t StartCount(Tracked* t, Link* link, const LinkSample& s);
 
   // The view of the links (linux_links.cpp); caller holds mutex_.
   // Brings links_ up to date: drains the notifications, rescans when due.

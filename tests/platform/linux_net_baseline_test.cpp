@@ -37,6 +37,7 @@ class LinuxNetBaseline : public ::testing::Test {
     options_.baselineFile = (root_ / "baseline").string();
     options_.bootIdPath = (root_ / "boot_id").string();
     options_.savedUnitBytes = 1024;
+    options_.savedUnitMs = 1000;
     WriteHostTree(root_ / "boot_id", "boot-one\n");
     Link("eth0", 2, 10'000, 20'000);
   }
@@ -101,6 +102,57 @@ TEST_F(LinuxNetBaseline, RestartCountsOnFromTheSaveInPlaceWithThePartOfAKilobyte
   h = Handle();
   // The save held 4 kB and 2 kB: the rest of those kilobytes and all since.
   EXPECT_EQ(Answer(h), std::make_pair(uint64_t{5'000 % 1024 + 4'000}, uint64_t{2'100 % 1024 + 500}));
+}
+
+// The session's time after a restart: (held ms at the save, ms between the
+// save and the restart's first look) -> the first answer's duration.
+TEST_F(LinuxNetBaseline, RestartCarriesTheSessionsTimeFromTheSave) {
+  struct Case {
+    const char* what;
+    uint64_t session;    // ms of the session at its save
+    bool oldFile;        // the file of a build that kept no time
+    uint64_t clockBack;  // the restart's clock behind the save's (another clock)
+    DWORD duration;      // ms the restart's first answer gives
+  } cases[] = {
+      {"killed 7 s after the save", 30'000, false, 0, 7'000},
+      {"the part of a second the save did not hold", 30'600, false, 0, 7'600},
+      {"a file without the time", 30'000, true, 0, 0},
+      {"a save from the future", 30'000, false, 20'000, 0},
+  };
+  for (const Case& c : cases) {
+    clock_ = 1000;
+    fs::remove(root_ / "baseline");
+    Link("eth0", 2, 10'000, 20'000);
+    Start("");
+    HRASCONN h = Handle();
+    clock_ += c.session;  // a session, answered and saved
+    Link("eth0", 2, 15'000, 22'000);
+    Answer(h);
+    ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "s")) << c.what;
+    if (c.oldFile) {
+      std::string text = ReadHostFile(root_ / "baseline");
+      size_t at = text.find("link eth0 2 ");
+      ASSERT_NE(at, std::string::npos) << text;
+      size_t end = text.find('\n', at);
+      size_t last = text.rfind(' ', end);
+      text.erase(last, end - last);  // the older line: six numbers
+      WriteHostTree(root_ / "baseline", text);
+    }
+    clock_ += 7'000;  // killed, and started again
+    clock_ -= c.clockBack;
+    Link("eth0", 2, 16'000, 22'500);
+    ASSERT_TRUE(Start("s")) << c.what;
+    RASCONN conns[20] = {};
+    conns[0].dwSize = sizeof(RASCONN);
+    DWORD cb = sizeof conns, count = 0;
+    ASSERT_EQ(RasEnumConnections(conns, &cb, &count), 0u);
+    ASSERT_EQ(count, 1u);
+    RAS_STATS st{};
+    st.dwSize = sizeof st;
+    ASSERT_EQ(RasGetLinkStatistics(conns[0].hrasconn, 0, &st), 0u);
+    EXPECT_EQ(st.dwConnectDuration, c.duration) << c.what;
+    EXPECT_EQ(st.dwBytesRcved, 1'000u + 5'000 % 1024) << c.what;  // the bytes are carried either way
+  }
 }
 
 TEST_F(LinuxNetBaseline, EitherOfTheLastTwoSavesIsTakenUpAccordingToTheOneInPlace) {
@@ -177,7 +229,8 @@ TEST_F(LinuxNetBaseline, FilesThatAreNotWholeAndOfThisBootFindNothing) {
       {"ifindex 0", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 0 1 1 0 0\nend\n", "b1", "t2"},
       {"sign", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 -1 1 0 0\nend\n", "b1", "t2"},
       {"too few", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 1 1 0\nend\n", "b1", "t2"},
-      {"too many", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 1 1 0 0 0\nend\n", "b1", "t2"},
+      {"too many", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 1 1 0 0 0 0\nend\n", "b1", "t2"},
+      {"held time not a number", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 1 1 0 0 x\nend\n", "b1", "t2"},
       {"overflow", "norvane-baseline 1\nboot b1\nsave t2\nlink eth0 2 99999999999999999999 1 0 0\nend\n", "b1",
        "t2"},
       {"no newline", "norvane-baseline 1\nboot b1\nsave t2\nend", "b1", "t2"},

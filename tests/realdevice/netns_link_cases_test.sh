@@ -6,9 +6,12 @@
 #   shortup   up, 5 MB in, down after 1 s
 #   down      taken down under 5 MB/s
 #   delete    deleted (with its peer) a look after its traffic
-#   flaps     12 down/up flaps under 2 MB/s in, 0.5 MB/s out
+#   flaps     50 down/up flaps under 2 MB/s in, 0.5 MB/s out
 #   restarts  SIGKILL, SIGTERM, SIGKILL, SIGTERM 2.5 s apart (less than a
 #             look's interval), restarted at once
+#   killterm  SIGKILL and restart, then SIGTERM 8 s later and restart
+#   termtwice SIGTERM and restart twice, 10 s apart (two quick
+#             `systemctl restart`s)
 #   many      400 other interfaces, `ulimit -n 512`, nv0 created last
 #   hangup    a 5 MB day limit with "Disconnect": the meter takes nv0 down
 #             itself under 2 MB/s
@@ -20,7 +23,9 @@
 # Then the kernel's byte counts of nv0 over the run must equal, within 1 kB
 # a session, the totals of the counter file, of `norvane status` and of the
 # session log; the log's seconds must cover the link's up time within one
-# second a session. Exit 77 (skipped) where namespaces cannot be made.
+# second a session (restarts: the counter file's seconds cover it within
+# two seconds, the session's time going on across every restart). Exit 77
+# (skipped) where namespaces cannot be made.
 # Usage: netns_link_cases_test.sh CASE PATH_TO_norvane PATH_TO_norvane-today
 set -u
 case_name="${1:?usage: netns_link_cases_test.sh CASE NORVANE NORVANE_TODAY}"
@@ -181,7 +186,7 @@ case "$case_name" in
     sleep 1
     link_up
     send_both 2000000 500000
-    for _ in $(seq 12); do
+    for _ in $(seq 50); do
       sleep 0.3
       link_down
       sleep 0.2
@@ -192,14 +197,19 @@ case "$case_name" in
     stop_senders
     sleep 7  # every session the flaps made is taken in and closed
     ;;
-  restarts)
+  restarts | killterm | termtwice)
     start_meter
     sleep 1
     link_up
     send_both 2000000 1000000
-    for sig in KILL TERM KILL TERM; do
-      sleep 2.5
-      kill -"$sig" "$meter"
+    case "$case_name" in
+      restarts) plan="KILL:2.5 TERM:2.5 KILL:2.5 TERM:2.5" ;;
+      killterm) plan="KILL:2.5 TERM:8" ;;
+      termtwice) plan="TERM:2.5 TERM:10" ;;
+    esac
+    for step in $plan; do
+      sleep "${step#*:}"
+      kill -"${step%%:*}" "$meter"
       wait "$meter" 2>/dev/null
       start_meter
     done
@@ -308,7 +318,15 @@ within() {  # what, got, wanted, allowance
 within "counter file, in" "${file[1]}" "$want_in" "$sessions"
 within "counter file, out" "${file[2]}" "$want_out" "$sessions"
 within "status, in" "$status_in" "$want_in" "$sessions"
-if [ "$case_name" != restarts ] && [ "$case_name" != route ]; then
+case "$case_name" in
+  restarts | killterm | termtwice)
+    # One session across the restarts, its time carried by each: the
+    # counter file's seconds cover the link's up time.
+    within "counter file, seconds" "$((file[0] * 1000))" "$uptime_ms" 2000
+    ;;
+esac
+if [ "$case_name" != restarts ] && [ "$case_name" != killterm ] && [ "$case_name" != termtwice ] &&
+  [ "$case_name" != route ]; then
   # Restarts leave the runs' sessions unlogged (a run stopped in a session
   # logs nothing): only the uninterrupted runs' logs must hold every byte.
   within "log, in" "$log_in" "$want_in" "$sessions"

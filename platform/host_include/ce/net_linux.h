@@ -61,6 +61,9 @@ struct LinuxOptions {
   // many bytes: what a save did not hold of a total is carried over to the
   // restarted count, so restarts neither lose nor add the part of a unit.
   uint32_t savedUnitBytes = 1;
+  // Likewise its session time in whole units of this many milliseconds: a
+  // restarted count's time goes on from the last whole unit the save held.
+  uint32_t savedUnitMs = 1;
 };
 
 // A new Linux backend with these options (nothing is installed).
@@ -87,6 +90,11 @@ bool SaveLinuxBaseline(const std::shared_ptr<Services>& backend, const std::stri
 // the same instance (ifindex) and its counters have not fallen. False when
 // there is none.
 bool RestoreLinuxBaseline(const std::shared_ptr<Services>& backend, const std::string& currentTag);
+
+// Takes the link `name` down as a hang-up does (nmcli, else ip), in the
+// background: for a host that learns the link's traffic is cut already (a
+// spent kernel quota). False for a name no tool is given, or another backend.
+bool HangUpLinuxLink(const std::shared_ptr<Services>& backend, const std::string& name);
 
 // How many link instances, links and counts the Linux backend remembers
 // (0 for another backend): for tests that what is gone is forgotten.
