@@ -1,13 +1,16 @@
 // The Today screen's own state, shared by its window and its item half.
 #pragma once
 
+#include <atomic>
+
 #include "host/common/today_screen.h"
 
 namespace today::detail {
 
 struct TodayState {
   ScreenOptions options;
-  HWND window = 0;
+  // Read by the signal watcher's thread as well (a reload is posted to it).
+  std::atomic<HWND> window{0};
   ItemLibrary library;
   bool loaded = false;
   TODAYLISTITEM record{};
