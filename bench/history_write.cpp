@@ -1,25 +1,19 @@
 // The history's write as the meter makes it, measured: N saves of a running
 // session (a delta every 16 s of virtual time, so the rows of every kind
 // grow as they would) into a fresh database on disk, with the CPU time per
-// save and SQLite's allocations per save once the statements are warm.
+// save and the C heap's blocks per save once the statements are warm
+// (SQLite on the memory of its own the meter gives it).
 // Usage: history_write DIR [SAVES]; prints "cpu_us_per_save N" and
 // "allocs_per_save N".
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "host/history/memory.h"
 #include "host/history/writer.h"
 
 namespace {
-
-long g_allocs = 0;
-sqlite3_mem_methods g_system{};
-
-void* CountedMalloc(int n) { return ++g_allocs, g_system.xMalloc(n); }
-void* CountedRealloc(void* p, int n) { return ++g_allocs, g_system.xRealloc(p, n); }
 
 double CpuSeconds() {
   timespec t{};
@@ -35,11 +29,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int saves = argc > 2 ? std::atoi(argv[2]) : 20000;
-  sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_system);
-  sqlite3_mem_methods counted = g_system;
-  counted.xMalloc = CountedMalloc;
-  counted.xRealloc = CountedRealloc;
-  sqlite3_config(SQLITE_CONFIG_MALLOC, &counted);
+  if (!history::UseOwnMemory()) {
+    std::fprintf(stderr, "history_write: SQLite was started before its memory was given\n");
+    return 1;
+  }
   history::Writer w;
   std::string error;
   if (!w.Open(std::string(argv[1]) + "/history.sqlite", {}, nullptr, &error)) {
@@ -52,7 +45,7 @@ int main(int argc, char** argv) {
   double cpu0 = 0;
   long allocs0 = 0;
   for (int i = 0; i < saves; ++i) {
-    if (i == warm) cpu0 = CpuSeconds(), allocs0 = g_allocs;
+    if (i == warm) cpu0 = CpuSeconds(), allocs0 = long(history::HeapBlocks());
     marks[1] += 40000;
     if (!w.Add(history::Delta{start + std::time_t(i) * 16, 40000, 4000, 16, 1}, marks)) {
       std::fprintf(stderr, "history_write: a write failed\n");
@@ -61,6 +54,6 @@ int main(int argc, char** argv) {
   }
   const int measured = saves - warm;
   std::printf("cpu_us_per_save %.1f\nallocs_per_save %.2f\n", (CpuSeconds() - cpu0) * 1e6 / measured,
-              double(g_allocs - allocs0) / measured);
+              double(long(history::HeapBlocks()) - allocs0) / measured);
   return 0;
 }

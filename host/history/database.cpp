@@ -118,8 +118,10 @@ sqlite3* OpenForWriting(const std::string& path, int busyMs, const Report& repor
     const bool existed = Exists(path);
     sqlite3* db = nullptr;
     // Never through a symlink at the database's name (one planted in the
-    // device folder would lead the writes anywhere).
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+    // device folder would lead the writes anywhere). A writer's connection
+    // is used by one thread at a time: no lock of its own.
+    int rc = sqlite3_open_v2(path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
       *error = path + ": " + Message(db, rc);
@@ -127,6 +129,9 @@ sqlite3* OpenForWriting(const std::string& path, int busyMs, const Report& repor
       return nullptr;
     }
     sqlite3_busy_timeout(db, busyMs);
+    // A new file gets small pages: a save rewrites few rows on a few
+    // pages, and each page it changes goes whole to the log.
+    if (!existed) Exec(db, "PRAGMA page_size=1024", nullptr);
     std::string check = existed ? QuickCheck(db) : "ok";
     if (check == "ok" && Configure(db, busyMs, error)) return db;
     sqlite3_close(db);

@@ -36,7 +36,8 @@ std::string HistoryPath(const std::string& root);
 // PATH.damaged (its write-ahead log beside it as PATH.damaged-wal), told
 // through `report`, and a new one is made. WAL journal, synchronous NORMAL
 // (a killed process loses no committed write), `busyMs` of busy timeout.
-// Null with a reason when it cannot be opened or made.
+// Null with a reason when it cannot be opened or made. The connection is
+// for one thread at a time.
 sqlite3* OpenForWriting(const std::string& path, int busyMs, const Report& report, std::string* error);
 // Opens the history read-only with a busy timeout; it never blocks a
 // writer. Null with a reason; *missing tells that there is no history yet.

@@ -24,6 +24,14 @@ int64_t PeriodOf(Granularity g, std::time_t t) {
   return PeriodOfLocal(g, local);
 }
 
+Periods PeriodsOf(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  Periods codes{};
+  for (int g = 0; g < kGranularities; ++g) codes[g] = PeriodOfLocal(Granularity(g), local);
+  return codes;
+}
+
 int64_t PeriodOfDay(Granularity g, int64_t dayCode, bool last) {
   switch (g) {
     case Granularity::FiveMinutes: return dayCode * 10000 + (last ? 2355 : 0);

@@ -3,6 +3,7 @@
 // its start (YYYYMMDDHHMM, YYYYMMDDHH, YYYYMMDD, YYYYMM, YYYY).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -14,6 +15,10 @@ inline constexpr int kGranularities = 5;
 
 // The code of the interval of `g` that holds the local time `t`.
 int64_t PeriodOf(Granularity g, std::time_t t);
+// The codes of the five intervals that hold `t`, five minutes first (one
+// look at the local calendar for all of them).
+using Periods = std::array<int64_t, kGranularities>;
+Periods PeriodsOf(std::time_t t);
 // The code of the same granularity's interval that holds the local
 // calendar time `local` (only its year, month, day, hour and minute count).
 int64_t PeriodOfLocal(Granularity g, const std::tm& local);

@@ -2,17 +2,29 @@
 #include "host/history/writer.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace history {
 namespace {
+
+// The five intervals of one delta in one statement: ?1..?5 the codes of
+// five minutes to year, ?6 bytes in, ?7 bytes out, ?8 seconds, ?9 cents.
+constexpr const char* kAddToAllSql =
+    "INSERT INTO traffic(kind, period, in_bytes, out_bytes, seconds, cents) VALUES"
+    "(0, ?1, ?6, ?7, ?8, ?9), (1, ?2, ?6, ?7, ?8, ?9), (2, ?3, ?6, ?7, ?8, ?9),"
+    " (3, ?4, ?6, ?7, ?8, ?9), (4, ?5, ?6, ?7, ?8, ?9)"
+    " ON CONFLICT(kind, period) DO UPDATE SET in_bytes = in_bytes + excluded.in_bytes,"
+    " out_bytes = out_bytes + excluded.out_bytes, seconds = seconds + excluded.seconds,"
+    " cents = cents + excluded.cents";
 
 constexpr const char* kSql[] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
-    kAddToRowSql,
+    kAddToAllSql,
     "INSERT INTO meta(name, value) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
     "DELETE FROM traffic WHERE kind = ?1 AND period < ?2",
+    "SELECT name, value FROM meta",
 };
 constexpr const char* kMarkNames[kMarks] = {"mark0", "mark1", "mark2", "mark3",
                                             "mark4", "mark5", "mark6", "mark7"};
@@ -51,9 +63,7 @@ bool Writer::Open(const std::string& path, const Retention& retention, const Rep
     Close();
     return false;
   }
-  int64_t value = 0;
-  prunedDay_ = ReadMeta(db_, "pruned_day", &value) ? value : 0;
-  liveSinceKnown_ = ReadMeta(db_, "live_since", &value);
+  ReadAllMeta();
   return true;
 }
 
@@ -65,6 +75,25 @@ bool Writer::Prepare(std::string* error) {
     }
   }
   return true;
+}
+
+// What the writer remembers, from the one table it keeps it in.
+void Writer::ReadAllMeta() {
+  prunedDay_ = 0;
+  liveSinceKnown_ = marksWritten_ = false;
+  written_ = Marks{};
+  sqlite3_stmt* s = st_[kReadMeta];
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    const int64_t value = sqlite3_column_int64(s, 1);
+    if (!name) continue;
+    if (std::strcmp(name, "pruned_day") == 0) prunedDay_ = value;
+    if (std::strcmp(name, "live_since") == 0) liveSinceKnown_ = true;
+    if (std::strcmp(name, "marked") == 0) marksWritten_ = true;
+    for (int i = 0; i < kMarks; ++i)
+      if (std::strcmp(name, kMarkNames[i]) == 0) written_[i] = value;
+  }
+  sqlite3_reset(s);
 }
 
 void Writer::Close() {
@@ -79,15 +108,15 @@ bool Writer::Step(Statement s) {
   return rc == SQLITE_DONE || rc == SQLITE_ROW;
 }
 
-bool Writer::AddRow(Granularity g, int64_t period, const Delta& d) {
-  sqlite3_stmt* s = st_[kUpsert];
-  sqlite3_bind_int(s, 1, int(g));
-  sqlite3_bind_int64(s, 2, period);
-  sqlite3_bind_int64(s, 3, int64_t(d.inBytes));
-  sqlite3_bind_int64(s, 4, int64_t(d.outBytes));
-  sqlite3_bind_int64(s, 5, d.seconds);
-  sqlite3_bind_int64(s, 6, d.cents);
-  return Step(kUpsert);
+bool Writer::AddRows(const Delta& d) {
+  sqlite3_stmt* s = st_[kAddToAll];
+  const Periods codes = PeriodsOf(d.time);
+  for (int g = 0; g < kGranularities; ++g) sqlite3_bind_int64(s, g + 1, codes[g]);
+  sqlite3_bind_int64(s, 6, int64_t(d.inBytes));
+  sqlite3_bind_int64(s, 7, int64_t(d.outBytes));
+  sqlite3_bind_int64(s, 8, d.seconds);
+  sqlite3_bind_int64(s, 9, d.cents);
+  return Step(kAddToAll);
 }
 
 bool Writer::SetMeta(const char* name, int64_t value) {
@@ -96,8 +125,7 @@ bool Writer::SetMeta(const char* name, int64_t value) {
   return Step(kSetMeta);
 }
 
-bool Writer::PruneIfDue(std::time_t t) {
-  int64_t day = PeriodOf(Granularity::Day, t);
+bool Writer::PruneIfDue(std::time_t t, int64_t day) {
   if (day == prunedDay_) return true;
   for (int g = 0; g < kGranularities; ++g) {
     int64_t cutoff = Cutoff(Granularity(g), retention_, t);
@@ -126,7 +154,7 @@ void Writer::Keep(const Delta& d) {
   into->seconds += d.seconds, into->cents += d.cents;
 }
 
-bool Writer::WriteAll(const Delta& d, const Marks& marks, bool* live) {
+bool Writer::WriteAll(const Delta& d, int64_t day, const Marks& marks, bool* live) {
   *live = liveSinceKnown_;
   if (!Step(kBegin)) {
     error_ = sqlite3_errmsg(db_);
@@ -137,12 +165,14 @@ bool Writer::WriteAll(const Delta& d, const Marks& marks, bool* live) {
     const Delta& one = i < pendingCount_ ? pending_[i] : d;
     bool empty = !one.inBytes && !one.outBytes && !one.seconds && !one.cents;
     if (empty) continue;  // an idle save adds no rows
-    for (int g = 0; g < kGranularities && ok; ++g) ok = AddRow(Granularity(g), PeriodOf(Granularity(g), one.time), one);
+    ok = AddRows(one);
     if (ok && !*live) ok = SetMeta("live_since", PeriodOf(Granularity::FiveMinutes, one.time)), *live = true;
   }
-  for (int i = 0; i < kMarks && ok; ++i) ok = SetMeta(kMarkNames[i], marks[i]);
-  if (ok) ok = SetMeta("marked", 1);
-  if (ok) ok = PruneIfDue(d.time);
+  // Only the marks that moved: the others are in the history already.
+  for (int i = 0; i < kMarks && ok; ++i)
+    if (!marksWritten_ || marks[i] != written_[i]) ok = SetMeta(kMarkNames[i], marks[i]);
+  if (ok && !marksWritten_) ok = SetMeta("marked", 1);
+  if (ok) ok = PruneIfDue(d.time, day);
   if (ok) ok = Step(kCommit);
   if (!ok) {
     error_ = sqlite3_errmsg(db_);  // before the rollback answers for itself
@@ -154,14 +184,14 @@ bool Writer::WriteAll(const Delta& d, const Marks& marks, bool* live) {
 bool Writer::Add(const Delta& d, const Marks& marks) {
   assert(db_);
   const size_t kept = pendingCount_;
-  bool idle = !d.inBytes && !d.outBytes && !d.seconds && !d.cents;
-  if (idle && kept == 0 && marksWritten_ && marks == written_ && PeriodOf(Granularity::Day, d.time) == prunedDay_)
-    return true;
+  const bool idle = !d.inBytes && !d.outBytes && !d.seconds && !d.cents;
+  const int64_t day = PeriodOf(Granularity::Day, d.time);
+  if (idle && kept == 0 && marksWritten_ && marks == written_ && day == prunedDay_) return true;
   bool live = false;
-  if (WriteAll(d, marks, &live)) {
+  if (WriteAll(d, day, marks, &live)) {
     written_ = marks;
     marksWritten_ = true;
-    prunedDay_ = PeriodOf(Granularity::Day, d.time);
+    prunedDay_ = day;
     liveSinceKnown_ = live;
     pendingCount_ = 0;
     if (failing_ && report_)
@@ -174,7 +204,7 @@ bool Writer::Add(const Delta& d, const Marks& marks) {
     report_("cannot write the history (" + error_ +
             "): its figures are kept and written when it can be");
   failing_ = true;
-  if (d.inBytes || d.outBytes || d.seconds || d.cents) Keep(d);
+  if (!idle) Keep(d);
   return false;
 }
 
@@ -192,14 +222,9 @@ bool Writer::SetLabel(const char* name, const std::string& value) {
   return ok;
 }
 
-bool Writer::ReadMarks(Marks* marks) {
-  int64_t marked = 0;
-  if (!ReadMeta(db_, "marked", &marked)) return false;
-  for (int i = 0; i < kMarks; ++i) {
-    int64_t v = 0;
-    ReadMeta(db_, kMarkNames[i], &v);
-    (*marks)[i] = v;
-  }
+bool Writer::ReadMarks(Marks* marks) const {
+  if (!marksWritten_) return false;
+  *marks = written_;
   return true;
 }
 

@@ -67,21 +67,23 @@ class Writer {
   // Keeps a named text (the currency label) in a transaction of its own;
   // not for every save. False when it cannot be written.
   bool SetLabel(const char* name, const std::string& value);
-  // The marks of the last write (false: none written yet).
-  bool ReadMarks(Marks* marks);
+  // The marks of the last write (false: none written yet), as read at
+  // the open and kept since.
+  bool ReadMarks(Marks* marks) const;
   // Saves kept by failed writes, waiting for the next one.
   size_t Pending() const { return pendingCount_; }
   sqlite3* Handle() const { return db_; }
 
  private:
-  enum Statement { kBegin, kCommit, kRollback, kUpsert, kSetMeta, kPrune, kStatements };
+  enum Statement { kBegin, kCommit, kRollback, kAddToAll, kSetMeta, kPrune, kReadMeta, kStatements };
   bool Prepare(std::string* error);
+  void ReadAllMeta();
   void Keep(const Delta& d);
-  bool WriteAll(const Delta& d, const Marks& marks, bool* live);
+  bool WriteAll(const Delta& d, int64_t day, const Marks& marks, bool* live);
   bool Step(Statement s);
-  bool AddRow(Granularity g, int64_t period, const Delta& d);
+  bool AddRows(const Delta& d);
   bool SetMeta(const char* name, int64_t value);
-  bool PruneIfDue(std::time_t t);
+  bool PruneIfDue(std::time_t t, int64_t day);
 
   sqlite3* db_ = nullptr;
   std::array<sqlite3_stmt*, kStatements> st_{};
@@ -90,7 +92,9 @@ class Writer {
   int64_t prunedDay_ = 0;        // day code of the last retention pass
   bool liveSinceKnown_ = false;  // the first live write's interval is stored
   bool failing_ = false;         // the last write failed (told once)
-  Marks written_{};              // the marks of the last write, when marksWritten_
+  // The marks as the history holds them, when marksWritten_: a write
+  // changes only the ones that moved.
+  Marks written_{};
   bool marksWritten_ = false;
   std::string error_;            // SQLite's word on the last failed write
   // Failed saves, merged per 5-minute interval; past the room, into the last.

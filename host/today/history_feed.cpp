@@ -12,6 +12,7 @@
 #include "host/common/text_line.h"
 #include "host/common/item_library.h"
 #include "host/common/today_screen.h"
+#include "host/history/memory.h"
 #include "host/history/writer.h"
 
 namespace today {
@@ -19,6 +20,14 @@ namespace {
 
 history::Writer g_writer;
 history::Tracker g_tracker;
+// Where the history is and how the meter's counting goes on, from the start
+// until the history is opened (after the first line is out).
+struct Pending {
+  bool due = false;
+  std::string root;
+  bool continuing = false;
+  uint32_t unitBytes = 1;
+} g_start;
 WCHAR g_currency[kCurrencyChars] = {u'\xffff'};  // the label last kept; none at start
 
 void Tell(const std::string& message) { std::fprintf(stderr, "norvane-today: %s\n", message.c_str()); }
@@ -103,27 +112,45 @@ history::Observation ObservationOfItem() {
 }
 
 void StartHistory(const std::string& root, bool continuing, uint32_t unitBytes) {
+  // Before anything in the process starts SQLite.
+  history::UseOwnMemory();
+  g_start = Pending{true, root, continuing, unitBytes};
+}
+
+namespace {
+
+// Opens the history at its first use and takes up where its last write left
+// off; true while it is open.
+bool Opened() {
+  if (!g_start.due) return g_writer.IsOpen();
+  g_start.due = false;
   std::string error;
-  if (!g_writer.Open(root + "/" + history::kHistoryFileName, ReadRetention(), Tell, &error)) {
+  if (!g_writer.Open(g_start.root + "/" + history::kHistoryFileName, ReadRetention(), Tell, &error)) {
     Tell("no history is kept: " + error);
-    return;
+    return false;
   }
   history::Marks marks{};
   bool found = g_writer.ReadMarks(&marks);
-  g_tracker.Resume(found ? &marks : nullptr, continuing, unitBytes);
+  g_tracker.Resume(found ? &marks : nullptr, g_start.continuing, g_start.unitBytes);
+  return true;
 }
 
+}  // namespace
+
 void ObserveHistory() {
-  if (g_writer.IsOpen()) g_tracker.Observe(ObservationOfItem());
+  if (Opened()) g_tracker.Observe(ObservationOfItem());
 }
 
 void SaveHistory() {
-  if (!g_writer.IsOpen()) return;
+  if (!Opened()) return;
   history::Delta d = g_tracker.Take(ObservationOfItem(), DeviceNow());
   g_writer.Add(d, g_tracker.MarksToKeep());
   KeepCurrency();
 }
 
-void EndHistory() { g_writer.Close(); }
+void EndHistory() {
+  g_start.due = false;
+  g_writer.Close();
+}
 
 }  // namespace today

@@ -9,11 +9,13 @@
 
 namespace today {
 
-// Opens (or makes) <root>/history.sqlite and takes up where its last write
-// left off; `continuing`: the network's counting baseline was restored, so
-// a running session counts on from that write, carrying the part of a
-// `unitBytes` unit its save did not hold. A history that cannot be opened
-// is told on standard error and the meter runs without one.
+// Names <root>/history.sqlite, opened (or made) at the first look or save
+// after this, so the first line is printed without waiting on it; then it
+// takes up where its last write left off. `continuing`: the network's
+// counting baseline was restored, so a running session counts on from that
+// write, carrying the part of a `unitBytes` unit its save did not hold. A
+// history that cannot be opened is told on standard error and the meter
+// runs without one. SQLite gets memory of its own here (history/memory.h).
 void StartHistory(const std::string& root, bool continuing, uint32_t unitBytes);
 // After each paint of the item.
 void ObserveHistory();

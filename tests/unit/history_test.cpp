@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "host/history/database.h"
 #include "host/history/import.h"
+#include "host/history/memory.h"
 #include "host/history/period.h"
 #include "host/history/reader.h"
 #include "host/history/tracker.h"
@@ -27,10 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Local time is UTC in these tests, so interval codes are fixed.
+// SQLite on its own memory, as in the meter, before anything starts it.
+bool g_ownMemory = false;
 struct UtcEnvironment : ::testing::Environment {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
+    g_ownMemory = UseOwnMemory();
   }
 };
 const auto* const kUtc = ::testing::AddGlobalTestEnvironment(new UtcEnvironment);
@@ -439,6 +445,69 @@ TEST_F(HistoryTest, IdleSavesWriteNothing) {
     EXPECT_EQ(sqlite3_total_changes(w.Handle()) != before, step.writes) << step.what;
   }
   EXPECT_EQ(TotalIn(), 5u);
+}
+
+// After its first save a writer takes nothing from the C heap: saves with
+// figures through new five minutes, hours, days (each a retention pass),
+// months and a year, marks moving, a reader beside it.
+TEST_F(HistoryTest, SavesAfterTheFirstUseNoHeap) {
+  ASSERT_TRUE(g_ownMemory) << "SQLite was started before its memory was given";
+  Writer w;
+  OpenWriter(&w);
+  Marks marks{};
+  const std::time_t t = At(2027, 12, 30, 23, 50);
+  ASSERT_TRUE(w.Add(D(t, 1), marks));
+  Reader r;
+  std::string error;
+  ASSERT_TRUE(r.Open(path_, &error)) << error;
+  const size_t before = HeapBlocks();
+  for (int i = 1; i <= 600; ++i) {
+    marks[1] = i, marks[3] = i / 7;
+    ASSERT_TRUE(w.Add(D(t + i * 613, 1000, 10, 1, i % 3), marks)) << i;
+  }
+  EXPECT_EQ(HeapBlocks(), before);
+  r.Close();
+  EXPECT_EQ(TotalIn(), 1 + 600 * 1000u);
+}
+
+// A save changes the rows of its five intervals (when it adds figures) and
+// only the marks that moved; what a reopened writer finds is the last
+// write's marks, whole.
+TEST_F(HistoryTest, SaveChangesOnlyWhatMoved) {
+  const std::time_t t = At(2027, 1, 1);
+  const Marks first{1, 2, 3, 4, 5, 6, 7, 8};
+  struct Step {
+    const char* what;
+    bool reopen;
+    Delta delta;
+    Marks marks;
+    int rowsChanged;
+  } steps[] = {
+      {"first save: five rows, every mark, marked, live since, the retention pass", false, D(t, 5), first,
+       5 + 8 + 1 + 1 + 1},
+      {"figures, two marks moved", false, D(t + 16, 5), Marks{1, 9, 3, 9, 5, 6, 7, 8}, 5 + 2},
+      {"no figures, one mark moved", false, D(t + 32, 0), Marks{1, 9, 3, 9, 5, 6, 7, 0}, 1},
+      {"figures, no mark moved", false, D(t + 48, 0, 0, 3), Marks{1, 9, 3, 9, 5, 6, 7, 0}, 5},
+      {"reopened: one mark moved", true, D(t + 64, 0), Marks{1, 9, 3, 9, 5, 6, 7, 4}, 1},
+      {"reopened: nothing moved", true, D(t + 80, 0), Marks{1, 9, 3, 9, 5, 6, 7, 4}, 0},
+  };
+  auto w = std::make_unique<Writer>();
+  OpenWriter(w.get());
+  for (const Step& step : steps) {
+    if (step.reopen) {
+      w = std::make_unique<Writer>();
+      OpenWriter(w.get());
+    }
+    int before = sqlite3_total_changes(w->Handle());
+    ASSERT_TRUE(w->Add(step.delta, step.marks)) << step.what;
+    EXPECT_EQ(sqlite3_total_changes(w->Handle()) - before, step.rowsChanged) << step.what;
+  }
+  w = std::make_unique<Writer>();
+  OpenWriter(w.get());
+  Marks read{};
+  ASSERT_TRUE(w->ReadMarks(&read));
+  EXPECT_EQ(read, steps[std::size(steps) - 1].marks);
+  EXPECT_EQ(TotalIn(), 10u);
 }
 
 Observation Look(bool connected, int64_t key, uint64_t in, uint64_t out, int64_t sessionSeconds,
