@@ -64,6 +64,31 @@ std::string PeriodText(Granularity g, int64_t c) {
   return text;
 }
 
+namespace {
+
+bool SameFields(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+}  // namespace
+
+std::time_t MomentOfLocal(const std::tm& local) {
+  static thread_local long offset = 0;  // the zone's offset found last
+  std::tm asUtc = local;
+  const std::time_t utc = timegm(&asUtc);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::time_t guess = utc - offset;
+    std::tm back{};
+    localtime_r(&guess, &back);
+    if (SameFields(back, local)) return guess;
+    offset = back.tm_gmtoff;
+  }
+  std::tm copy = local;
+  copy.tm_isdst = -1;
+  return std::mktime(&copy);
+}
+
 int64_t DayCodeDaysBefore(std::time_t t, int days) {
   std::tm local{};
   localtime_r(&t, &local);

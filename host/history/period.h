@@ -28,6 +28,11 @@ int64_t PeriodOfDay(Granularity g, int64_t dayCode, bool last);
 // The code as people read it: "2027-01-31 10:05", "2027-01-31 10:00",
 // "2027-01-31", "2027-01", "2027".
 std::string PeriodText(Granularity g, int64_t code);
+// The moment of the local calendar time `local` (its year to second), as
+// mktime gives it, without mktime's fresh look at the time zone each call
+// (which takes heap memory). A time a clock change repeats is either of its
+// moments; one it skips is mktime's answer.
+std::time_t MomentOfLocal(const std::tm& local);
 // The day code of `t` (local time) moved back by `days` calendar days.
 int64_t DayCodeDaysBefore(std::time_t t, int days);
 

@@ -82,7 +82,7 @@ std::time_t DeviceNow() {
   std::tm t{};
   t.tm_year = now.wYear - 1900, t.tm_mon = now.wMonth - 1, t.tm_mday = now.wDay;
   t.tm_hour = now.wHour, t.tm_min = now.wMinute, t.tm_sec = now.wSecond, t.tm_isdst = -1;
-  return std::mktime(&t);
+  return history::MomentOfLocal(t);
 }
 
 // Keeps the item's currency label in the history when it has changed

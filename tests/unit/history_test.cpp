@@ -107,6 +107,29 @@ TEST(HistoryPeriod, CodesAndTexts) {
 
 // Each save lands in the five intervals of its moment, and saves in one
 // interval add up there (64-bit figures past 4 GiB included).
+// A local calendar time's moment is mktime's, in a zone with summer time,
+// around both of its changes and across a year.
+TEST(HistoryPeriod, MomentOfLocalTime) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  struct Case {
+    int y, mo, d, h, mi, s;
+  } cases[] = {
+      {2027, 1, 15, 12, 0, 0},   {2027, 3, 28, 1, 59, 59}, {2027, 3, 28, 3, 0, 0},  {2027, 7, 1, 0, 0, 0},
+      {2027, 10, 31, 1, 30, 0},  {2027, 10, 31, 3, 0, 1},  {2027, 12, 31, 23, 59, 59}, {2028, 2, 29, 6, 5, 4},
+      {2027, 1, 15, 12, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::tm t{};
+    t.tm_year = c.y - 1900, t.tm_mon = c.mo - 1, t.tm_mday = c.d, t.tm_hour = c.h, t.tm_min = c.mi, t.tm_sec = c.s;
+    std::tm copy = t;
+    copy.tm_isdst = -1;
+    EXPECT_EQ(MomentOfLocal(t), std::mktime(&copy)) << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi;
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
 TEST_F(HistoryTest, SaveAddsToAllFiveIntervals) {
   Writer w;
   OpenWriter(&w);
