@@ -8,12 +8,16 @@ target_compile_definitions(norvane_host PRIVATE
   "NORVANE_INSTALLED_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane.so\"")
 target_compile_definitions(norvane_cli PRIVATE
   "NORVANE_INSTALLED_CHART_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane_chart.so\"")
+target_compile_definitions(norvane-cli PRIVATE
+  "NORVANE_INSTALLED_PROGRAM_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane_cli.so\"")
 
-set_target_properties(norvane-today norvane-sim norvane-cli PROPERTIES
+# norvane itself links only system libraries (it loads its own by path).
+set_target_properties(norvane-today norvane-sim PROPERTIES
   INSTALL_RPATH "$ORIGIN/${NORVANE_BIN_TO_LIB}")
-set_target_properties(norvane norvane_platform norvane_window norvane_notify norvane_chart PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(norvane norvane_platform norvane_window norvane_notify norvane_chart norvane_program
+  PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS norvane-today norvane-sim norvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS norvane norvane_platform norvane_window norvane_notify norvane_chart LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
+install(TARGETS norvane norvane_platform norvane_window norvane_notify norvane_chart norvane_program LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
 
 find_program(SCDOC scdoc)
 if(SCDOC)

@@ -4,9 +4,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
-
 #include "host/chart/chart_calls.h"
+#include "host/cli/library_path.h"
 #include "host/cli/replace_file.h"
 #include "host/figures/figures.h"
 
@@ -29,24 +28,15 @@ const ChartHostCalls kHost = {[](int64_t cents) { return figures::FormatMoney(ce
 
 // The installed library (beside the item's, relative to this program), else
 // the build's.
-std::string LibraryPath() {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string relative = NORVANE_INSTALLED_CHART_LIBRARY;
-  if (n > 0 && !relative.empty()) {
-    std::string dir(exe, size_t(n));
-    dir.resize(dir.rfind('/'));
-    std::string installed = dir + "/" + relative;
-    if (access(installed.c_str(), R_OK) == 0) return installed;
-  }
+std::string ChartLibraryPath() {
   std::string built = NORVANE_CHART_LIBRARY_PATH;
-  return built.empty() ? kChartLibrary : built;
+  return LibraryPath(NORVANE_INSTALLED_CHART_LIBRARY, built.empty() ? kChartLibrary : built);
 }
 
 const ChartCalls* Calls(std::string* error) {
   static const ChartCalls* calls = nullptr;
   if (calls) return calls;
-  std::string path = LibraryPath();
+  std::string path = ChartLibraryPath();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto entry = library ? reinterpret_cast<ChartEntry>(dlsym(library, kChartCallsSymbol)) : nullptr;
   if (entry) calls = entry(&kHost);

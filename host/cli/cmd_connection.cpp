@@ -174,18 +174,6 @@ int RunRemove(const Globals& g, const ConnectionOptions& o) {
 
 }  // namespace
 
-int ChooseFolder(Globals* g) {
-  if (!g->root.empty() && !g->connection.empty()) return UsageError("--root and -c both name the folder; give one");
-  if (!g->root.empty()) return 0;
-  std::string error;
-  if (!today::DataFolder(&g->data, &error)) return Fail(error);
-  g->root = today::ConnectionFolder(g->data, g->connection.empty() ? today::kDefaultConnection : g->connection);
-  if (!g->connection.empty() && g->connection != today::kDefaultConnection && !Exists(g->root))
-    return Fail("no connection " + Quoted(g->connection) + " (norvane connection list shows them; norvane connection add " +
-                g->connection + " makes one)");
-  return 0;
-}
-
 void AddConnectionCommand(CLI::App& app, const Globals& globals, Action* run) {
   auto o = std::make_shared<ConnectionOptions>();
   auto name = [](const std::string& v) {

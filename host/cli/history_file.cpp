@@ -7,7 +7,6 @@
 #include "host/cli/device_folder.h"
 #include "host/common/text_line.h"
 #include "host/figures/figures.h"
-#include "host/history/database.h"
 
 namespace cli {
 
@@ -23,24 +22,10 @@ std::string FolderCurrency(const std::string& root, uint64_t* dayLimit) {
 
 bool ReadHistoryTable(const std::string& root, const HistoryQuery& q, HistoryTable* table, std::string* error,
                       bool* missing) {
-  history::Reader reader;
-  if (!reader.Open(history::HistoryPath(root), error, missing)) return false;
-  if (reader.Empty()) {  // nothing kept yet: a session log may tell more
-    *missing = true;
-    *error = "no history yet: nothing has been metered or imported";
-    return false;
-  }
-  history::Granularity g = q.top > 0 ? history::Granularity::Day : q.granularity;
-  int64_t first = q.firstDay ? history::PeriodOfDay(g, q.firstDay, false) : 0;
-  int64_t last = q.lastDay ? history::PeriodOfDay(g, q.lastDay, true) : INT64_MAX;
-  table->granularity = g;
-  table->top = q.top > 0;
-  bool ok = q.top > 0 ? reader.TopDays(q.top, first, last, &table->rows, error)
-                      : reader.Rows(g, first, last, &table->rows, error);
-  if (!ok) return false;
+  if (!ReadHistoryRows(root, q, table, error, missing)) return false;
   // The label the meter counted in, else the settings' (a history made
   // only by an import).
-  if (!reader.Label("currency", &table->currency)) table->currency = FolderCurrency(root);
+  if (!table->labelled) table->currency = FolderCurrency(root);
   return true;
 }
 

@@ -17,7 +17,12 @@ struct HistoryQuery {
   int lastDay = 0;      // YYYYMMDD; 0: to the last
 };
 
-// False with a reason; *missing tells that the folder has no history yet.
+// The table's rows and the currency label the history keeps (labelled
+// says whether it keeps one), without the folder's settings. False with a
+// reason; *missing tells that the folder has no history yet.
+bool ReadHistoryRows(const std::string& root, const HistoryQuery& q, HistoryTable* table, std::string* error,
+                     bool* missing);
+// The same with the settings' currency where the history keeps none.
 bool ReadHistoryTable(const std::string& root, const HistoryQuery& q, HistoryTable* table, std::string* error,
                       bool* missing);
 // The currency label and the day limit of the folder's settings (empty

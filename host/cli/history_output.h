@@ -16,6 +16,7 @@ struct HistoryTable {
   bool top = false;               // the days with the most traffic, the most first
   std::vector<history::Row> rows;
   std::string currency;
+  bool labelled = false;          // the currency is the history's own label
 };
 
 void PrintHistoryTable(const HistoryTable& table, OutputForm form);

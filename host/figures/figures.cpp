@@ -108,12 +108,6 @@ bool AnyLimitReached(const Figures& f) {
   return false;
 }
 
-std::string FormatMoney(int64_t cents) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", double(cents) * 0.01);
-  return text;
-}
-
 std::string FormatAmount(int64_t cents, const std::string& currency) {
   return currency.empty() ? FormatMoney(cents) : FormatMoney(cents) + " " + currency;
 }

@@ -337,6 +337,58 @@ def case_libraries(root):
         fail("the chart drawn through the chart library")
 
 
+def case_quick_answers(root):
+    """The history's common queries are answered without the whole program's
+    library (nor the platform and its font libraries), just as the whole
+    program answers them; every other form loads it."""
+    seed(root)  # the meter's run makes the history and keeps its currency label
+    import sqlite3
+    db = sqlite3.connect(os.path.join(root, "history.sqlite"))
+    rows = [(1, 2026030210, 5000, 60, 60, 7), (1, 2026030211, 7000, 90, 120, 9), (2, 20260302, 12000, 150, 180, 16),
+            (2, 20260303, 3 << 40, 1, 1, 1), (3, 202603, (3 << 40) + 12000, 151, 181, 17), (4, 2026, (3 << 40) + 12000,
+                                                                                          151, 181, 17)]
+    db.executemany("INSERT INTO traffic VALUES(?, ?, ?, ?, ?, ?)", rows)
+    db.commit()
+    db.close()
+    whole = ("libnorvane_cli", "libnorvane_platform", "libfontconfig", "libfreetype")
+    # the quick form | a form the whole program answers with the same rows
+    def mapped_names(args):
+        return {os.path.basename(name) for name in loaded_libraries(args)}
+
+    cases = [
+        (["log", "--monthly", "--json"], ["log", "--monthly", "--json", "--since", "1900-01-01"]),
+        (["log", "--daily"], ["log", "--since", "1900-01-01", "--daily"]),
+        (["log", "--hourly", "--csv"], ["log", "--hourly", "--csv", "--until", "2999-12-31"]),
+        (["log", "--yearly"], ["log", "--yearly", "--since", "1900-01-01"]),
+    ]
+    for quick, slow in cases:
+        for args, loads in ((["--root", root] + quick, False), (quick[:1] + ["--root=" + root] + quick[1:], False),
+                            (["--root", root] + slow, True)):
+            mapped = [name for name in mapped_names(args) if name.startswith(whole)]
+            if loads != bool(mapped):
+                fail("%s mapped %r" % (args, mapped))
+        a, b = norvane(root, *quick).stdout, norvane(root, *slow).stdout
+        if a != b or len(a) < 20:
+            fail("%s answered %r, the whole program %r" % (quick, a, b))
+    # Forms the quick answer leaves to the whole program.
+    for args in (["log", "--daily", "--daily"], ["log", "--json", "--monthly", "--json"], ["log", "--top", "3"],
+                 ["--version", "--help"], ["status"], ["log", "--daily", "--root", root]):
+        if not any(n.startswith("libnorvane_cli") for n in mapped_names(["--root", root] + args)):
+            fail("%s did not load the whole program" % args)
+    if mapped_names(["--version"]) & {"libnorvane_cli.so", "libnorvane_platform.so"}:
+        fail("--version loaded the whole program")
+    if norvane(root, "--version").stdout != run([NORVANE, "--version", "--root", root]).stdout:
+        fail("--version answered differently")
+    # A history without its currency label (made by an import alone): the
+    # whole program answers from the settings.
+    os.unlink(os.path.join(root, "history.sqlite"))
+    norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
+    write_log(root)
+    norvane(root, "history", "import")
+    if not any(n.startswith("libnorvane_cli") for n in mapped_names(["--root", root, "log", "--daily"])):
+        fail("a history without its label was answered quickly")
+
+
 def case_wide_totals(root):
     """A total past the item's 32-bit kilobytes is never shown negative, and
     the history's figure stands where it holds more."""
