@@ -1,4 +1,5 @@
 // Drawing the chart with cairo: the chart library's one table.
+#include <cairo-ft.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -29,37 +30,62 @@ void AppendPng(png_structp png, png_bytep data, size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
-// The image surface (RGB24) as an 8-bit RGB PNG, compressed for speed: the
-// chart is flat colour, so the fastest level costs little in size and most
-// of cairo's own PNG writing time (its default level) goes.
-bool EncodePng(cairo_surface_t* surface, std::string* bytes, std::string* error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    *error = "cannot draw the chart: out of memory";
+// The chart as an 8-bit RGB PNG, drawn band by band into one small image
+// surface (RGB24) and each band's rows encoded as they are drawn: the whole
+// image is never held. Compressed for speed: the chart is flat colour, so
+// the fastest level costs little in size and most of the PNG writing time
+// goes.
+constexpr int kBandRows = 96;
+
+struct PngOut {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngOut() { png_destroy_write_struct(&png, &info); }
+};
+
+void Draw(cairo_t* cr, const ChartData& d);
+
+bool DrawPng(const ChartData& data, cairo_font_face_t* face, std::string* bytes, std::string* error,
+             cairo_status_t* status) {
+  PngOut out;
+  out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  out.info = out.png ? png_create_info_struct(out.png) : nullptr;
+  cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kBandRows);
+  *status = cairo_surface_status(band);
+  if (!out.info || *status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(band);
+    if (!out.info) *error = "cannot draw the chart: out of memory";
     return false;
   }
-  unsigned char* pixels = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  unsigned char* pixels = cairo_image_surface_get_data(band);
+  const size_t stride = size_t(cairo_image_surface_get_stride(band));
+  if (setjmp(png_jmpbuf(out.png))) {
+    cairo_surface_destroy(band);
     *error = "cannot draw the chart: the PNG could not be encoded";
     return false;
   }
-  png_set_write_fn(png, bytes, AppendPng, nullptr);
-  png_set_IHDR(png, info, kChartWidth, kChartHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_write_fn(out.png, bytes, AppendPng, nullptr);
+  png_set_IHDR(out.png, out.info, kChartWidth, kChartHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_write_info(png, info);
+  png_set_compression_level(out.png, 1);
+  png_set_filter(out.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(out.png, out.info);
   // Cairo's pixels are native 32-bit words 0x00RRGGBB: B, G, R, pad in memory here.
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (int y = 0; y < kChartHeight; ++y) png_write_row(png, pixels + size_t(y) * size_t(stride));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  png_set_bgr(out.png);
+  png_set_filler(out.png, 0, PNG_FILLER_AFTER);
+  for (int top = 0; top < kChartHeight && *status == CAIRO_STATUS_SUCCESS; top += kBandRows) {
+    cairo_t* cr = cairo_create(band);
+    if (face) cairo_set_font_face(cr, face);
+    cairo_translate(cr, 0, -top);
+    Draw(cr, data);
+    *status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(band);
+    for (int y = 0; y < kBandRows && top + y < kChartHeight; ++y) png_write_row(out.png, pixels + size_t(y) * stride);
+  }
+  if (*status == CAIRO_STATUS_SUCCESS) png_write_end(out.png, out.info);
+  cairo_surface_destroy(band);
+  return *status == CAIRO_STATUS_SUCCESS;
 }
 
 void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
@@ -154,28 +180,59 @@ void Draw(cairo_t* cr, const ChartData& d) {
   if (moneyLimit) LimitLine(cr, cost, double(limit));
 }
 
+// The chart's face, from the font file the platform's text uses too, read
+// by FreeType alone: fontconfig's configuration and caches are not loaded.
+// Null when the file is not there (cairo's own choice of a sans face then).
+struct Face {
+  FT_Library library = nullptr;
+  cairo_font_face_t* face = nullptr;
+  Face() {
+    FT_Face ft = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return;
+    if (FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &ft) != 0) return;
+    face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    // The FreeType face lives as long as cairo's (its caches may keep it).
+    static cairo_user_data_key_t key;
+    if (cairo_font_face_set_user_data(face, &key, ft, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); }) !=
+        CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(face);
+      FT_Done_Face(ft);
+      face = nullptr;
+    }
+  }
+  ~Face() {
+    cairo_font_face_destroy(face);
+    cairo_debug_reset_static_data();  // cairo's caches let the face go
+    if (library) FT_Done_FreeType(library);
+  }
+};
+
 bool Render(const ChartData& data, bool png, std::string* bytes, std::string* error) {
   bytes->clear();
-  cairo_surface_t* surface = png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, kChartWidth, kChartHeight)
-                                 : cairo_svg_surface_create_for_stream(Append, bytes, kChartWidth, kChartHeight);
-  cairo_t* cr = cairo_create(surface);
-  Draw(cr, data);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_status_t status = cairo_surface_status(surface);
-  bool encoded = true;
-  if (png && status == CAIRO_STATUS_SUCCESS) encoded = EncodePng(surface, bytes, error);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
+  bool drawn = true;
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
+  {
+    Face face;
+    if (png) {
+      drawn = DrawPng(data, face.face, bytes, error, &status);
+    } else {
+      cairo_surface_t* surface = cairo_svg_surface_create_for_stream(Append, bytes, kChartWidth, kChartHeight);
+      cairo_t* cr = cairo_create(surface);
+      if (face.face) cairo_set_font_face(cr, face.face);
+      Draw(cr, data);
+      cairo_destroy(cr);
+      cairo_surface_finish(surface);
+      status = cairo_surface_status(surface);
+      cairo_surface_destroy(surface);
+    }
+  }
   // The text's font caches go with the chart: the program draws one.
-  cairo_debug_reset_static_data();
   FcFini();
   if (status != CAIRO_STATUS_SUCCESS) {
     *error = "cannot draw the chart: " + std::string(cairo_status_to_string(status));
     return false;
   }
-  return encoded;
+  return drawn;
 }
 
 const ChartCalls kCalls = {Render};
