@@ -1,6 +1,7 @@
 // Writing the history: one transaction a save, statements prepared once.
 #include "host/history/writer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -64,6 +65,14 @@ bool Writer::Open(const std::string& path, const Retention& retention, const Rep
     return false;
   }
   ReadAllMeta();
+  // Saves kept by failed writes before a restart, unless written since.
+  kept_ = PendingSaves{};
+  resumeFromKept_ = false;
+  if (keptFile_.Open(path + kPendingSuffix)) {
+    PendingSaves saves;
+    if (keptFile_.Read(&saves) && saves.generation > keptWritten_) kept_ = saves, resumeFromKept_ = true;
+  }
+  kept_.generation = std::max(kept_.generation, keptWritten_);
   return true;
 }
 
@@ -80,6 +89,7 @@ bool Writer::Prepare(std::string* error) {
 // What the writer remembers, from the one table it keeps it in.
 void Writer::ReadAllMeta() {
   prunedDay_ = 0;
+  keptWritten_ = 0;
   liveSinceKnown_ = marksWritten_ = false;
   written_ = Marks{};
   sqlite3_stmt* s = st_[kReadMeta];
@@ -90,6 +100,7 @@ void Writer::ReadAllMeta() {
     if (std::strcmp(name, "pruned_day") == 0) prunedDay_ = value;
     if (std::strcmp(name, "live_since") == 0) liveSinceKnown_ = true;
     if (std::strcmp(name, "marked") == 0) marksWritten_ = true;
+    if (std::strcmp(name, "pending_written") == 0) keptWritten_ = uint64_t(value);
     for (int i = 0; i < kMarks; ++i)
       if (std::strcmp(name, kMarkNames[i]) == 0) written_[i] = value;
   }
@@ -97,6 +108,7 @@ void Writer::ReadAllMeta() {
 }
 
 void Writer::Close() {
+  keptFile_.Close();
   for (sqlite3_stmt*& s : st_) sqlite3_finalize(s), s = nullptr;
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
@@ -137,21 +149,27 @@ bool Writer::PruneIfDue(std::time_t t, int64_t day) {
   return SetMeta("pruned_day", day);
 }
 
-void Writer::Keep(const Delta& d) {
-  Delta* into = nullptr;
-  if (pendingCount_ > 0) {
-    Delta& last = pending_[pendingCount_ - 1];
-    bool sameInterval = PeriodOf(Granularity::FiveMinutes, last.time) == PeriodOf(Granularity::FiveMinutes, d.time);
-    if (sameInterval || pendingCount_ == kPendingRoom) into = &last;
+void Writer::Keep(const Delta& d, const Marks& marks) {
+  kept_.marks = marks;
+  if (d.inBytes || d.outBytes || d.seconds || d.cents) {
+    Delta* into = nullptr;
+    if (kept_.count > 0) {
+      Delta& last = kept_.deltas[kept_.count - 1];
+      bool sameInterval =
+          PeriodOf(Granularity::FiveMinutes, last.time) == PeriodOf(Granularity::FiveMinutes, d.time);
+      if (sameInterval || kept_.count == PendingSaves::kRoom) into = &last;
+    }
+    if (!into) {
+      kept_.deltas[kept_.count++] = d;
+    } else {
+      // Merged into the newest: the totals stay whole, the moment is the latest.
+      into->time = d.time;
+      into->inBytes += d.inBytes, into->outBytes += d.outBytes;
+      into->seconds += d.seconds, into->cents += d.cents;
+    }
   }
-  if (!into) {
-    pending_[pendingCount_++] = d;
-    return;
-  }
-  // Merged into the newest: the totals stay whole, the moment is the latest.
-  into->time = d.time;
-  into->inBytes += d.inBytes, into->outBytes += d.outBytes;
-  into->seconds += d.seconds, into->cents += d.cents;
+  ++kept_.generation;
+  keptFile_.Write(kept_);
 }
 
 bool Writer::WriteAll(const Delta& d, int64_t day, const Marks& marks, bool* live) {
@@ -161,8 +179,8 @@ bool Writer::WriteAll(const Delta& d, int64_t day, const Marks& marks, bool* liv
     return false;
   }
   bool ok = true;
-  for (size_t i = 0; i < pendingCount_ + 1 && ok; ++i) {
-    const Delta& one = i < pendingCount_ ? pending_[i] : d;
+  for (size_t i = 0; i < kept_.count + 1 && ok; ++i) {
+    const Delta& one = i < kept_.count ? kept_.deltas[i] : d;
     bool empty = !one.inBytes && !one.outBytes && !one.seconds && !one.cents;
     if (empty) continue;  // an idle save adds no rows
     ok = AddRows(one);
@@ -172,6 +190,8 @@ bool Writer::WriteAll(const Delta& d, int64_t day, const Marks& marks, bool* liv
   for (int i = 0; i < kMarks && ok; ++i)
     if (!marksWritten_ || marks[i] != written_[i]) ok = SetMeta(kMarkNames[i], marks[i]);
   if (ok && !marksWritten_) ok = SetMeta("marked", 1);
+  // The kept file's saves are in this write: a restart must not take them up.
+  if (ok && kept_.generation > keptWritten_) ok = SetMeta("pending_written", int64_t(kept_.generation));
   if (ok) ok = PruneIfDue(d.time, day);
   if (ok) ok = Step(kCommit);
   if (!ok) {
@@ -183,7 +203,7 @@ bool Writer::WriteAll(const Delta& d, int64_t day, const Marks& marks, bool* liv
 
 bool Writer::Add(const Delta& d, const Marks& marks) {
   assert(db_);
-  const size_t kept = pendingCount_;
+  const size_t kept = kept_.count;
   const bool idle = !d.inBytes && !d.outBytes && !d.seconds && !d.cents;
   const int64_t day = PeriodOf(Granularity::Day, d.time);
   if (idle && kept == 0 && marksWritten_ && marks == written_ && day == prunedDay_) return true;
@@ -193,7 +213,9 @@ bool Writer::Add(const Delta& d, const Marks& marks) {
     marksWritten_ = true;
     prunedDay_ = day;
     liveSinceKnown_ = live;
-    pendingCount_ = 0;
+    keptWritten_ = kept_.generation;
+    kept_.count = 0;
+    resumeFromKept_ = false;
     if (failing_ && report_)
       report_("the history is written again (" + std::to_string(kept) + " kept save" + (kept == 1 ? "" : "s") +
               " written)");
@@ -204,7 +226,7 @@ bool Writer::Add(const Delta& d, const Marks& marks) {
     report_("cannot write the history (" + error_ +
             "): its figures are kept and written when it can be");
   failing_ = true;
-  if (!idle) Keep(d);
+  Keep(d, marks);
   return false;
 }
 
@@ -223,6 +245,7 @@ bool Writer::SetLabel(const char* name, const std::string& value) {
 }
 
 bool Writer::ReadMarks(Marks* marks) const {
+  if (resumeFromKept_) return *marks = kept_.marks, true;
   if (!marksWritten_) return false;
   *marks = written_;
   return true;

@@ -13,17 +13,11 @@
 #include <string>
 
 #include "host/history/database.h"
+#include "host/history/delta.h"
+#include "host/history/pending_file.h"
 #include "host/history/period.h"
 
 namespace history {
-
-// What one save adds: the traffic, connected time and cost since the one
-// before, at the moment of the save.
-struct Delta {
-  std::time_t time = 0;
-  uint64_t inBytes = 0, outBytes = 0;
-  int64_t seconds = 0, cents = 0;
-};
 
 // How long rows are kept, counted back from the day of the pass; 0 keeps
 // them for ever. The defaults: 5-minute rows a week, hours 90 days, days ten
@@ -36,11 +30,6 @@ struct Retention {
   int yearYears = 0;
 };
 
-// The numbers a writer's user keeps with each write, in the same
-// transaction (the meter's marks: where its counting stood).
-inline constexpr int kMarks = 8;
-using Marks = std::array<int64_t, kMarks>;
-
 class Writer {
  public:
   Writer() = default;
@@ -48,9 +37,11 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
   ~Writer() { Close(); }
 
-  // Opens (or makes) the history at `path` (see OpenForWriting); `report`
-  // hears the setting aside of a damaged file, the first failed write and
-  // the recovery. False with a reason.
+  // Opens (or makes) the history at `path` (see OpenForWriting) and the
+  // file of saves that failed writes kept (PATH-pending), taking those up
+  // when the history does not hold them yet; `report` hears the setting
+  // aside of a damaged file, the first failed write and the recovery. False
+  // with a reason.
   bool Open(const std::string& path, const Retention& retention, const Report& report, std::string* error,
             int busyMs = 20);
   void Close();
@@ -68,17 +59,18 @@ class Writer {
   // not for every save. False when it cannot be written.
   bool SetLabel(const char* name, const std::string& value);
   // The marks of the last write (false: none written yet), as read at
-  // the open and kept since.
+  // the open and kept since: the kept saves' when the history does not
+  // hold them yet (they are written with the next write).
   bool ReadMarks(Marks* marks) const;
   // Saves kept by failed writes, waiting for the next one.
-  size_t Pending() const { return pendingCount_; }
+  size_t Pending() const { return kept_.count; }
   sqlite3* Handle() const { return db_; }
 
  private:
   enum Statement { kBegin, kCommit, kRollback, kAddToAll, kSetMeta, kPrune, kReadMeta, kStatements };
   bool Prepare(std::string* error);
   void ReadAllMeta();
-  void Keep(const Delta& d);
+  void Keep(const Delta& d, const Marks& marks);
   bool WriteAll(const Delta& d, int64_t day, const Marks& marks, bool* live);
   bool Step(Statement s);
   bool AddRows(const Delta& d);
@@ -97,10 +89,14 @@ class Writer {
   Marks written_{};
   bool marksWritten_ = false;
   std::string error_;            // SQLite's word on the last failed write
-  // Failed saves, merged per 5-minute interval; past the room, into the last.
-  static constexpr size_t kPendingRoom = 64;
-  std::array<Delta, kPendingRoom> pending_{};
-  size_t pendingCount_ = 0;
+  // Failed saves, merged per 5-minute interval; past the room, into the
+  // last. Kept in the file beside the history too, with the marks they
+  // reach; the history's "pending_written" names the last generation of the
+  // file its writes hold.
+  PendingSaves kept_;
+  PendingFile keptFile_;
+  uint64_t keptWritten_ = 0;
+  bool resumeFromKept_ = false;  // the file's saves came after the history's marks
 };
 
 }  // namespace history

@@ -268,6 +268,46 @@ TEST_F(HistoryTest, FullDatabaseKeepsTheFiguresUntilThereIsRoom) {
   EXPECT_EQ(TotalIn(), sent);
 }
 
+// What failed writes kept outlives a restart of the meter: taken up at the
+// open with the marks it reached, written with the next write, and never
+// twice (a later restart takes up nothing).
+TEST_F(HistoryTest, KeptSavesOutliveARestart) {
+  uint64_t sent = 1;
+  {
+    Writer w;
+    OpenWriter(&w);
+    ASSERT_TRUE(w.Add(D(At(2027, 1, 1), 1), Marks{1}));
+    ASSERT_TRUE(Exec(w.Handle(), "PRAGMA max_page_count = 1", nullptr));  // this connection only
+    for (int i = 1; i <= 300; ++i) {
+      sent += 10;
+      w.Add(D(At(2027, 1, 1) + i * 3600 * 24, 10), Marks{1 + i});
+    }
+    ASSERT_GT(w.Pending(), 0u);
+  }
+  struct Step {
+    const char* what;
+    size_t pending;       // at the open
+    int64_t marks;        // ReadMarks at the open
+    uint64_t add, total;  // then one write of `add` bytes; the total after it
+  } steps[] = {
+      {"restart: the kept saves and their marks are taken up", 64, 301, 5, sent + 5},
+      {"restart again: nothing is taken up twice", 0, 302, 0, sent + 5},
+  };
+  int64_t next = 302;
+  for (const Step& step : steps) {
+    Writer w;
+    OpenWriter(&w);
+    EXPECT_EQ(w.Pending(), step.pending) << step.what;
+    Marks marks{};
+    ASSERT_TRUE(w.ReadMarks(&marks)) << step.what;
+    EXPECT_EQ(marks[0], step.marks) << step.what;
+    ASSERT_TRUE(w.Add(D(At(2028, 1, 1), step.add), Marks{next++})) << step.what;
+    EXPECT_EQ(w.Pending(), 0u) << step.what;
+    EXPECT_EQ(TotalIn(), step.total) << step.what;
+  }
+  EXPECT_TRUE(fs::is_regular_file(path_ + kPendingSuffix));
+}
+
 // The same on a real full file system: a small tmpfs of the test's own, in
 // a mount namespace of a child of its own (root only).
 TEST_F(HistoryTest, FullDiskOnTmpfs) {
@@ -293,11 +333,16 @@ TEST_F(HistoryTest, FullDiskOnTmpfs) {
       }
     }
     int failed = 0;
-    for (int i = 1; i <= 200; ++i) failed += !w.Add(D(At(2027, 1, 1) + i * 86400, 10), {});
+    for (int i = 1; i <= 200; ++i) failed += !w.Add(D(At(2027, 1, 1) + i * 86400, 10), Marks{i});
     if (failed == 0) fail(12);
     if (reports.size() != 1) fail(13);
+    // The meter restarts while the disk is still full: what failed to be
+    // written is taken up again, with the marks it reached.
+    if (!w.Open(path_, {}, [&](const std::string& m) { reports.push_back(m); }, &error)) fail(17);
+    Marks marks{};
+    if (w.Pending() == 0 || !w.ReadMarks(&marks) || marks[0] != 200) fail(18);
     fs::remove(dir_ + "/filler");
-    if (!w.Add(D(At(2028, 1, 1), 5), {})) fail(14);
+    if (!w.Add(D(At(2028, 1, 1), 5), Marks{201})) fail(14);
     w.Close();
     Reader r;
     std::vector<Row> rows;
