@@ -1,7 +1,7 @@
 // The history's common queries answered without the rest of the program:
-// `norvane log --hourly | --daily | --monthly | --yearly [--json | --csv]`
-// with `--root DIR` before or after the subcommand, and `norvane
-// --version`. The whole program (its command tree, the platform and item
+// `norvane log --hourly | --daily | --monthly | --yearly [--json | --csv]
+// [--since DATE] [--until DATE]` with `--root DIR` before or after the
+// subcommand, and `norvane [--root DIR] --version`. The whole program (its command tree, the platform and item
 // libraries it loads) is then not loaded at all; it answers everything else.
 #pragma once
 

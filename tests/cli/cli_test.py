@@ -351,15 +351,20 @@ def case_quick_answers(root):
     db.commit()
     db.close()
     whole = ("libnorvane_cli", "libnorvane_platform", "libfontconfig", "libfreetype")
-    # the quick form | a form the whole program answers with the same rows
     def mapped_names(args):
         return {os.path.basename(name) for name in loaded_libraries(args)}
 
+    # the quick form | a form the whole program answers with the same rows
+    # (a flag given twice is left to it)
     cases = [
-        (["log", "--monthly", "--json"], ["log", "--monthly", "--json", "--since", "1900-01-01"]),
-        (["log", "--daily"], ["log", "--since", "1900-01-01", "--daily"]),
-        (["log", "--hourly", "--csv"], ["log", "--hourly", "--csv", "--until", "2999-12-31"]),
-        (["log", "--yearly"], ["log", "--yearly", "--since", "1900-01-01"]),
+        (["log", "--monthly", "--json"], ["log", "--monthly", "--json", "--monthly"]),
+        (["log", "--daily"], ["log", "--daily", "--daily"]),
+        (["log", "--hourly", "--csv"], ["log", "--hourly", "--csv", "--csv"]),
+        (["log", "--yearly"], ["log", "--yearly", "--yearly"]),
+        (["log", "--daily", "--since", "2026-03-03", "--json"], ["log", "--daily", "--since", "2026-03-03", "--json",
+                                                                  "--json"]),
+        (["log", "--until=2026-03-02", "--hourly", "--since=2026-03-02"],
+         ["log", "--until", "2026-03-02", "--hourly", "--since", "2026-03-02", "--hourly"]),
     ]
     for quick, slow in cases:
         for args, loads in ((["--root", root] + quick, False), (quick[:1] + ["--root=" + root] + quick[1:], False),
@@ -368,15 +373,17 @@ def case_quick_answers(root):
             if loads != bool(mapped):
                 fail("%s mapped %r" % (args, mapped))
         a, b = norvane(root, *quick).stdout, norvane(root, *slow).stdout
-        if a != b or len(a) < 20:
+        if a != b or len(a) < 20 or ("--since" in quick and "2026-03-02" in a and "--until" not in quick):
             fail("%s answered %r, the whole program %r" % (quick, a, b))
     # Forms the quick answer leaves to the whole program.
     for args in (["log", "--daily", "--daily"], ["log", "--json", "--monthly", "--json"], ["log", "--top", "3"],
+                 ["log", "--daily", "--since", "2026-03-03", "--since", "2026-03-01"],
                  ["--version", "--help"], ["status"], ["log", "--daily", "--root", root]):
         if not any(n.startswith("libnorvane_cli") for n in mapped_names(["--root", root] + args)):
             fail("%s did not load the whole program" % args)
-    if mapped_names(["--version"]) & {"libnorvane_cli.so", "libnorvane_platform.so"}:
-        fail("--version loaded the whole program")
+    for args in (["--version"], ["--root", root, "--version"], ["--version", "--root=" + root]):
+        if mapped_names(args) & {"libnorvane_cli.so", "libnorvane_platform.so"}:
+            fail("%s loaded the whole program" % args)
     if norvane(root, "--version").stdout != run([NORVANE, "--version", "--root", root]).stdout:
         fail("--version answered differently")
     # A history without its currency label (made by an import alone): the
