@@ -1,7 +1,11 @@
 // Printing the history's tables.
 #include "host/cli/history_output.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -54,21 +58,57 @@ history::Row TotalOf(const std::vector<history::Row>& rows) {
   return total;
 }
 
-nlohmann::json RowJson(const history::Row& r) {
-  return {{"in_bytes", r.inBytes}, {"out_bytes", r.outBytes}, {"in_kb", r.inBytes / 1024},
-          {"out_kb", r.outBytes / 1024}, {"seconds", r.seconds}, {"cents", r.cents}, {"cost", FormatMoney(r.cents)}};
+// The JSON form written straight out, as the JSON library prints the same
+// document (two-space indent, each object's names in sorted order), without
+// building its tree: a table of many rows costs its rows' text and no more.
+using Field = std::pair<const char*, std::string>;  // a name and its value's JSON text
+
+std::string Number(uint64_t v) { return std::to_string(v); }
+std::string Number(int64_t v) { return std::to_string(v); }
+// A text that needs no escape (the program's own ASCII).
+std::string Plain(const std::string& text) { return "\"" + text + "\""; }
+
+void AppendObject(std::string* out, std::vector<Field> fields, const std::string& indent) {
+  std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return std::strcmp(a.first, b.first) < 0; });
+  *out += "{\n";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    *out += indent + "  \"" + fields[i].first + "\": " + fields[i].second;
+    *out += i + 1 < fields.size() ? ",\n" : "\n";
+  }
+  *out += indent + "}";
+}
+
+std::vector<Field> RowFields(const history::Row& r) {
+  return {{"in_bytes", Number(r.inBytes)},     {"out_bytes", Number(r.outBytes)}, {"in_kb", Number(r.inBytes / 1024)},
+          {"out_kb", Number(r.outBytes / 1024)}, {"seconds", Number(r.seconds)},  {"cents", Number(r.cents)},
+          {"cost", Plain(FormatMoney(r.cents))}};
 }
 
 void Json(const HistoryTable& t) {
-  nlohmann::json rows = nlohmann::json::array();
-  for (const history::Row& r : t.rows) {
-    nlohmann::json row = RowJson(r);
-    row[KeyName(t)] = history::PeriodText(t.granularity, r.period);
-    rows.push_back(row);
+  std::string rows;
+  if (t.rows.empty()) {
+    rows = "[]";
+  } else {
+    rows = "[\n";
+    for (size_t i = 0; i < t.rows.size(); ++i) {
+      std::vector<Field> fields = RowFields(t.rows[i]);
+      fields.emplace_back(KeyName(t), Plain(history::PeriodText(t.granularity, t.rows[i].period)));
+      rows += "    ";
+      AppendObject(&rows, std::move(fields), "    ");
+      rows += i + 1 < t.rows.size() ? ",\n" : "\n";
+    }
+    rows += "  ]";
   }
-  nlohmann::json doc = {{ListName(t), rows}, {"total", RowJson(TotalOf(t.rows))}, {"currency", t.currency},
-                        {"source", "history"}};
-  std::printf("%s\n", doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  std::string total;
+  AppendObject(&total, RowFields(TotalOf(t.rows)), "  ");
+  // The label is the user's text: escaped by the library, bad UTF-8 replaced.
+  std::string currency = nlohmann::json(t.currency).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string doc;
+  AppendObject(&doc, {{ListName(t), std::move(rows)}, {"total", std::move(total)}, {"currency", std::move(currency)},
+                      {"source", Plain("history")}},
+               "");
+  doc += "\n";
+  std::fputs(doc.c_str(), stdout);
 }
 
 void Csv(const HistoryTable& t) {
