@@ -11,11 +11,17 @@ target_compile_definitions(norvane_cli PRIVATE
 target_compile_definitions(norvane-cli PRIVATE
   "NORVANE_INSTALLED_PROGRAM_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane_cli.so\"")
 
+# Run paths fixed at link time, the same built and installed, each entry
+# relative to the file: the build's own, rewritten at install, would be
+# padded with empty entries, which the loader reads as the current folder.
 # norvane itself links only system libraries (it loads its own by path).
-set_target_properties(norvane-today norvane-sim PROPERTIES
-  INSTALL_RPATH "$ORIGIN/${NORVANE_BIN_TO_LIB}")
-set_target_properties(norvane norvane_platform norvane_window norvane_notify norvane_chart norvane_program
-  PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(norvane-today norvane-sim PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+  INSTALL_RPATH "$ORIGIN/${NORVANE_BIN_TO_LIB};$ORIGIN/../platform")
+set_target_properties(norvane_platform norvane_window norvane_notify norvane_chart PROPERTIES
+  BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+set_target_properties(norvane PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN;$ORIGIN/platform")
+set_target_properties(norvane_program PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+  INSTALL_RPATH "$ORIGIN;$ORIGIN/../platform")
 install(TARGETS norvane-today norvane-sim norvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS norvane norvane_platform norvane_window norvane_notify norvane_chart norvane_program LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
 

@@ -26,6 +26,14 @@ done
 # The window library lies beside the platform library, where it is loaded from.
 [ -f "$prefix/lib/norvane/libnorvane_window.so" ] || fail "no window library beside the platform library"
 
+# No run path, built or installed, has an empty entry: the loader would
+# look for the libraries in the current folder.
+for file in "$prefix"/bin/* "$prefix"/lib/norvane/*.so "$build"/*.so "$build"/host/norvane* "$build"/host/*.so "$build"/platform/*.so; do
+  runpath=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*Library runpath: \[\(.*\)\]/\1/p')
+  [ -z "$runpath" ] && continue
+  case ":$runpath:" in *::*) fail "$file has an empty entry in its run path \"$runpath\"" ;; esac
+done
+
 # The installed norvane-today loads the installed item library.
 root="$prefix/device"
 line=$("$prefix/bin/norvane-today" --simulated --headless --once --root "$root") || fail "installed norvane-today"
