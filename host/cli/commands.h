@@ -28,6 +28,7 @@ void AddChartCommand(CLI::App& app, const Globals& globals, Action* run);
 void AddHistoryCommand(CLI::App& app, const Globals& globals, Action* run);
 void AddLiveCommand(CLI::App& app, const Globals& globals, Action* run);
 void AddConnectionCommand(CLI::App& app, const Globals& globals, Action* run);
+void AddServeCommand(CLI::App& app, const Globals& globals, Action* run);
 
 // Settles the folder the command works on from --root and -c (connections.h):
 // 0, or the exit status after saying why (both given, no data folder, a

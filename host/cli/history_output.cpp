@@ -84,7 +84,9 @@ std::vector<Field> RowFields(const history::Row& r) {
           {"cost", Plain(FormatMoney(r.cents))}};
 }
 
-void Json(const HistoryTable& t) {
+}  // namespace
+
+std::string HistoryJsonText(const HistoryTable& t) {
   std::string rows;
   if (t.rows.empty()) {
     rows = "[]";
@@ -107,9 +109,10 @@ void Json(const HistoryTable& t) {
   AppendObject(&doc, {{ListName(t), std::move(rows)}, {"total", std::move(total)}, {"currency", std::move(currency)},
                       {"source", Plain("history")}},
                "");
-  doc += "\n";
-  std::fputs(doc.c_str(), stdout);
+  return doc;
 }
+
+namespace {
 
 void Csv(const HistoryTable& t) {
   std::printf("%s,in_bytes,out_bytes,seconds,cost\n", KeyName(t));
@@ -145,7 +148,7 @@ std::string ByteText(uint64_t bytes) {
 }
 
 void PrintHistoryTable(const HistoryTable& table, OutputForm form) {
-  if (form == OutputForm::Json) Json(table);
+  if (form == OutputForm::Json) std::printf("%s\n", HistoryJsonText(table).c_str());
   else if (form == OutputForm::Csv) Csv(table);
   else Text(table);
 }

@@ -19,6 +19,8 @@ struct HistoryTable {
   bool labelled = false;          // the currency is the history's own label
 };
 
+// The table as `norvane log --json` prints it (without the last line break).
+std::string HistoryJsonText(const HistoryTable& table);
 void PrintHistoryTable(const HistoryTable& table, OutputForm form);
 // "1.50 GiB": bytes in the largest 1024-based unit below them.
 std::string ByteText(uint64_t bytes);

@@ -76,12 +76,15 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-void SessionLine(const LogRecord& r, OutputForm form, nlohmann::json* rows) {
+nlohmann::json SessionJson(const LogRecord& r) {
+  return {{"start", StartOf(r)}, {"name", r.name}, {"in_kb", r.inKB}, {"out_kb", r.outKB}, {"seconds", r.seconds},
+          {"cents", r.cents}, {"cost", FormatMoney(r.cents)}, {"currency", r.currency}};
+}
+
+// One session as a CSV or text line.
+void SessionLine(const LogRecord& r, OutputForm form) {
   std::string start = StartOf(r), cost = FormatMoney(r.cents);
-  if (form == OutputForm::Json) {
-    rows->push_back({{"start", start}, {"name", r.name}, {"in_kb", r.inKB}, {"out_kb", r.outKB},
-                     {"seconds", r.seconds}, {"cents", r.cents}, {"cost", cost}, {"currency", r.currency}});
-  } else if (form == OutputForm::Csv) {
+  if (form == OutputForm::Csv) {
     std::printf("%s,%s,%lld,%lld,%lld,%s,%s\n", start.c_str(), Quoted(r.name).c_str(), L(r.inKB), L(r.outKB),
                 L(r.seconds), cost.c_str(), Quoted(r.currency).c_str());
   } else {
@@ -99,14 +102,20 @@ void PrintTable(const LogTable& table, Grouping grouping, OutputForm form, int s
   else TableText(table, daily);
 }
 
+nlohmann::json SessionsJson(const std::vector<LogRecord>& records, int sinceDay, int skipped) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (const LogRecord& r : records)
+    if (DayNumber(r) >= sinceDay) rows.push_back(SessionJson(r));
+  return {{"sessions", rows}, {"skipped", skipped}};
+}
+
 void PrintSessions(const std::vector<LogRecord>& records, int sinceDay, OutputForm form, int skipped) {
+  if (form == OutputForm::Json) return PrintJson(SessionsJson(records, sinceDay, skipped));
   if (form == OutputForm::Csv) std::printf("start,name,in_kb,out_kb,seconds,cost,currency\n");
   if (form == OutputForm::Text)
     std::printf("%-16s %-12s %10s %10s %10s %10s\n", "start", "name", "kB in", "kB out", "time", "cost");
-  nlohmann::json rows = nlohmann::json::array();
   for (const LogRecord& r : records)
-    if (DayNumber(r) >= sinceDay) SessionLine(r, form, &rows);
-  if (form == OutputForm::Json) PrintJson({{"sessions", rows}, {"skipped", skipped}});
+    if (DayNumber(r) >= sinceDay) SessionLine(r, form);
 }
 
 }  // namespace cli

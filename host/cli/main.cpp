@@ -1,5 +1,5 @@
 // norvane: the meter from the terminal. Subcommands status, config, log,
-// chart, history, live and connection over the device folders that
+// chart, history, live, connection and serve over the device folders that
 // norvane-today uses. The history's common queries are answered here
 // (quick_history.h); for everything else the whole program is loaded from
 // its library, with the platform and CLI11's command tree, and runs.

@@ -39,6 +39,7 @@ int RunProgram(int argc, char** argv) {
   AddHistoryCommand(app, globals, &run);
   AddLiveCommand(app, globals, &run);
   AddConnectionCommand(app, globals, &run);
+  AddServeCommand(app, globals, &run);
   std::string missing = today::OptionMissingValue(app, std::vector<std::string>(argv + 1, argv + argc));
   if (!missing.empty()) {
     std::fprintf(stderr, "norvane: %s needs a value\n(try norvane --help)\n", missing.c_str());
