@@ -2,7 +2,6 @@
 // read-only web page of every connection's figures, limits, forecast,
 // history charts and sessions, with the JSON API it reads. On 127.0.0.1
 // unless told otherwise; beyond this machine only behind a token.
-#include <arpa/inet.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/serve_source.h"
 #include "host/serve/http_front.h"
+#include "host/serve/listen_address.h"
 #include "host/serve/routes.h"
 #include "host/serve/token.h"
 
@@ -25,45 +25,6 @@ struct ServeOptions {
   std::string tokenFile;
 };
 
-// ADDR[:PORT] with ADDR an IPv4 address, or an IPv6 one in brackets when a
-// port follows ([::]:8080); false for anything else.
-bool SplitListen(const std::string& text, std::string* address, int* port) {
-  std::string portText;
-  if (!text.empty() && text[0] == '[') {
-    size_t close = text.find(']');
-    if (close == std::string::npos) return false;
-    *address = text.substr(1, close - 1);
-    if (close + 1 < text.size()) {
-      if (text[close + 1] != ':') return false;
-      portText = text.substr(close + 2);
-    }
-  } else if (text.find(':') != text.rfind(':')) {
-    *address = text;  // IPv6 without a port
-  } else {
-    size_t colon = text.find(':');
-    *address = text.substr(0, colon);
-    if (colon != std::string::npos) portText = text.substr(colon + 1);
-  }
-  if (!portText.empty()) {
-    if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) return false;
-    *port = std::stoi(portText);
-    if (*port > 65535) return false;
-  }
-  in6_addr any6;
-  in_addr any4;
-  return inet_pton(AF_INET, address->c_str(), &any4) == 1 || inet_pton(AF_INET6, address->c_str(), &any6) == 1;
-}
-
-// 127.0.0.0/8, ::1 and IPv4-mapped loopback: this machine only.
-bool Loopback(const std::string& address) {
-  in_addr a4;
-  in6_addr a6;
-  if (inet_pton(AF_INET, address.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
-  if (inet_pton(AF_INET6, address.c_str(), &a6) != 1) return false;
-  if (IN6_IS_ADDR_LOOPBACK(&a6)) return true;
-  return IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127;
-}
-
 std::string Url(const std::string& address, int port) {
   bool six = address.find(':') != std::string::npos;
   return "http://" + (six ? "[" + address + "]" : address) + ":" + std::to_string(port) + "/";
@@ -72,10 +33,10 @@ std::string Url(const std::string& address, int port) {
 int RunServe(const Globals& g, const ServeOptions& o) {
   std::string address = "127.0.0.1", token, error;
   int port = o.port;
-  if (!o.listen.empty() && !SplitListen(o.listen, &address, &port))
+  if (!o.listen.empty() && !serve::SplitListen(o.listen, &address, &port))
     return UsageError("--listen needs ADDR[:PORT] with a numeric address ([ADDR]:PORT for IPv6), not \"" +
                       o.listen + "\"");
-  if (!Loopback(address)) {
+  if (!serve::Loopback(address)) {
     std::fprintf(stderr,
                  "norvane: warning: serving on %s, beyond this machine: whoever can reach it and holds the token "
                  "sees the figures, over plain HTTP\n",

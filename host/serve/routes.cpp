@@ -128,6 +128,12 @@ void AddRoutes(httplib::Server& server, const Source& source, const std::string&
       SendError(res, 405, "this server only reads: GET and HEAD");
       return httplib::Server::HandlerResponse::Handled;
     }
+    // No route reads a body: one sent along is refused, not left unread.
+    if (req.has_header("Transfer-Encoding") ||
+        (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0")) {
+      SendError(res, 413, "this server takes no request body");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return Admitted(req, res, token) ? httplib::Server::HandlerResponse::Unhandled
                                      : httplib::Server::HandlerResponse::Handled;
   });

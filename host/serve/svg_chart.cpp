@@ -48,10 +48,10 @@ size_t LabelStep(size_t bars) { return bars <= 16 ? 1 : (bars + 15) / 16; }
 }  // namespace
 
 uint64_t ScaleTop(uint64_t most) {
-  for (uint64_t unit = 1; unit <= (uint64_t(1) << 60); unit *= 1024)
+  for (uint64_t unit = 1024; unit <= (uint64_t(1) << 60); unit *= 1024)
     for (uint64_t decade = 1; decade < 1024; decade *= 10)
       for (uint64_t step : {1, 2, 5})
-        if (step * decade * unit >= most && step * decade * unit >= 1024) return step * decade * unit;
+        if (step * decade < 1024 && step * decade * unit >= most) return step * decade * unit;
   return most;
 }
 

@@ -16,8 +16,8 @@ struct ChartBar {
 
 // The chart; every text in it is escaped.
 std::string ChartSvg(const std::string& title, const std::vector<ChartBar>& bars);
-// The top of the scale: the smallest of 1, 2, 5 x 1024^k x 10^j bytes at or
-// above `most` (1024 for nothing).
+// The top of the scale: the smallest of 1, 2, 5 x 10^j x 1024^k bytes
+// (k >= 1, below 1024 x 1024^k) at or above `most`; 1024 for nothing.
 uint64_t ScaleTop(uint64_t most);
 // "1.5 MiB", "512 B": bytes in the largest 1024-based unit below them.
 std::string ScaleText(uint64_t bytes);
