@@ -6,6 +6,7 @@
 const kPollMs = 2000;          // the status, at about the meter's pace
 const kSessionsMs = 30000;     // the session list
 const kChartMs = 15000;        // a chart at most this often while traffic flows
+const kFewSessions = 10;       // the sessions listed until all are asked for
 const shown = new Map();       // connection name -> its view
 
 function trafficText(kb) {
@@ -45,7 +46,8 @@ function element(tag, text, className) {
 function makeView(name) {
   const node = document.getElementById("connection-template").content.firstElementChild.cloneNode(true);
   node.dataset.connection = name;
-  const view = {node, name, chart: "days", chartVersion: 0, chartAt: 0, traffic: -1, running: null, sessionsAt: 0};
+  const view = {node, name, chart: "days", chartVersion: 0, chartAt: 0, traffic: -1, running: null, sessionsAt: 0,
+                allSessions: false, sessions: null};
   node.querySelector(".name").textContent = name;
   for (const button of node.querySelectorAll(".tabs button")) {
     button.addEventListener("click", () => {
@@ -54,6 +56,10 @@ function makeView(name) {
       showChart(view);
     });
   }
+  node.querySelector(".more-sessions").addEventListener("click", () => {
+    view.allSessions = !view.allSessions;
+    if (view.sessions) showSessions(view, view.sessions);
+  });
   document.getElementById("connections").appendChild(node);
   showChart(view);
   return view;
@@ -182,17 +188,24 @@ async function loadSessions(view) {
   }
 }
 
+// The newest sessions first: a few, or every one the server sent.
 function showSessions(view, doc) {
+  view.sessions = doc;
   const body = view.node.querySelector(".sessions tbody");
   const none = view.node.querySelector(".sessions .none");
+  const more = view.node.querySelector(".more-sessions");
   body.replaceChildren();
   const sessions = doc.sessions.slice().reverse();
   none.hidden = sessions.length > 0;
   none.textContent = doc.error ? doc.error : "No session logged yet.";
-  for (const s of sessions) {
+  more.hidden = sessions.length <= kFewSessions;
+  more.textContent = view.allSessions ? "Show fewer" : "Show all " + sessions.length;
+  for (const s of view.allSessions ? sessions : sessions.slice(0, kFewSessions)) {
     const row = element("tr");
-    row.append(element("td", s.start), element("td", s.name, "name"), element("td", trafficText(s.in_kb + s.out_kb)),
-               element("td", durationText(s.seconds)), element("td", moneyText(s.cost, s.currency)));
+    const name = element("td", s.name, "name");
+    name.title = s.name;
+    row.append(element("td", s.start.slice(5)), name, element("td", trafficText(s.in_kb + s.out_kb), "number"),
+               element("td", durationText(s.seconds), "number"), element("td", moneyText(s.cost, s.currency), "number"));
     body.append(row);
   }
 }

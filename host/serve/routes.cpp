@@ -9,6 +9,11 @@ namespace serve {
 namespace {
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+// The page's icon: three bars.
+constexpr const char* kIcon =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" height=\"16\" rx=\"3\" "
+    "fill=\"#1f4e79\"/><rect x=\"3\" y=\"8\" width=\"2.5\" height=\"5\" fill=\"#fff\"/><rect x=\"6.75\" y=\"5\" "
+    "width=\"2.5\" height=\"8\" fill=\"#fff\"/><rect x=\"10.5\" y=\"3\" width=\"2.5\" height=\"10\" fill=\"#e08a1e\"/></svg>";
 
 void SendJson(httplib::Response& res, const nlohmann::json& doc, int status = 200) {
   res.status = status;
@@ -37,8 +42,9 @@ bool HistoryArguments(const httplib::Request& req, httplib::Response& res, std::
 // The token check; true when the request may go on, else the answer is set.
 bool Admitted(const httplib::Request& req, httplib::Response& res, const std::string& token) {
   if (token.empty()) return true;
-  if (req.has_param("token")) {
-    if (!SameToken(req.get_param_value("token"), token)) {
+  std::string fromAddress;
+  if (QueryValue(req.target, "token", &fromAddress)) {
+    if (!SameToken(fromAddress, token)) {
       SendError(res, 401, "wrong token");
       return false;
     }
@@ -66,6 +72,9 @@ void AddAssets(httplib::Server& server) {
   });
   server.Get("/page.css", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kPageCss, "text/css; charset=utf-8");
+  });
+  server.Get("/icon.svg", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kIcon, "image/svg+xml");
   });
 }
 

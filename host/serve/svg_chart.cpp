@@ -9,8 +9,8 @@
 namespace serve {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 260;
-constexpr int kLeft = 64, kRight = 8, kTop = 28, kBottom = 30;  // the plot's margins
+constexpr int kWidth = 400, kHeight = 230;  // drawn about as wide as a phone shows it
+constexpr int kLeft = 58, kRight = 6, kTop = 30, kBottom = 24;  // the plot's margins
 constexpr const char* kInColour = "#2f6fb0";
 constexpr const char* kOutColour = "#e08a1e";
 
@@ -37,13 +37,13 @@ std::string Grid(uint64_t top) {
     double y = kTop + plot - plot * i / 4;
     out += "<line x1=\"" + Num(kLeft) + "\" y1=\"" + Num(y) + "\" x2=\"" + Num(kWidth - kRight) + "\" y2=\"" +
            Num(y) + "\" stroke=\"#ddd\" stroke-width=\"1\"/>\n";
-    out += Text(kLeft - 6, y + 4, "end", ScaleText(top / 4 * uint64_t(i)), 11);
+    out += Text(kLeft - 5, y + 4, "end", ScaleText(top / 4 * uint64_t(i)), 12);
   }
   return out;
 }
 
 // Every n-th label, so that they do not run into each other.
-size_t LabelStep(size_t bars) { return bars <= 16 ? 1 : (bars + 15) / 16; }
+size_t LabelStep(size_t bars) { return bars <= 12 ? 1 : (bars + 9) / 10; }
 
 }  // namespace
 
@@ -74,9 +74,9 @@ std::string ChartSvg(const std::string& title, const std::vector<ChartBar>& bars
                     std::to_string(kHeight) + "\" font-family=\"sans-serif\" role=\"img\">\n";
   out += "<title>" + HtmlEscape(title) + "</title>\n";
   out += Rect(0, 0, kWidth, kHeight, "#fff");
-  out += Text(kLeft, 18, "start", title, 14);
-  out += Rect(kWidth - 150, 8, 10, 10, kInColour) + Text(kWidth - 136, 17, "start", "received", 11);
-  out += Rect(kWidth - 74, 8, 10, 10, kOutColour) + Text(kWidth - 60, 17, "start", "sent", 11);
+  out += Text(4, 18, "start", title, 14);
+  out += Rect(kWidth - 128, 8, 10, 10, kInColour) + Text(kWidth - 114, 17, "start", "received", 12);
+  out += Rect(kWidth - 50, 8, 10, 10, kOutColour) + Text(kWidth - 36, 17, "start", "sent", 12);
   out += Grid(top);
   double plot = kHeight - kTop - kBottom, slot = bars.empty() ? 0 : double(kWidth - kLeft - kRight) / bars.size();
   size_t step = LabelStep(bars.size());
@@ -87,7 +87,7 @@ std::string ChartSvg(const std::string& title, const std::vector<ChartBar>& bars
     double base = kTop + plot;
     if (b.inBytes) out += Rect(x, base - hIn, w, hIn, kInColour);
     if (b.outBytes) out += Rect(x, base - hIn - hOut, w, hOut, kOutColour);
-    if (i % step == 0) out += Text(x + w / 2, kHeight - kBottom + 16, "middle", b.label, 11);
+    if (i % step == 0) out += Text(x + w / 2, kHeight - kBottom + 16, "middle", b.label, 12);
   }
   if (most == 0) out += Text(kWidth / 2.0, kTop + plot / 2, "middle", "no traffic in this time", 13);
   return out + "</svg>\n";

@@ -18,6 +18,28 @@ std::string Trimmed(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    int hi = i + 2 < text.size() && text[i] == '%' ? HexDigit(text[i + 1]) : -1;
+    int lo = hi >= 0 ? HexDigit(text[i + 2]) : -1;
+    if (lo >= 0) {
+      out += char(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ReadTokenFile(const std::string& path, std::string* token, std::string* error) {
@@ -62,6 +84,20 @@ std::string CookieValue(const std::string& header, const std::string& name) {
     if (eq != std::string::npos && Trimmed(part.substr(0, eq)) == name) return Trimmed(part.substr(eq + 1));
   }
   return {};
+}
+
+bool QueryValue(const std::string& target, const std::string& key, std::string* value) {
+  size_t query = target.find('?');
+  if (query == std::string::npos) return false;
+  std::stringstream parts(target.substr(query + 1));
+  std::string part;
+  while (std::getline(parts, part, '&')) {
+    size_t eq = part.find('=');
+    if (part.substr(0, eq) != key) continue;
+    *value = eq == std::string::npos ? std::string() : PercentDecoded(part.substr(eq + 1));
+    return true;
+  }
+  return false;
 }
 
 std::string BearerToken(const std::string& header) {

@@ -22,6 +22,10 @@ bool SameToken(const std::string& given, const std::string& token);
 // The value of cookie `name` in a Cookie header ("a=1; b=2"); empty when
 // it is not there.
 std::string CookieValue(const std::string& header, const std::string& name);
+// The value of `key` in the query of a request target ("/?token=a%3Db"),
+// taken whole after the first '=' and percent-decoded ('+' stays itself,
+// as a token may hold it); false when the query does not name `key`.
+bool QueryValue(const std::string& target, const std::string& key, std::string* value);
 // The token of an "Authorization: Bearer TOKEN" header; empty otherwise.
 std::string BearerToken(const std::string& header);
 

@@ -35,7 +35,8 @@ class Browser:
                                "--window-size=%d,%d" % (width, height), "about:blank"]
         env = dict(os.environ)
         env.pop("DISPLAY", None)
-        self.process = subprocess.Popen(args, pass_fds=(to_browser_r, from_browser_w), preexec_fn=pipes,
+        # The descriptors are moved to 3 and 4 before the unlisted ones are closed.
+        self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=pipes,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         os.close(to_browser_r)
         os.close(from_browser_w)

@@ -67,6 +67,21 @@ TEST(ServeToken, FromHeaderAndCookie) {
   EXPECT_EQ(serve::CookieValue("a=1; norvane_token=xyz; b=2", "norvane_token"), "xyz");
   EXPECT_EQ(serve::CookieValue("xnorvane_token=xyz", "norvane_token"), "");
   EXPECT_EQ(serve::CookieValue("", "norvane_token"), "");
+  struct Case { std::string target; bool found; std::string value; };
+  const Case cases[] = {
+      {"/?token=abc==", true, "abc=="},
+      {"/?a=1&token=a%2Bb%3D%3d&b=2", true, "a+b=="},
+      {"/?token=a+b", true, "a+b"},
+      {"/?token=%zz%4", true, "%zz%4"},
+      {"/?token", true, ""},
+      {"/?tokens=x", false, ""},
+      {"/token=x", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string value;
+    EXPECT_EQ(serve::QueryValue(c.target, "token", &value), c.found) << c.target;
+    EXPECT_EQ(value, c.value) << c.target;
+  }
 }
 
 TEST(ServeToken, FileRules) {
@@ -306,7 +321,7 @@ TEST_F(Served, ManyClientsAtOnce) {
 }
 
 TEST_F(Served, TokenFromHeaderCookieOrOnceFromTheAddress) {
-  const std::string token = "0123456789abcdefXYZ";
+  const std::string token = "0123456789abcdef+XYZ==";
   Start(token);
   struct Case { std::string request; int status; };
   const Case cases[] = {
