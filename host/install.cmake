@@ -1,6 +1,7 @@
 # Installation: the programs, the item library and the platform beside it
 # (in a private library folder), man pages built from their scdoc sources,
-# bash completion for norvane and norvane-today, and the systemd user units.
+# bash completion for norvane and norvane-today, and the systemd user units
+# (the meter, one a connection, and the web page).
 include(GNUInstallDirs)
 set(NORVANE_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/norvane)
 file(RELATIVE_PATH NORVANE_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${NORVANE_PRIVATE_LIBDIR})
@@ -55,8 +56,10 @@ install(CODE "
   configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/today/norvane.service.in\"
                  \"${CMAKE_CURRENT_BINARY_DIR}/norvane.service\" @ONLY)
   configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/today/norvane@.service.in\"
-                 \"${CMAKE_CURRENT_BINARY_DIR}/norvane@.service\" @ONLY)")
+                 \"${CMAKE_CURRENT_BINARY_DIR}/norvane@.service\" @ONLY)
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/serve/norvane-serve.service.in\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/norvane-serve.service\" @ONLY)")
 # share/systemd/user under the prefix is where systemd looks for user
 # units, with ~/.local as the prefix too.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/norvane.service ${CMAKE_CURRENT_BINARY_DIR}/norvane@.service
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/systemd/user)
+  ${CMAKE_CURRENT_BINARY_DIR}/norvane-serve.service DESTINATION ${CMAKE_INSTALL_DATADIR}/systemd/user)

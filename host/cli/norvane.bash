@@ -7,7 +7,7 @@ _norvane() {
   local i sub="" subsub="" name=""
   for ((i = 1; i < cword; i++)); do
     case "${words[i]}" in
-      --root|--since|--until|--end|--days|--date|--out|--choices|--top|--count|--interface|-i|--sysfs|-c|--connection|--like) ((i++)) ;;
+      --root|--since|--until|--end|--days|--date|--out|--choices|--top|--count|--interface|-i|--sysfs|-c|--connection|--like|--port|--listen|--token-file) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $sub ]]; then sub=${words[i]}
@@ -18,6 +18,8 @@ _norvane() {
   done
   case "$prev" in
     --root) _filedir -d; return ;;
+    --token-file) _filedir; return ;;
+    --port|--listen) return ;;
     --out) _filedir '@(png|svg)'; return ;;
     --since|--until|--end|--days|--date|--top|--count|--interface|--sysfs) return ;;
     -c|--connection|--like)
@@ -29,11 +31,12 @@ _norvane() {
   esac
   local common="--root --connection --help"
   case "$sub" in
-    "") COMPREPLY=($(compgen -W "status config log chart history live connection --root --connection --version --help" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "status config log chart history live connection serve --root --connection --version --help" -- "$cur")) ;;
     status) COMPREPLY=($(compgen -W "--json --prometheus --date $common" -- "$cur")) ;;
     log) COMPREPLY=($(compgen -W "--hourly --daily --monthly --yearly --top --json --csv --since --until $common" -- "$cur")) ;;
     chart) COMPREPLY=($(compgen -W "--out --hourly --monthly --days --end $common" -- "$cur")) ;;
     live) COMPREPLY=($(compgen -W "--interface --count $common" -- "$cur")) ;;
+    serve) COMPREPLY=($(compgen -W "--port --listen --token-file $common" -- "$cur")) ;;
     history) [[ -z $subsub ]] && COMPREPLY=($(compgen -W "import $common" -- "$cur")) ;;
     connection)
       if [[ -z $subsub ]]; then

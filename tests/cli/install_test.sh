@@ -96,6 +96,8 @@ _norvane_today|norvane-today --screen 4|480x640
 _norvane_today|norvane-today --he|--headless --help
 _norvane_today|norvane-today --q|--quiet
 _norvane|norvane config set notify |off on
+_norvane|norvane ser|serve
+_norvane|norvane serve --l|--listen
 CASES
 fi
 # The user unit lies where systemd's user manager looks under a prefix
@@ -114,8 +116,12 @@ grep -qx "ExecStart=$prefix/bin/norvane-today --quiet --connection %i" "$templat
 grep -q "^After=network" "$template" && fail "the template waits for a system target"
 grep -qx 'RestartPreventExitStatus=2' "$template" || fail "template RestartPreventExitStatus"
 grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$template" || fail "template ExecReload"
+# The web page's unit runs the installed norvane serve.
+serve_unit="$prefix/share/systemd/user/norvane-serve.service"
+grep -qx "ExecStart=$prefix/bin/norvane serve" "$serve_unit" || fail "the web page's unit ExecStart"
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify --user "$unit" 2>&1 | grep -i "error" && fail "systemd-analyze verify"
+  systemd-analyze verify --user "$serve_unit" 2>&1 | grep -i "error" && fail "systemd-analyze verify norvane-serve"
   instance="$prefix/share/systemd/user/norvane@lte.service"
   ln -s norvane@.service "$instance"
   systemd-analyze verify --user "$instance" 2>&1 | grep -i "error" && fail "systemd-analyze verify norvane@lte"
