@@ -5,25 +5,16 @@
 // none is named and there are several.
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
-#include "accounting/forecast.h"
-#include "core/meter_state.h"
 #include "host/cli/commands.h"
-#include "host/cli/device_folder.h"
 #include "host/cli/forecast_output.h"
 #include "host/cli/log_reader.h"
-#include "host/cli/session_probe.h"
 #include "host/cli/status_all.h"
 #include "host/cli/status_report.h"
 #include "host/common/connections.h"
 #include "host/figures/figures.h"
-#include "host/figures/figures_json.h"
-#include "host/figures/history_periods.h"
 #include "host/figures/prometheus.h"
-#include "host/figures/session_file.h"
 #include "host/figures/waybar.h"
-#include "host/common/pid_file.h"
 
 namespace cli {
 namespace {

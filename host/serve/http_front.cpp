@@ -193,7 +193,12 @@ void Front::Accept() {
     }
     if (p[1].revents) return;
     int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;  // the client left, or too many files: try the next
+    if (fd < 0) {
+      // Out of descriptors: give the workers a moment to close some rather
+      // than spin on a listener that stays readable.
+      if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      continue;  // else the client left: take the next
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (queue_.size() >= kQueued) {
       lock.unlock();

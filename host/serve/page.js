@@ -86,7 +86,8 @@ function showTile(tile, figures, currency) {
   tile.dataset.outKb = figures.out_kb;
   tile.dataset.cents = figures.cents;
   tile.querySelector(".traffic").textContent = trafficText(figures.in_kb + figures.out_kb);
-  tile.querySelector(".split").textContent = "↓ " + trafficText(figures.in_kb) + " · ↑ " + trafficText(figures.out_kb);
+  tile.querySelector(".split").replaceChildren(element("span", "↓ " + trafficText(figures.in_kb)),
+                                               element("span", "↑ " + trafficText(figures.out_kb)));
   tile.querySelector(".more").textContent = durationText(figures.seconds) + " · " +
       moneyText(figures.cost !== undefined ? figures.cost : (figures.cents / 100).toFixed(2), currency);
 }

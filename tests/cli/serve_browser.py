@@ -96,12 +96,12 @@ class Browser:
                 out.append(str(e["params"]["exceptionDetails"].get("text")))
         return out
 
-    def screenshot(self, path):
-        """The whole page as a PNG."""
+    def screenshot(self, path, scale=0.75):
+        """The whole page as a PNG, at `scale` times the device's pixels."""
         size = self.call("Page.getLayoutMetrics")["cssContentSize"]
         shot = self.call("Page.captureScreenshot", {
             "format": "png", "captureBeyondViewport": True,
-            "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1}})
+            "clip": {"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": scale}})
         with open(path, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
 
