@@ -21,6 +21,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cli_common import fail, run  # noqa: E402
 import serve_browser  # noqa: E402
+from connections_test import digest  # noqa: E402
 
 NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
 NASTY = "<script>alert(1)</script>&\"'"
@@ -90,7 +91,9 @@ class Server:
         return json.loads(body)
 
     def stop(self):
-        """Stops it with SIGTERM; its output (stdout and stderr)."""
+        """Stops it with SIGTERM; its output (stdout and stderr); nothing when it was stopped already."""
+        if getattr(self, "output", None) is not None:
+            return "", ""
         if self.process.poll() is None:
             self.process.terminate()
         try:
@@ -98,6 +101,7 @@ class Server:
         except subprocess.TimeoutExpired:
             self.process.kill()
             fail("serve did not stop on SIGTERM")
+        self.output = (out, err)
         if self.process.returncode != 0:
             fail("serve exited %d after SIGTERM: %s" % (self.process.returncode, err))
         return out, err
@@ -105,10 +109,12 @@ class Server:
 
 def case_api():
     """/api/status is `norvane status --json` for every connection; the history and the sessions are
-    `norvane log --json`'s, names and all."""
+    `norvane log --json`'s, names and all; nothing is written into the folders."""
     seed("default")
     seed("phone", currency="<&'>", log_names=("wwan1", NASTY_LOG, NASTY))
     norvane("-c", "phone", "config", "set", "connect", NASTY[:29])
+    data = os.path.join(os.environ["XDG_DATA_HOME"], "norvane")
+    untouched = digest(data)
     server = Server()
     try:
         got = server.json("/api/status")
@@ -144,6 +150,8 @@ def case_api():
             status, _, _ = server.get(path)
             if status != want_status:
                 fail("GET %s: %d, wanted %d" % (path, status, want_status))
+        if digest(data) != untouched:
+            fail("serving wrote into the data folder")
         # A connection added while the server runs appears at once.
         seed("later")
         if [d["connection"] for d in server.json("/api/status")] != ["default", "later", "phone"]:
@@ -302,13 +310,14 @@ def traffic_text(kb):
     return "%.2f GB" % (kb / 1024 / 1024)
 
 
-def page_figures(browser, want_connections, seconds=30):
-    """The page's figures once it shows every connection with its sessions."""
+def page_figures(browser, want_connections, seconds=30, need_sessions=True):
+    """The page's figures once it shows every connection (with its sessions)."""
     deadline = time.time() + seconds
     while True:
         shown = json.loads(browser.evaluate(PAGE_FIGURES))
         c = shown["connections"]
-        if sorted(c) == sorted(want_connections) and all(v["sessions"] and v["tiles"]["day"]["in_kb"] for v in c.values()):
+        if sorted(c) == sorted(want_connections) and all((v["sessions"] or not need_sessions) and
+                                                         v["tiles"]["day"]["in_kb"] for v in c.values()):
             return shown
         if time.time() > deadline:
             fail("the page did not show every connection: %r" % shown)
@@ -373,6 +382,17 @@ def case_page():
         if shot:
             browser.evaluate("document.querySelectorAll('section.connection')[1].remove(), 1")
             browser.screenshot(shot)
+        server.stop()
+        # A folder's name is the connection's name with --root, and may hold anything.
+        root = os.path.join(os.environ["XDG_DATA_HOME"], NASTY_LOG)
+        run([TODAY, "--simulated", "--headless", "--once", "--root", root])
+        server = Server("--root", root)
+        if [d["connection"] for d in server.json("/api/status")] != [NASTY_LOG]:
+            fail("the folder's name in the API")
+        browser.open(server.url)
+        shown = page_figures(browser, [NASTY_LOG], need_sessions=False)
+        if shown["pwned"] or shown["scripts"] != 1 or shown["connections"][NASTY_LOG]["name"] != NASTY_LOG:
+            fail("the folder's name on the page: %r" % shown)
     finally:
         browser.close()
         server.stop()
