@@ -374,6 +374,10 @@ def case_page():
         problems = browser.console_problems()
         if problems:
             fail("the page logged problems: %r" % problems)
+        # Everything the page loaded came from the server itself.
+        if not browser.evaluate("performance.getEntriesByType('resource').every("
+                                "(e) => e.name.startsWith(location.origin + '/'))"):
+            fail("the page loaded something from elsewhere")
         # The chart came from the server and is drawn.
         if not browser.evaluate("document.querySelector('img.chart').complete && "
                                 "document.querySelector('img.chart').naturalWidth > 0"):

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,6 +307,35 @@ TEST_F(Served, HugeAndSlowRequestsAreRefused) {
   for (ssize_t n; (n = recv(slow[0], buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
   EXPECT_EQ(Status(answer), 408) << answer;
   for (int fd : slow) close(fd);
+}
+
+TEST_F(Served, ConnectionsBeyondTheWorkersAndTheQueueAreRefused) {
+  Start();
+  // Every worker and every place in the queue taken by a client that has
+  // not finished its head: the next ones are answered 503 at once.
+  std::vector<int> held;
+  for (size_t i = 0; i < serve::kWorkers + serve::kQueued; ++i) {
+    held.push_back(Connect());
+    send(held.back(), "GET / HT", 8, MSG_NOSIGNAL);
+  }
+  for (int i = 0; i < 8; ++i) {
+    int fd = Connect();
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
+    close(fd);
+    EXPECT_EQ(Status(answer), 503) << answer;
+    EXPECT_NE(answer.find("X-Content-Type-Options: nosniff"), std::string::npos);
+  }
+  for (int fd : held) close(fd);
+  // The clients gone, the server answers again (once its workers have let
+  // the held connections go).
+  int status = 0;
+  for (int i = 0; i < 500 && status != 200; ++i) {
+    status = Status(Ask(Get("/api/status")));
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(Served, ManyClientsAtOnce) {
