@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace serve {
@@ -33,7 +34,7 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-// Sends all of `text` before `deadline`; false when it could not.
+// Sends all of `data` before `deadline`; false when it could not.
 bool SendAll(int fd, const char* data, size_t size, Clock::time_point deadline) {
   while (size > 0) {
     if (!WaitFor(fd, POLLOUT, deadline)) return false;
