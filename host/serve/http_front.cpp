@@ -150,7 +150,7 @@ bool Front::Bind(const std::string& address, int port, std::string* error) {
   listener_ = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int on = 1;
   if (listener_ >= 0) setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  bool ok = listener_ >= 0 && ::bind(listener_, found->ai_addr, found->ai_addrlen) == 0 && ::listen(listener_, 64) == 0;
+  bool ok = listener_ >= 0 && ::bind(listener_, found->ai_addr, found->ai_addrlen) == 0 && ::listen(listener_, SOMAXCONN) == 0;
   freeaddrinfo(found);
   if (!ok) {
     *error = "cannot listen on " + address + " port " + std::to_string(port) + ": " + std::strerror(errno);

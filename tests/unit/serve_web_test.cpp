@@ -3,6 +3,7 @@
 // figures made up here (answers, methods, paths, limits, the token).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -311,23 +312,33 @@ TEST_F(Served, HugeAndSlowRequestsAreRefused) {
 
 TEST_F(Served, ConnectionsBeyondTheWorkersAndTheQueueAreRefused) {
   Start();
-  // Every worker and every place in the queue taken by a client that has
-  // not finished its head: the next ones are answered 503 at once.
-  std::vector<int> held;
-  for (size_t i = 0; i < serve::kWorkers + serve::kQueued; ++i) {
-    held.push_back(Connect());
-    send(held.back(), "GET / HT", 8, MSG_NOSIGNAL);
+  // Clients that never finish their heads: the workers and the queue hold
+  // kWorkers + kQueued of them at most, so at least the eight beyond are
+  // answered 503 at once (the held ones would get 408 only after the head's
+  // deadline).
+  std::vector<int> clients;
+  for (size_t i = 0; i < serve::kWorkers + serve::kQueued + 8; ++i) {
+    clients.push_back(Connect());
+    send(clients.back(), "GET / HT", 8, MSG_NOSIGNAL);
   }
-  for (int i = 0; i < 8; ++i) {
-    int fd = Connect();
-    std::string answer;
-    char buffer[512];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
-    close(fd);
-    EXPECT_EQ(Status(answer), 503) << answer;
-    EXPECT_NE(answer.find("X-Content-Type-Options: nosniff"), std::string::npos);
+  int refused = 0;
+  std::vector<bool> answered(clients.size());
+  for (int round = 0; round < 1000 && refused < 8; ++round) {
+    for (size_t i = 0; i < clients.size(); ++i) {
+      pollfd p{clients[i], POLLIN, 0};
+      if (answered[i] || poll(&p, 1, 0) != 1) continue;
+      answered[i] = true;
+      std::string answer;
+      char buffer[512];
+      for (ssize_t n; (n = recv(clients[i], buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
+      EXPECT_EQ(Status(answer), 503) << answer;
+      EXPECT_NE(answer.find("X-Content-Type-Options: nosniff"), std::string::npos);
+      refused += Status(answer) == 503;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  for (int fd : held) close(fd);
+  EXPECT_GE(refused, 8);
+  for (int fd : clients) close(fd);
   // The clients gone, the server answers again (once its workers have let
   // the held connections go).
   int status = 0;
