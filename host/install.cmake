@@ -9,6 +9,8 @@ target_compile_definitions(norvane_host PRIVATE
   "NORVANE_INSTALLED_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane.so\"")
 target_compile_definitions(norvane_cli PRIVATE
   "NORVANE_INSTALLED_CHART_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane_chart.so\"")
+target_compile_definitions(norvane_cli PRIVATE
+  "NORVANE_INSTALLED_SERVE_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane_serve.so\"")
 target_compile_definitions(norvane-cli PRIVATE
   "NORVANE_INSTALLED_PROGRAM_LIBRARY=\"${NORVANE_BIN_TO_LIB}/libnorvane_cli.so\"")
 
@@ -18,13 +20,14 @@ target_compile_definitions(norvane-cli PRIVATE
 # norvane itself links only system libraries (it loads its own by path).
 set_target_properties(norvane-today norvane-sim PROPERTIES BUILD_WITH_INSTALL_RPATH ON
   INSTALL_RPATH "$ORIGIN/${NORVANE_BIN_TO_LIB};$ORIGIN/../platform")
-set_target_properties(norvane_platform norvane_window norvane_notify norvane_chart PROPERTIES
+set_target_properties(norvane_platform norvane_window norvane_notify norvane_chart norvane_serve_library PROPERTIES
   BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
 set_target_properties(norvane PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN;$ORIGIN/platform")
 set_target_properties(norvane_program PROPERTIES BUILD_WITH_INSTALL_RPATH ON
   INSTALL_RPATH "$ORIGIN;$ORIGIN/../platform")
 install(TARGETS norvane-today norvane-sim norvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS norvane norvane_platform norvane_window norvane_notify norvane_chart norvane_program LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
+install(TARGETS norvane norvane_platform norvane_window norvane_notify norvane_chart norvane_program
+  norvane_serve_library LIBRARY DESTINATION ${NORVANE_PRIVATE_LIBDIR})
 
 find_program(SCDOC scdoc)
 if(SCDOC)

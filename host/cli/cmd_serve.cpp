@@ -2,17 +2,23 @@
 // read-only web page of every connection's figures, limits, forecast,
 // history charts and sessions, with the JSON API it reads. On 127.0.0.1
 // unless told otherwise; beyond this machine only behind a token.
-#include <signal.h>
+#include <dlfcn.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "host/cli/commands.h"
+#include "host/cli/library_path.h"
 #include "host/cli/serve_source.h"
-#include "host/serve/http_front.h"
 #include "host/serve/listen_address.h"
-#include "host/serve/routes.h"
+#include "host/serve/serve_entry.h"
 #include "host/serve/token.h"
+
+#ifndef NORVANE_SERVE_LIBRARY_PATH
+#define NORVANE_SERVE_LIBRARY_PATH ""
+#endif
+#ifndef NORVANE_INSTALLED_SERVE_LIBRARY
+#define NORVANE_INSTALLED_SERVE_LIBRARY ""
+#endif
 
 namespace cli {
 namespace {
@@ -44,22 +50,23 @@ int RunServe(const Globals& g, const ServeOptions& o) {
     if (o.tokenFile.empty()) return UsageError("--listen beyond this machine needs --token-file FILE");
   }
   if (!o.tokenFile.empty() && !serve::ReadTokenFile(o.tokenFile, &token, &error)) return Fail(error);
-  // The signals are waited for by this thread alone; the workers made
-  // below inherit the blocked set.
-  sigset_t stop;
-  sigemptyset(&stop);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  serve::Front front;
-  serve::AddRoutes(front, FolderSource(g), token);
-  if (!front.Bind(address, port, &error)) return Fail(error);
-  std::printf("norvane serve: %s\n", Url(address, front.port()).c_str());
-  std::fflush(stdout);
-  std::thread server([&front] { front.Run(); });
-  int got = 0;
-  sigwait(&stop, &got);
-  front.Stop();
-  server.join();
+  // The server library: installed beside the item's, else the build's.
+  std::string built = NORVANE_SERVE_LIBRARY_PATH;
+  std::string path = LibraryPath(NORVANE_INSTALLED_SERVE_LIBRARY, built.empty() ? serve::kServeLibrary : built);
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto entry = library ? reinterpret_cast<serve::ServeEntry>(dlsym(library, serve::kServeEntrySymbol)) : nullptr;
+  if (!entry) {
+    const char* why = dlerror();
+    return Fail("the web server's library cannot be loaded: " + std::string(why ? why : path));
+  }
+  serve::ServeSpec spec;
+  spec.source = FolderSource(g);
+  spec.address = address, spec.port = port, spec.token = token;
+  spec.listening = [&address](int bound) {
+    std::printf("norvane serve: %s\n", Url(address, bound).c_str());
+    std::fflush(stdout);
+  };
+  if (entry(&spec, &error) != 0) return Fail(error);
   return 0;
 }
 

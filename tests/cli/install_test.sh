@@ -51,6 +51,22 @@ grep -q "file=$prefix/bin/../lib/norvane/libnorvane_chart.so" "$prefix/chart.log
   fail "the installed norvane drew without the installed chart library"
 grep -q "<svg" "$prefix/chart.svg" || fail "installed norvane chart wrote no SVG"
 
+# The installed norvane serve loads the installed server library; the other
+# commands do not map it (nor the HTTP library).
+LD_DEBUG=files "$prefix/bin/norvane" --root "$root" status >/dev/null 2>"$prefix/status.log" || fail "installed norvane status"
+grep -q "httplib\|libnorvane_serve" "$prefix/status.log" && fail "norvane status loaded the web server's libraries"
+LD_DEBUG=files "$prefix/bin/norvane" --root "$root" serve --port 0 >"$prefix/serve.out" 2>"$prefix/serve.log" &
+serve_pid=$!
+for _ in $(seq 100); do
+  grep -q "^norvane serve: http://127.0.0.1:" "$prefix/serve.out" && break
+  sleep 0.1
+done
+kill -TERM "$serve_pid"
+wait "$serve_pid" || fail "installed norvane serve: $(tail -3 "$prefix/serve.log")"
+grep -q "^norvane serve: http://127.0.0.1:" "$prefix/serve.out" || fail "installed norvane serve did not listen"
+grep -q "file=$prefix/bin/../lib/norvane/libnorvane_serve.so" "$prefix/serve.log" ||
+  fail "the installed norvane served without the installed server library"
+
 for program in norvane norvane-today norvane-sim; do
   [[ $("$prefix/bin/$program" --version) == "$program "[0-9]* ]] || fail "$program --version"
 done
