@@ -128,7 +128,10 @@ def main():
         shown_seconds = durations(METER_LOG)[ticks_before:]
         if len(shown_seconds) < 5:
             fail("the meter printed %d lines during the load" % len(shown_seconds))
-        missed = [(a, b) for a, b in zip(shown_seconds, shown_seconds[1:]) if b - a > 1]
+        # The load lasts at least the slow client's 10 s: a meter held up by
+        # the server would show a gap that long. A paint a second or two late
+        # is the machine's CPU shared with the browser and the clients.
+        missed = [(a, b) for a, b in zip(shown_seconds, shown_seconds[1:]) if b - a > 3]
         if missed:
             fail("the meter missed ticks under the load: %r" % missed)
         wait("the page to show the figures of status --json after the load", lambda: same_as_status(browser))
