@@ -72,6 +72,7 @@ void PollNow() {
 }
 constexpr uint64_t kRouteCheckMs = 2000;
 constexpr const char* kRouteFile = "/.norvane.route";  // the interface the meter chose
+constexpr const char* kAdvanceFile = "/.norvane.advances";  // the fonts' advances, a cache
 
 // The device this run is on, chosen once from --simulated: every difference
 // between the simulated and the real device is one of these, and nothing
@@ -222,6 +223,8 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
   // Nobody looks at a headless screen: it is laid out and measured as on
   // screen, and no pixel is written.
   ce::gdi::SetRasterising(g_windowed);
+  // Its fonts' advances kept with the device, for a start without hinting.
+  if (!g_windowed) ce::gdi::KeepFontAdvances(ce::device::Root() + kAdvanceFile);
   today::ProvisionOptions provision;
   std::string library = options.library.empty() ? today::DefaultItemLibrary() : options.library;
   if (library.empty()) {

@@ -1,6 +1,7 @@
 // Fonts through fontconfig and FreeType, with bounded caches of font files,
 // sized faces and rendered glyphs.
 #include "gdi/fonts.h"
+#include "gdi/advance_cache.h"
 #include "gdi/surface.h"
 
 #include <fontconfig/fontconfig.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <memory>
@@ -27,6 +29,9 @@ namespace ce::gdi::detail {
 // (a handful of DejaVu faces at most).
 struct FontFile {
   FT_Face face = nullptr;
+  // Its advances' key less the height, when advances are kept in a file.
+  bool stamped = false;
+  AdvanceKey stamp;
 };
 
 class SizedFace {
@@ -36,7 +41,10 @@ class SizedFace {
   FontMetrics metrics;
   std::unordered_map<char32_t, GlyphImage> glyphs;
   // Advances of printable ASCII once known (-1: not yet), rendered or not.
-  int16_t asciiAdvance[0x80 - 0x20];
+  int16_t asciiAdvance[kAsciiCount];
+  LONG height = 0;        // the logical height it was made for (clamped)
+  bool warmed = false;    // the font library's buffers grown for any glyph
+  bool unsaved = false;   // an advance learnt since the last kept
   SizedFace() { std::fill(std::begin(asciiAdvance), std::end(asciiAdvance), int16_t{-1}); }
 };
 
@@ -101,6 +109,7 @@ struct Cache {
   // Font files opened and glyphs loaded (which read the files' pages), and
   // that count at the last ReleaseFontMemory, with the matches then.
   uint64_t fontWork = 0;
+  uint64_t glyphLoads = 0;
   uint64_t releasedAt = 0;
   size_t matchesReleased = 0;
 
@@ -120,6 +129,10 @@ Cache& TheCache() {
   static Cache cache;
   return cache;
 }
+
+// The font library's version, the glyph load flags and its settings from
+// the environment, which can change hinted advances.
+uint64_t LibraryStamp(FT_Library library);
 
 std::string Utf8FaceName(const LOGFONTW& lf) {
   std::string out;
@@ -214,6 +227,11 @@ FontFile* OpenFile(const FileKey& key) {
   ++c.fontWork;
   auto file = std::make_unique<FontFile>();
   file->face = face;
+  if (AdvanceCacheEnabled() && StampFontFile(key.path.c_str(), &file->stamp)) {
+    file->stamped = true;
+    file->stamp.faceIndex = key.index;
+    file->stamp.library = LibraryStamp(c.library);
+  }
   FontFile* raw = file.get();
   c.files.emplace(key, std::move(file));
   return raw;
@@ -231,6 +249,7 @@ std::unique_ptr<SizedFace> MakeSize(FontFile* file, LONG height) {
   double em = height > 0 ? height * upem / (asc + desc) : -static_cast<double>(height);
   auto sized = std::make_unique<SizedFace>();
   sized->file = file;
+  sized->height = height;
   if (FT_New_Size(face, &sized->size) != 0) return nullptr;
   FT_Activate_Size(sized->size);
   FT_F26Dot6 em26 = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(em * 64)));
@@ -262,6 +281,27 @@ std::unique_ptr<SizedFace> MakeSize(FontFile* file, LONG height) {
 }  // namespace
 
 namespace {
+
+AdvanceKey KeyOf(const SizedFace* face) {
+  AdvanceKey key = face->file->stamp;
+  key.height = face->height;
+  return key;
+}
+
+// Hands a face's newly learnt advances to the advance file.
+void KeepAdvances(SizedFace* face) {
+  if (!face->unsaved || !face->file->stamped) return;
+  StoreAdvances(KeyOf(face), face->asciiAdvance);
+  face->unsaved = false;
+}
+
+// The printable ASCII glyphs that need the font library's largest buffers
+// (the most points, a composite), loaded before any other glyph of the
+// face, so that no advance learnt later grows them.
+void Warm(SizedFace* face) {
+  face->warmed = true;
+  for (char32_t ch : {U'@', U'%'}) AdvanceOf(face, ch);
+}
 
 Resolved ResolvedKey(const LOGFONTW& lf, LONG height) {
   Resolved r;
@@ -328,6 +368,7 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   std::unique_ptr<SizedFace> sized = MakeSize(file, height);
   if (!sized) return nullptr;
   if (c.sizes.size() >= kMaxSizes) {
+    KeepAdvances(c.sizes.back().second.get());
     Forget(std::prev(c.sizes.end()));
     FT_Done_Size(c.sizes.back().second->size);
     c.sizes.pop_back();
@@ -336,24 +377,26 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   Remember(key, c.sizes.begin());
   SizedFace* face = c.sizes.front().second.get();
   FT_Activate_Size(face->size);
+  // Measured only, advances kept from an earlier run need no glyph loaded.
+  bool kept = !Rasterising() && file->stamped && LookupAdvances(KeyOf(face), face->asciiAdvance);
   // The average width is that of the lower-case x, as text layout expects.
   face->metrics.aveCharWidth = std::max(1, AdvanceOf(face, U'x'));
   // Text is mostly printable ASCII: rendering it while the face is new means
   // a character drawn for the first time later (a new digit) costs no heap.
   // Measured only, nothing is rendered: advances are learnt on first use.
   if (Rasterising() && std::abs(height) <= kWarmHeight) {
+    face->warmed = true;
     face->glyphs.reserve(2 * kWarmGlyphs);
     for (char32_t ch = 0x20; ch < 0x20 + kWarmGlyphs; ++ch) GlyphOf(face, ch);
-  } else {
-    // The printable ASCII glyphs that need the font library's largest
-    // buffers (the most points, a composite), so that no advance learnt
-    // later grows them.
-    for (char32_t ch : {U'@', U'%'}) AdvanceOf(face, ch);
+  } else if (!kept) {
+    Warm(face);
   }
   return face;
 }
 
 const FontMetrics& MetricsOf(const SizedFace* face) { return face->metrics; }
+
+uint64_t GlyphLoadCount() { return TheCache().glyphLoads; }
 
 namespace {
 
@@ -361,10 +404,27 @@ constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
 bool IsAsciiPrintable(char32_t c) { return c >= 0x20 && c < 0x80; }
 
+uint64_t LibraryStamp(FT_Library library) {
+  FT_Int major = 0, minor = 0, patch = 0;
+  FT_Library_Version(library, &major, &minor, &patch);
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(static_cast<uint64_t>(major));
+  mix(static_cast<uint64_t>(minor));
+  mix(static_cast<uint64_t>(patch));
+  mix(static_cast<uint64_t>(kLoadFlags));
+  if (const char* properties = std::getenv("FREETYPE_PROPERTIES")) {
+    for (const char* p = properties; *p; ++p) mix(static_cast<unsigned char>(*p));
+  }
+  return h;
+}
+
+
 // Loads the glyph of a code point into the face's slot; its advance in
 // whole pixels, or -1 when it cannot be loaded.
 int LoadGlyph(SizedFace* face, char32_t codePoint) {
   ++TheCache().fontWork;
+  ++TheCache().glyphLoads;
   FT_Face ft = face->file->face;
   FT_Activate_Size(face->size);
   FT_UInt index = FT_Get_Char_Index(ft, codePoint);
@@ -376,11 +436,15 @@ int LoadGlyph(SizedFace* face, char32_t codePoint) {
 
 int AdvanceOf(SizedFace* face, char32_t codePoint) {
   if (!IsAsciiPrintable(codePoint)) return GlyphOf(face, codePoint).advance;
-  int16_t& known = face->asciiAdvance[codePoint - 0x20];
+  int16_t& known = face->asciiAdvance[codePoint - kAsciiFirst];
   if (known < 0) {
+    // A face answered from the advance file warms up at its first glyph.
+    if (!face->warmed) Warm(face);
+    if (known >= 0) return known;  // it was one of the warm-up glyphs
     auto it = face->glyphs.find(codePoint);
     int advance = it != face->glyphs.end() ? it->second.advance : LoadGlyph(face, codePoint);
     known = static_cast<int16_t>(std::clamp(advance, 0, int{INT16_MAX}));
+    face->unsaved = true;
   }
   return known;
 }
@@ -394,7 +458,10 @@ const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
   int advance = LoadGlyph(face, codePoint);
   if (advance < 0) return g;
   g.advance = advance;
-  if (IsAsciiPrintable(codePoint)) face->asciiAdvance[codePoint - 0x20] = static_cast<int16_t>(std::min(advance, int{INT16_MAX}));
+  if (IsAsciiPrintable(codePoint)) {
+    face->asciiAdvance[codePoint - kAsciiFirst] = static_cast<int16_t>(std::min(advance, int{INT16_MAX}));
+    face->unsaved = true;
+  }
   if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
   const FT_Bitmap& bm = ft->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return g;
@@ -418,9 +485,13 @@ const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
 
 namespace ce::gdi {
 
+void KeepFontAdvances(const std::string& file) { detail::SetAdvanceCacheFile(file); }
+
 void ReleaseFontMemory() {
   detail::Cache& c = detail::TheCache();
   if (c.fontWork == c.releasedAt) return;  // nothing read since the last time
+  for (auto& entry : c.sizes) detail::KeepAdvances(entry.second.get());
+  detail::FlushAdvances();
   // Every weight and slant of a family in use is matched first, so a bold
   // or italic text later neither brings the matcher back nor costs heap.
   if (c.matches.size() != c.matchesReleased) {

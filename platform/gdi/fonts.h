@@ -56,4 +56,7 @@ const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint);
 // is learnt without rendering, into a table of the face's (no heap).
 int AdvanceOf(SizedFace* face, char32_t codePoint);
 
+// How many glyphs the font library has loaded (hinted) in this process.
+uint64_t GlyphLoadCount();
+
 }  // namespace ce::gdi::detail

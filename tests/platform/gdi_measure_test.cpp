@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "../../platform/gdi/fonts.h"
@@ -28,7 +30,7 @@ struct TextCase {
 // Every answer of a series of calls, as text: extents, metrics, DrawTextW's
 // results and rectangles (with and without DT_CALCRECT), the text-out and
 // fill results, the capabilities and a blit's.
-std::string Answers() {
+std::string Answers(bool asciiOnly = false) {
   static const Font kFonts[] = {{14, false, false, false}, {16, true, false, false}, {28, false, true, true},
                                 {-14, true, true, false},  {10, false, false, false}};
   static const TextCase kTexts[] = {
@@ -56,7 +58,9 @@ std::string Answers() {
                      tm.tmMaxCharWidth, tm.tmWeight})
         add(v);
       for (const TextCase& t : kTexts) {
-        int n = int(std::u16string(t.text).size());
+        std::u16string whole(t.text);
+        if (asciiOnly && std::any_of(whole.begin(), whole.end(), [](char16_t c) { return c >= 0x80; })) continue;
+        int n = int(whole.size());
         SIZE size{};
         add(GetTextExtentPoint32W(dc, t.text, n, &size));
         add(size.cx);
@@ -90,17 +94,29 @@ std::string Answers() {
   return out;
 }
 
+// How a child answers: rasterising or not, the advance file it keeps
+// ("" for none), only the calls with ASCII text or all.
+struct ChildRun {
+  bool rasterising;
+  std::string advanceFile;
+  bool asciiOnly;
+};
+
 // The answers in a child process that starts from this process's font
-// caches, with rasterising as asked: so neither run reuses what the other
-// learnt about a glyph.
-std::string AnswersInChild(bool rasterising) {
+// caches, run as asked: so no run reuses what another learnt about a glyph
+// but through the advance file. The child's answers are followed by the
+// number of glyphs it loaded.
+std::string AnswersInChild(const ChildRun& run) {
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    SetRasterising(rasterising);
-    std::string text = Answers();
+    SetRasterising(run.rasterising);
+    KeepFontAdvances(run.advanceFile);
+    std::string text = Answers(run.asciiOnly);
+    ReleaseFontMemory();  // writes the advance file
+    text += "|" + std::to_string(detail::GlyphLoadCount());
     size_t done = 0;
     while (done < text.size()) {
       ssize_t n = write(fds[1], text.data() + done, text.size() - done);
@@ -121,11 +137,48 @@ std::string AnswersInChild(bool rasterising) {
   return text;
 }
 
+std::string WithoutLoads(const std::string& answers) { return answers.substr(0, answers.rfind('|')); }
+uint64_t LoadsOf(const std::string& answers) { return std::stoull(answers.substr(answers.rfind('|') + 1)); }
+
 TEST(GdiMeasure, EveryCallAnswersAsOnScreen) {
-  std::string onScreen = AnswersInChild(true);
-  std::string measured = AnswersInChild(false);
+  std::string onScreen = AnswersInChild({true, "", false});
+  std::string measured = AnswersInChild({false, "", false});
   ASSERT_GT(onScreen.size(), 200u) << onScreen;
-  EXPECT_EQ(measured, onScreen);
+  EXPECT_EQ(WithoutLoads(measured), WithoutLoads(onScreen));
+}
+
+// Advances kept from an earlier run answer every call as on screen; a run
+// of ASCII text whose characters were all seen loads no glyph; a file that
+// is not an advance file is no answer.
+TEST(GdiMeasure, KeptAdvancesAnswerAsOnScreen) {
+  std::string file = gdi_test::OutputPath("measure.advances");
+  std::string junk = gdi_test::OutputPath("junk.advances");
+  std::remove(file.c_str());
+  FILE* f = std::fopen(junk.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("NVADV001 and then not a record at all", f);
+  std::fclose(f);
+  std::string onScreen = AnswersInChild({true, "", false});
+  std::string asciiOnScreen = AnswersInChild({true, "", true});
+  struct Case {
+    const char* what;
+    ChildRun run;
+    bool noGlyphLoaded;
+  } kCases[] = {
+      {"learning, ASCII", {false, file, true}, false},
+      {"from the file, ASCII", {false, file, true}, true},
+      {"from the file, everything (learns the rest)", {false, file, false}, false},
+      {"from the file again, everything", {false, file, false}, false},
+      {"a file that is no advance file", {false, junk, true}, false},
+  };
+  for (const Case& c : kCases) {
+    std::string answers = AnswersInChild(c.run);
+    EXPECT_EQ(WithoutLoads(answers), WithoutLoads(c.run.asciiOnly ? asciiOnScreen : onScreen)) << c.what;
+    if (c.noGlyphLoaded) EXPECT_EQ(LoadsOf(answers), 0u) << c.what;
+    else EXPECT_GT(LoadsOf(answers), 0u) << c.what;
+  }
+  EXPECT_LT(LoadsOf(AnswersInChild({false, file, false})), LoadsOf(AnswersInChild({false, "", false})))
+      << "kept advances spare the glyphs of ASCII text";
 }
 
 TEST(GdiMeasure, HoldsNoPixelsAndWritesNone) {

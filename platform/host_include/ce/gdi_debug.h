@@ -24,6 +24,15 @@ size_t LiveObjectCount();
 // costs nothing when nothing was: a host may call it after every paint.
 void ReleaseFontMemory();
 
+// Measured only, the advances of the characters laid out are kept in
+// `file` ("" for none, the default) and read back at the next start, so
+// that text is laid out without loading a glyph the fonts have given
+// before. Each face's advances are checked against its font file's stamp
+// and the font library's version; the file is rewritten (a temporary
+// renamed over it) by the ReleaseFontMemory after a paint that learnt a
+// character. Set before the first text is drawn.
+void KeepFontAdvances(const std::string& file);
+
 // Rasterising (on at start): off, every surface and bitmap sized from then
 // on holds no pixels, and drawing into it lays text out, measures, clips,
 // records and answers every call as it would on screen, but writes no
