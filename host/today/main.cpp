@@ -199,6 +199,7 @@ void RunMessageLoop() {
 bool StartLinuxNetwork(const std::string& root) {
   ce::net::LinuxOptions net;
   net.connectTarget = ReadConnectValue;
+  net.connectTargetChanges = [] { return ce::device::RegistryChanges(HKEY_CURRENT_USER); };
   net.onFailure = today::PostNoticeBox;
   net.onWatchedUp = PollNow;  // a session's first look at its link-up
   net.baselineFile = root + kBaselineFile;

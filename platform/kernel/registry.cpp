@@ -64,13 +64,14 @@ struct HiveSlot {
   Signature seen;   // of the file as last read or written
   bool damaged = false;
   SaveGroup group;
+  uint64_t changes = 0;  // counts every change of `hive` (may count more)
 };
 
 std::mutex g_mutex;
 HiveSlot g_hives[] = {
-    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, {}, {}, false, {}},
-    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, {}, {}, false, {}},
-    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, {}, {}, false, {}},
+    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, {}, {}, false, {}, 0},
+    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, {}, {}, false, {}, 0},
+    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, {}, {}, false, {}, 0},
 };
 bool g_loaded = false;
 
@@ -170,6 +171,7 @@ LONG Persist(HiveSlot& slot, bool* kept) {
 
 // Takes the group's changes back, latest first.
 void Undo(HiveSlot& slot) {
+  ++slot.changes;
   auto& undo = slot.group.undo;
   for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
     if (step->kind == UndoStep::Kind::Keys) {
@@ -229,6 +231,7 @@ LONG Changed(HiveSlot& slot) { return slot.group.writers > 0 ? ERROR_SUCCESS : C
 // Stores a value, logging how to take it back; an equal value changes nothing.
 void StoreValue(HiveSlot& slot, const std::u16string& folded, const std::u16string& name, DWORD type,
                 const BYTE* data, DWORD size) {
+  ++slot.changes;
   RegKey& key = slot.hive.keys[folded];
   RegValue* v = FindValue(&key, name);
   if (v && v->type == type && v->data.size() == size && (size == 0 || std::memcmp(v->data.data(), data, size) == 0))
@@ -261,6 +264,7 @@ bool AddKeyLogged(HiveSlot& slot, const std::u16string& path) {
     size_t slash = p.rfind(u'\\');
     p.resize(slash == std::u16string::npos ? 0 : slash);
   }
+  ++slot.changes;
   AddKey(&slot.hive, path);
   slot.group.undo.push_back(std::move(step));
   return true;
@@ -271,6 +275,7 @@ bool AddKeyLogged(HiveSlot& slot, const std::u16string& path) {
 // in memory, everything else is the file's. The undo log is rebuilt against
 // `fresh`, so undoing leaves memory as the file is.
 void Rebase(HiveSlot& slot, Hive fresh) {
+  ++slot.changes;
   Hive mine = std::move(slot.hive);
   std::vector<UndoStep> steps = std::move(slot.group.undo);
   slot.hive = std::move(fresh);
@@ -361,6 +366,7 @@ bool LoadRegistry(std::string* error) {
     if (!ReadHiveFile(g_hives[i], &loaded[i], error)) return false;
   for (size_t i = 0; i < std::size(g_hives); ++i) {
     g_hives[i].hive = std::move(loaded[i]);
+    ++g_hives[i].changes;
     SignatureOf(g_hives[i], &g_hives[i].seen);
     g_hives[i].damaged = false;
     g_hives[i].group = SaveGroup{};
@@ -375,6 +381,7 @@ void UnloadRegistry() {
     // A clean stop writes what a handle still open for writing changed.
     if (g_loaded) Commit(slot);
     slot.hive = Hive{};
+    ++slot.changes;
     slot.seen = Signature{};
     slot.damaged = false;
     slot.group = SaveGroup{};
@@ -492,6 +499,7 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   UndoStep step;
   step.key = FoldCase(key->path);
   step.name = name;
+  ++g_hives[hive].changes;
   step.existed = EraseValue(key, name, &step.old, &step.position);
   slot.group.undo.push_back(std::move(step));
   return Changed(slot);
@@ -511,6 +519,20 @@ LONG RegCloseKey(HKEY hKey) {
   Refresh(slot);
   return Commit(slot);
 }
+
+namespace ce::device {
+
+uint64_t RegistryChanges(HKEY root) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (HiveSlot& slot : g_hives) {
+    if (slot.root != root) continue;
+    if (g_loaded) Refresh(slot);
+    return slot.changes;
+  }
+  return 0;
+}
+
+}  // namespace ce::device
 
 namespace ce::sim {
 

@@ -43,10 +43,20 @@ bool LooksLikeMissingPrivilege(const CommandResult& r) {
 DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* lpcConnections) {
   // Asked before the lock: the host's answer takes locks of its own (the
   // registry's), which are also held while a counter save calls in here.
+  // Asked again only when the host says its answer may have changed.
+  bool ask = options_.connectTarget != nullptr;
+  uint64_t changes = 0;
+  if (ask && options_.connectTargetChanges) {
+    changes = options_.connectTargetChanges();
+    ask = changes == UINT64_MAX || targetAskedAt_.load() != changes;
+  }
   std::u16string watched;
-  if (options_.connectTarget) watched = options_.connectTarget();
+  if (ask) watched = options_.connectTarget();
   std::lock_guard<std::mutex> lock(mutex_);
-  UpdateWatchedEntry(std::move(watched));
+  if (ask) {
+    UpdateWatchedEntry(std::move(watched));
+    if (options_.connectTargetChanges) targetAskedAt_.store(changes);
+  }
   Refresh(NowMs());
   listed_.clear();
   // The watched link's ended periods stand in for it, oldest first; one

@@ -39,6 +39,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <cstdint>
 #include <map>
@@ -305,7 +306,10 @@ class LinuxServices : public ce::net::Services {
   HRASCONN nextHandle_ = 1;
   std::map<std::string, Tracked> tracked_;
   std::map<std::string, std::deque<Ended>> ended_;  // by name, oldest first
-  std::u16string watchedEntry_;  // asked at every listing
+  std::u16string watchedEntry_;  // asked at a listing when it may have changed
+  // connectTargetChanges' answer when the target was last asked; the
+  // largest value means never (always asked).
+  std::atomic<uint64_t> targetAskedAt_{UINT64_MAX};
   std::vector<std::string> skipped_;  // names an ended period stands in for (reused)
   bool watchedCameUp_ = false;  // a notification started the watched count
   std::vector<Destination> destinations_;

@@ -24,9 +24,14 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Files of their own for each test (tests run side by side).
+std::string TestFile(const char* suffix) {
+  return gdi_test::OutputPath(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix);
+}
+
 struct Fixture {
-  std::string cache = gdi_test::OutputPath("cache.advances");
-  std::string font = gdi_test::OutputPath("cache-font.ttf");
+  std::string cache = TestFile(".advances");
+  std::string font = TestFile("-font.ttf");
   AdvanceKey key;
   int16_t advances[kAsciiCount];
   Fixture() {

@@ -255,6 +255,44 @@ TEST_F(LinuxNet, ManyLinksUpListTwentyWithTheWatchedEntryAlwaysAmongThem) {
   }
 }
 
+// With a count of its changes, the watched entry is asked only when that
+// count moved; without one, at every listing.
+TEST_F(LinuxNet, WatchedEntryIsAskedOnlyWhenItMayHaveChanged) {
+  AddLink({"eth0", 2});
+  AddLink({"wwan0", 3});
+  for (bool counted : {true, false}) {
+    SCOPED_TRACE(counted ? "with a count of changes" : "without one");
+    std::u16string watched = u"wwan0";
+    int asked = 0;
+    std::atomic<uint64_t> changes{1};
+    options_.connectTarget = [&] { ++asked; return watched; };
+    options_.connectTargetChanges = nullptr;
+    if (counted) options_.connectTargetChanges = [&] { return changes.load(); };
+    Start();
+    struct Step {
+      const char* what;
+      std::u16string value;  // the target from this step on
+      bool moved;            // the count moves
+      int askedCounted;      // listings that ask, with a count
+    } kSteps[] = {
+        {"the first listing", u"wwan0", false, 1},
+        {"listings with nothing changed", u"wwan0", false, 0},
+        {"a change", u"eth0", true, 1},
+        {"a change not counted (never so made)", u"wwan0", false, 0},
+    };
+    for (const Step& step : kSteps) {
+      watched = step.value;
+      if (step.moved) ++changes;
+      int before = asked;
+      Connections();
+      Connections();
+      EXPECT_EQ(asked - before, counted ? step.askedCounted : 2) << step.what;
+    }
+    ce::net::Install(nullptr);
+    backend_.reset();
+  }
+}
+
 TEST_F(LinuxNet, ListThatDoesNotFitAnswersBufferTooSmallWithTheBytesNeeded) {
   for (uint32_t i = 0; i < 5; ++i) AddLink({"veth" + std::to_string(i), 10 + i});
   Start();

@@ -436,3 +436,42 @@ TEST_F(Registry, ConcurrentWritersAndReaders) {
 }
 
 }  // namespace
+
+// The count of a hive's changes moves with every change of it, by a call or
+// by an edit of its file, and stays put for reads and for other hives.
+TEST_F(Registry, ChangesCountMovesWithEveryChangeOfItsHive) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
+  ASSERT_EQ(SetDword(key, u"toch", 5), ERROR_SUCCESS);
+  struct Case {
+    const char* what;
+    void (*act)(HKEY key, SimDevice& device);
+    bool moves;
+  } kCases[] = {
+      {"a read", [](HKEY k, SimDevice&) { DWORD v = 0; GetDword(k, u"toch", &v); }, false},
+      {"an open and a close", [](HKEY, SimDevice&) {
+         HKEY other = 0;
+         RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane", 0, KEY_READ, &other);
+         RegCloseKey(other);
+       }, false},
+      {"another hive's change", [](HKEY, SimDevice&) {
+         HKEY machine = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Norvane");
+         SetDword(machine, u"x", 1);
+         RegCloseKey(machine);
+       }, false},
+      {"a value set", [](HKEY k, SimDevice&) { SetDword(k, u"toch", 6); }, true},
+      {"a value deleted", [](HKEY k, SimDevice&) { RegDeleteValueW(k, u"toch"); }, true},
+      {"a key made", [](HKEY, SimDevice&) { RegCloseKey(Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane\\New")); },
+       true},
+      {"the file edited by hand", [](HKEY, SimDevice& d) {
+         WriteHostFile(d.Host(kUserHive), "Windows Registry Editor Version 5.00\n"
+                                          "[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n\"toch\"=dword:1e\n\"x\"=dword:1\n");
+       }, true},
+  };
+  for (const Case& c : kCases) {
+    uint64_t before = ce::device::RegistryChanges(HKEY_CURRENT_USER);
+    c.act(key, device);
+    EXPECT_EQ(ce::device::RegistryChanges(HKEY_CURRENT_USER) != before, c.moves) << c.what;
+  }
+  EXPECT_EQ(ce::device::RegistryChanges(HKEY(0x1234)), 0u) << "no hive's root";
+  RegCloseKey(key);
+}

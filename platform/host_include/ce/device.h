@@ -51,6 +51,11 @@ void WatchSaveOutcome(const std::u16string& target, const std::u16string& temp, 
 // The stamp of the file at a phone path as it is now (device, inode, size,
 // modification time; a rename keeps it); "" when it is not a regular file.
 std::string FileStamp(const std::u16string& phonePath);
+// A count that moves whenever the hive of a root key (HKEY_CURRENT_USER,
+// ...) may have changed, by this process or by an edit of its file (looked
+// at now): what a host reads from the hive needs reading again only when
+// this moved. 0 for a key that is no hive's root.
+uint64_t RegistryChanges(HKEY root);
 
 }  // namespace ce::device
 

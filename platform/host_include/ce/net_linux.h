@@ -41,6 +41,10 @@ struct LinuxOptions {
   // The entry a connect request brings up (the watched entry), asked at every
   // MapUrlToDestination; empty or unset: the interface of the default route.
   std::function<std::u16string()> connectTarget;
+  // A count that moves whenever connectTarget's answer may have changed;
+  // set, a listing asks connectTarget only when it moved since the last
+  // asking. Unset: connectTarget is asked at every listing.
+  std::function<uint64_t()> connectTargetChanges;
   // Told of every failed hang-up or connect (the message also goes to
   // standard error), on the thread that ran it; unset: standard error only.
   std::function<void(const std::string&)> onFailure;
