@@ -34,18 +34,15 @@ struct FontFile {
   AdvanceKey stamp;
 };
 
-class SizedFace {
+class FaceEntry : public SizedFace {
  public:
   FontFile* file = nullptr;
   FT_Size size = nullptr;
   FontMetrics metrics;
   std::unordered_map<char32_t, GlyphImage> glyphs;
-  // Advances of printable ASCII once known (-1: not yet), rendered or not.
-  int16_t asciiAdvance[kAsciiCount];
   LONG height = 0;        // the logical height it was made for (clamped)
   bool warmed = false;    // the font library's buffers grown for any glyph
   bool unsaved = false;   // an advance learnt since the last kept
-  SizedFace() { std::fill(std::begin(asciiAdvance), std::end(asciiAdvance), int16_t{-1}); }
 };
 
 namespace {
@@ -100,8 +97,8 @@ struct Cache {
   std::map<MatchKey, FileKey> matches;
   std::map<FileKey, std::unique_ptr<FontFile>> files;
   // Sized faces, most recently used first.
-  std::list<std::pair<SizeKey, std::unique_ptr<SizedFace>>> sizes;
-  using SizeEntry = std::list<std::pair<SizeKey, std::unique_ptr<SizedFace>>>::iterator;
+  std::list<std::pair<SizeKey, std::unique_ptr<FaceEntry>>> sizes;
+  using SizeEntry = std::list<std::pair<SizeKey, std::unique_ptr<FaceEntry>>>::iterator;
   // Recently resolved logical fonts; an entry goes with its sized face.
   static constexpr size_t kMaxResolved = 8;
   std::pair<Resolved, SizeEntry> resolved[kMaxResolved];
@@ -241,13 +238,13 @@ int RoundPixels(double v) { return static_cast<int>(std::lround(v)); }
 
 // Makes the FreeType size for a logical height and the GDI metrics of it:
 // height > 0 is the cell (ascent + descent), < 0 the character (em) height.
-std::unique_ptr<SizedFace> MakeSize(FontFile* file, LONG height) {
+std::unique_ptr<FaceEntry> MakeSize(FontFile* file, LONG height) {
   FT_Face face = file->face;
   double upem = face->units_per_EM;
   double asc = face->ascender;
   double desc = -static_cast<double>(face->descender);
   double em = height > 0 ? height * upem / (asc + desc) : -static_cast<double>(height);
-  auto sized = std::make_unique<SizedFace>();
+  auto sized = std::make_unique<FaceEntry>();
   sized->file = file;
   sized->height = height;
   if (FT_New_Size(face, &sized->size) != 0) return nullptr;
@@ -282,14 +279,14 @@ std::unique_ptr<SizedFace> MakeSize(FontFile* file, LONG height) {
 
 namespace {
 
-AdvanceKey KeyOf(const SizedFace* face) {
+AdvanceKey KeyOf(const FaceEntry* face) {
   AdvanceKey key = face->file->stamp;
   key.height = face->height;
   return key;
 }
 
 // Hands a face's newly learnt advances to the advance file.
-void KeepAdvances(SizedFace* face) {
+void KeepAdvances(FaceEntry* face) {
   if (!face->unsaved || !face->file->stamped) return;
   StoreAdvances(KeyOf(face), face->asciiAdvance);
   face->unsaved = false;
@@ -298,7 +295,7 @@ void KeepAdvances(SizedFace* face) {
 // The printable ASCII glyphs that need the font library's largest buffers
 // (the most points, a composite), loaded before any other glyph of the
 // face, so that no advance learnt later grows them.
-void Warm(SizedFace* face) {
+void Warm(FaceEntry* face) {
   face->warmed = true;
   for (char32_t ch : {U'@', U'%'}) AdvanceOf(face, ch);
 }
@@ -318,7 +315,7 @@ bool SameResolved(const Resolved& a, const Resolved& b) {
 }
 
 // Makes `entry` the most recently used sized face and returns it, active.
-SizedFace* UseSize(Cache::SizeEntry entry) {
+FaceEntry* UseSize(Cache::SizeEntry entry) {
   Cache& c = TheCache();
   c.sizes.splice(c.sizes.begin(), c.sizes, entry);
   FT_Activate_Size(entry->second->size);
@@ -365,7 +362,7 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
       return UseSize(it);
     }
   }
-  std::unique_ptr<SizedFace> sized = MakeSize(file, height);
+  std::unique_ptr<FaceEntry> sized = MakeSize(file, height);
   if (!sized) return nullptr;
   if (c.sizes.size() >= kMaxSizes) {
     KeepAdvances(c.sizes.back().second.get());
@@ -375,7 +372,7 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   }
   c.sizes.emplace_front(sk, std::move(sized));
   Remember(key, c.sizes.begin());
-  SizedFace* face = c.sizes.front().second.get();
+  FaceEntry* face = c.sizes.front().second.get();
   FT_Activate_Size(face->size);
   // Measured only, advances kept from an earlier run need no glyph loaded.
   bool kept = !Rasterising() && file->stamped && LookupAdvances(KeyOf(face), face->asciiAdvance);
@@ -394,7 +391,7 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   return face;
 }
 
-const FontMetrics& MetricsOf(const SizedFace* face) { return face->metrics; }
+const FontMetrics& MetricsOf(const SizedFace* face) { return static_cast<const FaceEntry*>(face)->metrics; }
 
 uint64_t GlyphLoadCount() { return TheCache().glyphLoads; }
 
@@ -422,7 +419,7 @@ uint64_t LibraryStamp(FT_Library library) {
 
 // Loads the glyph of a code point into the face's slot; its advance in
 // whole pixels, or -1 when it cannot be loaded.
-int LoadGlyph(SizedFace* face, char32_t codePoint) {
+int LoadGlyph(FaceEntry* face, char32_t codePoint) {
   ++TheCache().fontWork;
   ++TheCache().glyphLoads;
   FT_Face ft = face->file->face;
@@ -434,7 +431,8 @@ int LoadGlyph(SizedFace* face, char32_t codePoint) {
 
 }  // namespace
 
-int AdvanceOf(SizedFace* face, char32_t codePoint) {
+int AdvanceOf(SizedFace* sized, char32_t codePoint) {
+  FaceEntry* face = static_cast<FaceEntry*>(sized);
   if (!IsAsciiPrintable(codePoint)) return GlyphOf(face, codePoint).advance;
   int16_t& known = face->asciiAdvance[codePoint - kAsciiFirst];
   if (known < 0) {
@@ -449,7 +447,8 @@ int AdvanceOf(SizedFace* face, char32_t codePoint) {
   return known;
 }
 
-const GlyphImage& GlyphOf(SizedFace* face, char32_t codePoint) {
+const GlyphImage& GlyphOf(SizedFace* sized, char32_t codePoint) {
+  FaceEntry* face = static_cast<FaceEntry*>(sized);
   auto it = face->glyphs.find(codePoint);
   if (it != face->glyphs.end()) return it->second;
   if (face->glyphs.size() >= kMaxGlyphsPerSize) face->glyphs.clear();

@@ -5,7 +5,9 @@
 // Internal to platform/gdi; callers hold the drawing lock.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,19 @@ struct GlyphImage {
   std::vector<uint8_t> coverage;  // width * rows, 0..255
 };
 
-class SizedFace;
+// A face at a size, as ResolveFace gives it. What text layout reads at
+// every character is here, without a call: the advances of printable ASCII
+// once learnt (-1: not yet), rendered or not. The rest is the font code's.
+class SizedFace {
+ public:
+  int16_t asciiAdvance[0x80 - 0x20];
+  // The advance of a printable ASCII character when known, else -1.
+  int KnownAdvance(char32_t c) const { return c >= 0x20 && c < 0x80 ? asciiAdvance[c - 0x20] : -1; }
+
+ protected:
+  SizedFace() { std::fill(std::begin(asciiAdvance), std::end(asciiAdvance), int16_t{-1}); }
+  ~SizedFace() = default;
+};
 
 // The file of the default family ("DejaVu Sans") in a weight and slant
 // where its Debian package installs it, when that file is there; false for

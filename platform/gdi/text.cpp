@@ -85,7 +85,8 @@ LONG Clamp32(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_
 
 int Advance(SizedFace* face, char32_t c) {
   if (c < 0x20) return 0;  // control characters take no room
-  return AdvanceOf(face, c);
+  int known = face->KnownAdvance(c);
+  return known >= 0 ? known : AdvanceOf(face, c);
 }
 
 int64_t Width(SizedFace* face, const Char* chars, size_t n) {

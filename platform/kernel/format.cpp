@@ -4,6 +4,7 @@
 // buffer is counted, not written, so the result length is the full one.
 #include "ce/format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,12 +19,21 @@ struct Sink {
   WCHAR* buffer;
   size_t cap;
   uint64_t total = 0;
-  void Put(WCHAR c, uint64_t times = 1) {
-    for (; times && total + 1 < cap; --times) buffer[total++] = c;
-    total += times;  // what does not fit is only counted
+  // Room left for characters (one place is the terminator's).
+  uint64_t Room() const { return total + 1 < cap ? cap - 1 - total : 0; }
+  void Put(WCHAR c) {
+    if (total + 1 < cap) buffer[total] = c;
+    ++total;  // what does not fit is only counted
+  }
+  void Put(WCHAR c, uint64_t times) {
+    uint64_t stored = times < Room() ? times : Room();
+    std::fill_n(buffer + total, stored, c);
+    total += times;
   }
   void Put(std::u16string_view s) {
-    for (WCHAR c : s) Put(c);
+    uint64_t stored = s.size() < Room() ? s.size() : Room();
+    std::copy_n(s.data(), stored, buffer + total);
+    total += s.size();
   }
 };
 
@@ -117,7 +127,13 @@ bool FormatFloat(Sink* out, const Directive& directive, char conv, double value)
     std::snprintf(spill.data(), spill.size(), f, width, precision, value);
     text = spill.data();
   }
-  for (int i = 0; i < n; ++i) out->Put(WCHAR(static_cast<unsigned char>(text[size_t(i)])));
+  WCHAR wide[128];
+  for (size_t done = 0; done < size_t(n);) {
+    size_t piece = std::min(size_t(n) - done, sizeof wide / sizeof wide[0]);
+    for (size_t i = 0; i < piece; ++i) wide[i] = WCHAR(static_cast<unsigned char>(text[done + i]));
+    out->Put(std::u16string_view(wide, piece));
+    done += piece;
+  }
   return true;
 }
 
@@ -131,7 +147,10 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
   va_copy(ap, args);
   for (const WCHAR* p = format; *p; ++p) {
     if (*p != u'%') {
-      out.Put(*p);
+      // The text up to the next directive in one piece.
+      const WCHAR* run = p;
+      while (p[1] && p[1] != u'%') ++p;
+      out.Put(std::u16string_view(run, size_t(p - run) + 1));
       continue;
     }
     const WCHAR* start = p++;

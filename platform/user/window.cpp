@@ -30,8 +30,21 @@ RECT Union(const RECT& a, const RECT& b) {
 RECT Offset(const RECT& r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 Window* FindLocked(HWND hwnd) {
-  auto it = S().windows.find(hwnd);
-  return it == S().windows.end() ? nullptr : it->second.get();
+  State& s = S();
+  // A paint asks for the same two or three windows dozens of times.
+  if (hwnd != 0) {
+    if (s.found[0].first == hwnd) return s.found[0].second;
+    if (s.found[1].first == hwnd) return s.found[1].second;
+  }
+  auto it = s.windows.find(hwnd);
+  if (it == s.windows.end()) return nullptr;
+  s.found[1] = s.found[0];
+  s.found[0] = {hwnd, it->second.get()};
+  return it->second.get();
+}
+
+void ForgetFoundLocked() {
+  for (auto& f : S().found) f = {0, nullptr};
 }
 
 bool VisibleLocked(const Window* w) {
@@ -291,6 +304,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       }
     }
     cls->windows++;
+    ForgetFoundLocked();
     S().windows[hwnd] = std::move(w);
     cs = CREATESTRUCTW{param, instance, menu, parent, height, width, y, x, LONG(style), windowName,
                        className, exStyle};
@@ -393,6 +407,7 @@ BOOL DestroyWindow(HWND hwnd) {
       std::erase_if(S().posted, [h](const MSG& m) { return m.hwnd == h; });
       if (S().focus == h) S().focus = 0;
       if (S().capture == h) S().capture = 0;
+      ForgetFoundLocked();
       S().windows.erase(h);
     }
     S().painted = true;
@@ -643,6 +658,7 @@ void ce::sim::ResetWindowSystem() {
   for (HWND h : tops) DestroyWindow(h);
   {
     std::lock_guard lk(S().mu);
+    ForgetFoundLocked();
     S().windows.clear();
     S().topLevels.clear();
     S().classes.clear();

@@ -73,6 +73,9 @@ struct State {
   uint64_t generation = 0;     // bumped by every change a waiting loop may care about
 
   std::map<HWND, std::unique_ptr<Window>> windows;
+  // The windows FindLocked found last (most recent first), forgotten
+  // whenever a window leaves `windows` or is replaced in it.
+  std::pair<HWND, Window*> found[2] = {};
   std::vector<HWND> topLevels;  // z-order, top first
   std::vector<std::shared_ptr<WindowClass>> classes;
   ATOM nextAtom = 0xC000;
@@ -103,6 +106,9 @@ State& S();
 
 /* Under S().mu */
 Window* FindLocked(HWND hwnd);
+// Forgets what FindLocked remembered: called whenever `windows` loses or
+// replaces an entry.
+void ForgetFoundLocked();
 bool VisibleLocked(const Window* w);        // the window and all its ancestors are visible
 Window* TopLevelOfLocked(Window* w);
 POINT ScreenOriginLocked(const Window* w);  // client (0,0) on the screen
