@@ -2,9 +2,9 @@
 // sized faces and rendered glyphs.
 #include "gdi/fonts.h"
 #include "gdi/advance_cache.h"
+#include "gdi/fontconfig_calls.h"
 #include "gdi/surface.h"
 
-#include <fontconfig/fontconfig.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,7 +118,7 @@ struct Cache {
     for (auto& entry : files) FT_Done_Face(entry.second->face);
     files.clear();
     if (library) FT_Done_FreeType(library);
-    if (fontconfigReady) FcFini();
+    if (fontconfigReady) Fontconfig()->fini();
   }
 };
 
@@ -157,31 +157,33 @@ bool KnownFontFile(const std::string& family, bool bold, bool italic, std::strin
 
 bool FontconfigFontFile(const std::string& family, bool bold, bool italic, std::string* path, int* index) {
   Cache& c = TheCache();
-  if (!c.fontconfigReady) c.fontconfigReady = FcInit() == FcTrue;
+  const FontconfigCalls* fc = Fontconfig();
+  if (!fc) return false;
+  if (!c.fontconfigReady) c.fontconfigReady = fc->init() == FcTrue;
   if (!c.fontconfigReady) return false;
-  FcPattern* pattern = FcPatternCreate();
+  FcPattern* pattern = fc->patternCreate();
   if (!pattern) return false;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc->patternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   if (family != kDefaultFamily) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFamily));
+    fc->patternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFamily));
   }
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  fc->patternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc->patternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+  fc->patternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fc->configSubstitute(nullptr, pattern, FcMatchPattern);
+  fc->defaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = fc->fontMatch(nullptr, pattern, &result);
+  fc->patternDestroy(pattern);
   if (!match) return false;
   FcChar8* file = nullptr;
   *index = 0;
-  bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
+  bool ok = fc->patternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file;
   if (ok) {
-    FcPatternGetInteger(match, FC_INDEX, 0, index);
+    fc->patternGetInteger(match, FC_INDEX, 0, index);
     *path = reinterpret_cast<const char*>(file);
   }
-  FcPatternDestroy(match);
+  fc->patternDestroy(match);
   return ok;
 }
 
@@ -504,7 +506,7 @@ void ReleaseFontMemory() {
     }
     c.matchesReleased = c.matches.size();
   }
-  if (c.fontconfigReady) FcFini();
+  if (c.fontconfigReady) detail::Fontconfig()->fini();
   c.fontconfigReady = false;  // a family not matched yet brings it back
   c.releasedAt = c.fontWork;
   // The glyphs drawn so far are cached: the file pages that made them go

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # A headless norvane-today and norvane-sim never map SDL2: neither program
-# links it, and the headless host does not load the window library. The
-# running host's memory map is read while it ticks.
-# Usage: headless_maps_test.sh PATH_TO_norvane-today PATH_TO_norvane-sim
+# links it, and the headless host does not load the window library. Nor
+# does the headless host map fontconfig (and its XML parser), which only a
+# family other than the default one loads, nor, where the build links the
+# C++ runtime into each program (RUNTIME "static"), the shared C++ library.
+# The running host's memory map is read while it ticks.
+# Usage: headless_maps_test.sh PATH_TO_norvane-today PATH_TO_norvane-sim [static|shared]
 set -u
-today="${1:?usage: headless_maps_test.sh TODAY SIM}"
-sim="${2:?usage: headless_maps_test.sh TODAY SIM}"
+today="${1:?usage: headless_maps_test.sh TODAY SIM [RUNTIME]}"
+sim="${2:?usage: headless_maps_test.sh TODAY SIM [RUNTIME]}"
+runtime="${3:-shared}"
 fail() { echo "FAIL: $*"; exit 1; }
 
 for program in "$today" "$sim"; do
@@ -20,5 +24,16 @@ for _ in $(seq 50); do [ -s "$work/out" ] && break; sleep 0.1; done
 [ -s "$work/out" ] || fail "the headless host printed no line"
 maps=$(cat "/proc/$pid/maps")
 grep -q 'libnorvane_platform' <<<"$maps" || fail "the host's map shows no platform library (wrong process?)"
-if grep -qi 'libSDL2\|libnorvane_window' <<<"$maps"; then fail "the headless host maps SDL2 or the window library"; fi
-echo "ok: neither program links SDL2; the headless host does not map it"
+# What the headless host must not map: a pattern and why.
+unwanted=(
+  'libSDL2|SDL2 (a window)'
+  'libnorvane_window|the window library'
+  'libfontconfig|fontconfig (the default family needs none)'
+  'libexpat|fontconfig'"'"'s XML parser'
+)
+[ "$runtime" = static ] && unwanted+=('libstdc\+\+|the shared C++ library (linked in)')
+for entry in "${unwanted[@]}"; do
+  pattern="${entry%%|*}"
+  if grep -qiE "$pattern" <<<"$maps"; then fail "the headless host maps ${entry#*|}"; fi
+done
+echo "ok: neither program links SDL2; the headless host maps none of ${#unwanted[@]} unwanted libraries"
