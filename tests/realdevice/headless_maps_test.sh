@@ -2,7 +2,8 @@
 # A headless norvane-today and norvane-sim never map SDL2: neither program
 # links it, and the headless host does not load the window library. Nor
 # does the headless host map fontconfig (and its XML parser), which only a
-# family other than the default one loads, nor, where the build links the
+# family other than the default one loads, nor libmosquitto and OpenSSL,
+# which only --mqtt loads, nor, where the build links the
 # C++ runtime into each program (RUNTIME "static"), the shared C++ library.
 # The running host's memory map is read while it ticks.
 # Usage: headless_maps_test.sh PATH_TO_norvane-today PATH_TO_norvane-sim [static|shared]
@@ -30,6 +31,8 @@ unwanted=(
   'libnorvane_window|the window library'
   'libfontconfig|fontconfig (the default family needs none)'
   'libexpat|fontconfig'"'"'s XML parser'
+  'libmosquitto|libmosquitto (loaded for --mqtt only)'
+  'libssl|OpenSSL (libmosquitto'"'"'s)'
 )
 [ "$runtime" = static ] && unwanted+=('libstdc\+\+|the shared C++ library (linked in)')
 for entry in "${unwanted[@]}"; do
