@@ -8,6 +8,7 @@
 #include "core/meter_state.h"
 #include "core/settings.h"
 #include "host/common/text_line.h"
+#include "host/figures/append_text.h"
 
 namespace figures {
 namespace {
@@ -29,8 +30,8 @@ PeriodFigures Counters(int32_t in, int32_t out, int32_t seconds, int32_t cents) 
   return p;
 }
 
-std::string FieldUtf8(const WCHAR* field, size_t capacity) {
-  return today::Utf8Text(today::FieldText(field, capacity));
+void FieldUtf8(const WCHAR* field, size_t capacity, std::string* out) {
+  today::Utf8TextInto(today::FieldText(field, capacity), out);
 }
 
 LimitFigures Limit(const ItemApi& api, const MeterStateRecord& rec, uint64_t stored, int32_t cost, int32_t in,
@@ -83,16 +84,23 @@ bool ReadFigures(const ItemApi& api, ce::reader::FolderReader& folder, MeterStat
 
 Figures FiguresOf(const ItemApi& api, const MeterStateRecord& s) {
   Figures f;
-  f.interface = FieldUtf8(s.connect, kConnectChars);
-  f.currency = FieldUtf8(s.currency, kCurrencyChars);
-  f.periodDate = s.PeriodDate;
-  f.periods[kDay] = Counters(s.DayIn, s.DayOut, s.DayDur, s.DayCost);
-  f.periods[kMonth] = Counters(s.MonthIn, s.MonthOut, s.MonthDur, s.MonthCost);
-  f.periods[kTotal] = Counters(s.TotalIn, s.TotalOut, s.TotalDur, s.TotalCost);
-  f.limits[kDay] = Limit(api, s, api.HeldLimit(s.DayLimit, s.DayLimitMB), s.DayCost, s.DayIn, s.DayOut);
-  f.limits[kMonth] = Limit(api, s, api.HeldLimit(s.MonthLimit, s.MonthLimitMB), s.MonthCost, s.MonthIn, s.MonthOut);
-  f.limits[kTotal] = Limit(api, s, api.HeldLimit(s.TotalLimit, s.TotalLimitMB), s.TotalCost, s.TotalIn, s.TotalOut);
+  FiguresInto(api, s, &f);
   return f;
+}
+
+void FiguresInto(const ItemApi& api, const MeterStateRecord& s, Figures* f) {
+  FieldUtf8(s.connect, kConnectChars, &f->interface);
+  FieldUtf8(s.currency, kCurrencyChars, &f->currency);
+  f->running = false;
+  f->periodDate = s.PeriodDate;
+  f->periods[kSession] = PeriodFigures{};
+  f->periods[kDay] = Counters(s.DayIn, s.DayOut, s.DayDur, s.DayCost);
+  f->periods[kMonth] = Counters(s.MonthIn, s.MonthOut, s.MonthDur, s.MonthCost);
+  f->periods[kTotal] = Counters(s.TotalIn, s.TotalOut, s.TotalDur, s.TotalCost);
+  f->limits[kSession] = LimitFigures{};
+  f->limits[kDay] = Limit(api, s, api.HeldLimit(s.DayLimit, s.DayLimitMB), s.DayCost, s.DayIn, s.DayOut);
+  f->limits[kMonth] = Limit(api, s, api.HeldLimit(s.MonthLimit, s.MonthLimitMB), s.MonthCost, s.MonthIn, s.MonthOut);
+  f->limits[kTotal] = Limit(api, s, api.HeldLimit(s.TotalLimit, s.TotalLimitMB), s.TotalCost, s.TotalIn, s.TotalOut);
 }
 
 double MostUsedFraction(const Figures& f) {
@@ -109,7 +117,14 @@ bool AnyLimitReached(const Figures& f) {
 }
 
 std::string FormatAmount(int64_t cents, const std::string& currency) {
-  return currency.empty() ? FormatMoney(cents) : FormatMoney(cents) + " " + currency;
+  std::string text;
+  AppendAmount(cents, currency, &text);
+  return text;
+}
+
+void AppendAmount(int64_t cents, const std::string& currency, std::string* out) {
+  AppendFormat(out, "%.2f", double(cents) * 0.01);
+  if (!currency.empty()) out->append(" ").append(currency);
 }
 
 }  // namespace figures

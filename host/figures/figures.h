@@ -47,6 +47,9 @@ struct Figures {
 // The figures of the record `rec` (its settings and counters), by the
 // item's rules `api`.
 Figures FiguresOf(const ItemApi& api, const MeterStateRecord& rec);
+// The same into *f, reusing its strings' memory; f->connection is kept,
+// the session's figures are cleared (not running).
+void FiguresInto(const ItemApi& api, const MeterStateRecord& rec, Figures* f);
 // Fills `rec` from the folder's settings key alone; false with a reason
 // for a damaged hive or one that cannot be read.
 bool LoadFolderSettings(const ItemApi& api, ce::reader::FolderReader& folder, MeterStateRecord& rec,
@@ -74,5 +77,7 @@ std::string FormatMoney(int64_t cents);
 // The same with the currency label after a blank ("4.96 EUR"); with an
 // empty label (the item's initial one) the amount alone.
 std::string FormatAmount(int64_t cents, const std::string& currency);
+// The same appended to *out.
+void AppendAmount(int64_t cents, const std::string& currency, std::string* out);
 
 }  // namespace figures

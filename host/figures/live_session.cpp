@@ -12,9 +12,11 @@
 namespace figures {
 namespace {
 
-// The connection of the entry named `entry`, or 0.
+// The connection of the entry named `entry`, or 0. Asked with room for a
+// few connections kept between calls, grown only when there are more.
 HRASCONN ConnectionOf(const std::string& entry) {
-  std::vector<RASCONN> conns(4);
+  static std::vector<RASCONN> conns(4);
+  static std::string name;  // reused: a look costs no heap
   for (int attempt = 0; attempt < 4; ++attempt) {
     conns[0].dwSize = sizeof(RASCONN);
     DWORD bytes = DWORD(conns.size() * sizeof(RASCONN)), count = 0;
@@ -24,8 +26,10 @@ HRASCONN ConnectionOf(const std::string& entry) {
       continue;
     }
     if (rc != 0) return 0;
-    for (DWORD i = 0; i < count; ++i)
-      if (today::Utf8Text(conns[i].szEntryName) == entry) return conns[i].hrasconn;
+    for (DWORD i = 0; i < count; ++i) {
+      today::Utf8TextInto(today::FieldText(conns[i].szEntryName, RAS_MaxEntryName + 1), &name);
+      if (name == entry) return conns[i].hrasconn;
+    }
     return 0;
   }
   return 0;

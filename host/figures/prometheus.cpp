@@ -1,89 +1,95 @@
 // The Prometheus text format of the figures, and its atomic file.
 #include "host/figures/prometheus.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "host/common/connections.h"
+#include "host/figures/append_text.h"
 #include "host/figures/whole_file.h"
 
 namespace figures {
 namespace {
 
-// A label value with backslash, double quote and line feed escaped.
-std::string Escaped(const std::string& value) {
-  std::string out;
+// Appends a label value with backslash, double quote and line feed escaped.
+void AppendEscaped(const std::string& value, std::string* out) {
   for (char c : value) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\') out->append("\\\\");
+    else if (c == '"') out->append("\\\"");
+    else if (c == '\n') out->append("\\n");
+    else out->push_back(c);
   }
-  return out;
 }
 
-// Each family once, its samples for every connection in turn.
+enum Kind { kNoKind = -1, kMoneyKind, kTrafficKind };
+
+// Each family once, its samples for every connection in turn, appended to
+// the caller's text.
 class Writer {
  public:
-  void Family(const char* name, const char* type, const char* help) {
+  explicit Writer(std::string* text) : text_(*text) {}
+  void Family(const char* name, const char* type, const char* help, const char* more = "") {
     name_ = name;
-    text_ += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+    text_.append("# HELP ").append(name).append(" ").append(help).append(more);
+    text_.append("\n# TYPE ").append(name).append(" ").append(type).append("\n");
   }
   // The samples that follow are connection `f`'s.
-  void For(const Figures& f) {
-    labels_ = "connection=\"" + Escaped(f.connection) + "\",interface=\"" + Escaped(f.interface) + "\"";
+  void For(const Figures& f) { f_ = &f; }
+  // One sample: the connection's labels, then period, currency and kind
+  // where given (-1, false, kNoKind: none).
+  void Sample(int period, bool currency, int kind, double value) {
+    text_.append(name_).append("{connection=\"");
+    AppendEscaped(f_->connection, &text_);
+    text_.append("\",interface=\"");
+    AppendEscaped(f_->interface, &text_);
+    text_.push_back('"');
+    if (period >= 0) text_.append(",period=\"").append(PeriodName(period)).push_back('"');
+    if (currency) {
+      text_.append(",currency=\"");
+      AppendEscaped(f_->currency, &text_);
+      text_.push_back('"');
+    }
+    if (kind != kNoKind) text_.append(",kind=\"").append(kind == kMoneyKind ? "money" : "traffic").push_back('"');
+    AppendFormat(&text_, "} %.17g\n", value);
   }
-  void Sample(const std::string& labels, double value) {
-    char number[40];
-    std::snprintf(number, sizeof number, "%.17g", value);
-    text_ += name_ + "{" + labels_ + labels + "} " + number + "\n";
-  }
-  std::string Take() { return std::move(text_); }
 
  private:
-  std::string labels_, name_, text_;
+  std::string& text_;
+  const char* name_ = "";
+  const Figures* f_ = nullptr;
 };
 
-std::string PeriodLabel(int p) { return std::string(",period=\"") + PeriodName(p) + "\""; }
-
 // Day and month as gauges (they restart each period), the total as a counter.
-void WriteTraffic(Writer& w, const std::vector<Figures>& all) {
+void WriteTraffic(Writer& w, const Figures* all, size_t count) {
   struct Measure {
     const char* gauge;
     const char* counter;
     const char* help;
+    bool money;
     double (*value)(const PeriodFigures&);
   };
   static const Measure kMeasures[] = {
-      {"norvane_received_bytes", "norvane_received_bytes_total", "Bytes received (whole kilobytes).",
+      {"norvane_received_bytes", "norvane_received_bytes_total", "Bytes received (whole kilobytes).", false,
        [](const PeriodFigures& p) { return double(p.inKB) * 1024; }},
-      {"norvane_sent_bytes", "norvane_sent_bytes_total", "Bytes sent (whole kilobytes).",
+      {"norvane_sent_bytes", "norvane_sent_bytes_total", "Bytes sent (whole kilobytes).", false,
        [](const PeriodFigures& p) { return double(p.outKB) * 1024; }},
-      {"norvane_connected_seconds", "norvane_connected_seconds_total", "Connection time.",
+      {"norvane_connected_seconds", "norvane_connected_seconds_total", "Connection time.", false,
        [](const PeriodFigures& p) { return double(p.seconds); }},
-      {"norvane_cost", "norvane_cost_total", "Money spent, in currency units.",
+      {"norvane_cost", "norvane_cost_total", "Money spent, in currency units.", true,
        [](const PeriodFigures& p) { return double(p.cents) / 100; }},
   };
-  auto currency = [](const Figures& f) { return ",currency=\"" + Escaped(f.currency) + "\""; };
   for (const Measure& m : kMeasures) {
-    bool money = std::strcmp(m.gauge, "norvane_cost") == 0;
-    w.Family(m.gauge, "gauge", (std::string(m.help) + " This day or month.").c_str());
-    for (const Figures& f : all) {
-      w.For(f);
-      for (int p : {kDay, kMonth}) w.Sample(PeriodLabel(p) + (money ? currency(f) : ""), m.value(f.periods[p]));
+    w.Family(m.gauge, "gauge", m.help, " This day or month.");
+    for (size_t i = 0; i < count; ++i) {
+      w.For(all[i]);
+      for (int p : {kDay, kMonth}) w.Sample(p, m.money, kNoKind, m.value(all[i].periods[p]));
     }
-    w.Family(m.counter, "counter", (std::string(m.help) + " In total.").c_str());
-    for (const Figures& f : all) {
-      w.For(f);
-      w.Sample(money ? currency(f) : "", m.value(f.periods[kTotal]));
+    w.Family(m.counter, "counter", m.help, " In total.");
+    for (size_t i = 0; i < count; ++i) {
+      w.For(all[i]);
+      w.Sample(-1, m.money, kNoKind, m.value(all[i].periods[kTotal]));
     }
   }
 }
 
-void WriteLimits(Writer& w, const std::vector<Figures>& all) {
-  auto labels = [](int p, const LimitFigures& l) {
-    return PeriodLabel(p) + ",kind=\"" + (l.money ? "money" : "traffic") + "\"";
-  };
+void WriteLimits(Writer& w, const Figures* all, size_t count) {
   struct Family {
     const char* name;
     const char* help;
@@ -99,28 +105,40 @@ void WriteLimits(Writer& w, const std::vector<Figures>& all) {
   };
   for (const Family& family : kFamilies) {
     w.Family(family.name, "gauge", family.help);
-    for (const Figures& f : all) {
-      w.For(f);
-      for (int p = kDay; p < kPeriodCount; ++p)
-        if (f.limits[p].set) w.Sample(labels(p, f.limits[p]), family.value(f.limits[p]));
+    for (size_t i = 0; i < count; ++i) {
+      w.For(all[i]);
+      for (int p = kDay; p < kPeriodCount; ++p) {
+        const LimitFigures& l = all[i].limits[p];
+        if (l.set) w.Sample(p, false, l.money ? kMoneyKind : kTrafficKind, family.value(l));
+      }
     }
   }
 }
 
 }  // namespace
 
-std::string PrometheusText(const Figures& f) { return PrometheusText(std::vector<Figures>{f}); }
+std::string PrometheusText(const Figures& f) {
+  std::string text;
+  PrometheusTextInto(&f, 1, &text);
+  return text;
+}
 
 std::string PrometheusText(const std::vector<Figures>& all) {
-  Writer w;
-  WriteTraffic(w, all);
-  WriteLimits(w, all);
+  std::string text;
+  PrometheusTextInto(all.data(), all.size(), &text);
+  return text;
+}
+
+void PrometheusTextInto(const Figures* all, size_t count, std::string* text) {
+  text->clear();
+  Writer w(text);
+  WriteTraffic(w, all, count);
+  WriteLimits(w, all, count);
   w.Family("norvane_connected", "gauge", "1 while a session is being accounted.");
-  for (const Figures& f : all) {
-    w.For(f);
-    w.Sample("", f.running ? 1 : 0);
+  for (size_t i = 0; i < count; ++i) {
+    w.For(all[i]);
+    w.Sample(-1, false, kNoKind, all[i].running ? 1 : 0);
   }
-  return w.Take();
 }
 
 std::string MetricsFileName(const std::string& name) {
@@ -130,7 +148,10 @@ std::string MetricsFileName(const std::string& name) {
 bool WritePrometheusFile(const std::string& dir, const std::string& file, const std::string& text,
                          std::string* error) {
   static ReplacedFile replaced;
-  return replaced.Write(dir + "/." + file + ".tmp", dir + "/" + file, text, error);
+  static std::string temp, path;  // reused: a write costs no heap
+  temp.assign(dir).append("/.").append(file).append(".tmp");
+  path.assign(dir).append("/").append(file);
+  return replaced.Write(temp, path, text, error);
 }
 
 }  // namespace figures

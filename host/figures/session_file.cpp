@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/common/pid_file.h"
+#include "host/figures/append_text.h"
 #include "host/figures/whole_file.h"
 
 namespace figures {
@@ -76,59 +77,6 @@ bool ReadText(const std::string& path, std::string* text) {
   }
   ::close(fd);
   return ok;
-}
-
-// A string's UTF-8 encoding is valid and shortest, without surrogates or
-// code points past U+10FFFF: then the JSON escape below is the library's.
-bool ValidUtf8(const std::string& text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    unsigned c = *p++;
-    if (c < 0x80) continue;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-    if (more < 0 || c > 0xF4 || end - p < more) return false;
-    unsigned lo = 0x80, hi = 0xBF;  // the first continuation byte's range
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-    if (*p < lo || *p > hi) return false;
-    for (int i = 1; i < more; ++i)
-      if ((p[i] & 0xC0) != 0x80) return false;
-    p += more;
-  }
-  return true;
-}
-
-// Appends `text` as a JSON string the way the JSON library dumps it
-// (control characters as \b \f \n \r \t or \u00xx, nothing else escaped).
-void AppendJsonString(const std::string& text, std::string* out) {
-  if (!ValidUtf8(text)) {
-    out->append(nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    return;
-  }
-  out->push_back('"');
-  for (char c : text) {
-    switch (c) {
-      case '"': out->append("\\\""); break;
-      case '\\': out->append("\\\\"); break;
-      case '\b': out->append("\\b"); break;
-      case '\f': out->append("\\f"); break;
-      case '\n': out->append("\\n"); break;
-      case '\r': out->append("\\r"); break;
-      case '\t': out->append("\\t"); break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
-          out->append(hex);
-        } else {
-          out->push_back(c);
-        }
-    }
-  }
-  out->push_back('"');
 }
 
 void AppendField(const char* key, int64_t value, std::string* out) {

@@ -1,67 +1,88 @@
-// The Waybar object and the figures' summary.
+// The Waybar object and the figures' summary, built into reused strings.
 #include "host/figures/waybar.h"
 
 #include <cmath>
-#include <cstdio>
-
-#include <nlohmann/json.hpp>
 
 #include "host/common/connections.h"
+#include "host/figures/append_text.h"
 
 namespace figures {
 namespace {
 
-std::string Megabytes(int64_t kb) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f MB", double(kb) / 1024);
-  return text;
+void AppendMegabytes(int64_t kb, std::string* out) { AppendFormat(out, "%.2f MB", double(kb) / 1024); }
+
+void AppendDuration(int64_t seconds, std::string* out) {
+  AppendFormat(out, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+               static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
 }
 
-std::string Duration(int64_t seconds) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
-  return text;
+void AppendCapitalised(const char* name, std::string* out) {
+  if (*name == '\0') return;
+  out->push_back(char(name[0] - 'a' + 'A'));
+  out->append(name + 1);
 }
 
-std::string Capitalised(const char* name) {
-  std::string s = name;
-  if (!s.empty()) s[0] = char(s[0] - 'a' + 'A');
-  return s;
-}
-
-std::string LimitLine(int p, const LimitFigures& l, const std::string& currency) {
-  std::string amount = l.money ? FormatAmount(l.stored, currency) : Megabytes(l.stored / 1024);
-  char share[32];
-  std::snprintf(share, sizeof share, "%.0f%%", l.fraction * 100);
-  return Capitalised(PeriodName(p)) + " limit (" + (l.money ? "money" : "traffic") + "): " + amount + ", " + share + " used" + (l.reached ? ", reached" : "");
+void AppendLimitLine(int p, const LimitFigures& l, const std::string& currency, std::string* out) {
+  AppendCapitalised(PeriodName(p), out);
+  out->append(" limit (").append(l.money ? "money" : "traffic").append("): ");
+  if (l.money) AppendAmount(int64_t(l.stored), currency, out);
+  else AppendMegabytes(int64_t(l.stored / 1024), out);
+  AppendFormat(out, ", %.0f%% used", l.fraction * 100);
+  if (l.reached) out->append(", reached");
 }
 
 }  // namespace
 
-std::string FiguresSummary(const Figures& f) {
+void FiguresSummaryInto(const Figures& f, std::string* out) {
+  out->clear();
   // A meter of one of several connections says which.
-  std::string out = f.connection.empty() || f.connection == today::kDefaultConnection ? "" : "Connection: " + f.connection;
+  if (!f.connection.empty() && f.connection != today::kDefaultConnection) out->append("Connection: ").append(f.connection);
   for (int p = kSession; p < kPeriodCount; ++p) {
     const PeriodFigures& x = f.periods[p];
     if (!x.known) continue;
-    if (!out.empty()) out += "\n";
-    out += Capitalised(PeriodName(p)) + ": " + Megabytes(x.inKB) + " in, " + Megabytes(x.outKB) + " out, " +
-           Duration(x.seconds) + ", " + FormatAmount(x.cents, f.currency);
+    if (!out->empty()) out->push_back('\n');
+    AppendCapitalised(PeriodName(p), out);
+    out->append(": ");
+    AppendMegabytes(x.inKB, out);
+    out->append(" in, ");
+    AppendMegabytes(x.outKB, out);
+    out->append(" out, ");
+    AppendDuration(x.seconds, out);
+    out->append(", ");
+    AppendAmount(x.cents, f.currency, out);
   }
-  for (int p = kDay; p < kPeriodCount; ++p)
-    if (f.limits[p].set) out += "\n" + LimitLine(p, f.limits[p], f.currency);
+  for (int p = kDay; p < kPeriodCount; ++p) {
+    if (!f.limits[p].set) continue;
+    out->push_back('\n');
+    AppendLimitLine(p, f.limits[p], f.currency, out);
+  }
+}
+
+std::string FiguresSummary(const Figures& f) {
+  std::string out;
+  FiguresSummaryInto(f, &out);
   return out;
 }
 
-std::string WaybarLine(const std::string& line, const Figures& f) {
+void WaybarLineInto(std::string_view line, const Figures& f, std::string* tooltip, std::string* out) {
   const char* cls = AnyLimitReached(f) ? "alarm" : f.running ? "online" : "offline";
   double percent = std::floor(MostUsedFraction(f) * 100);
-  nlohmann::json doc = {{"text", line},
-                        {"tooltip", FiguresSummary(f)},
-                        {"class", cls},
-                        {"percentage", int64_t(std::fmin(percent, 100))}};
-  return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  FiguresSummaryInto(f, tooltip);
+  // The keys in the JSON library's order (sorted), as it dumped them.
+  out->clear();
+  out->append("{\"class\":");
+  AppendJsonString(cls, out);
+  AppendFormat(out, ",\"percentage\":%lld,\"text\":", static_cast<long long>(int64_t(std::fmin(percent, 100))));
+  AppendJsonString(line, out);
+  out->append(",\"tooltip\":");
+  AppendJsonString(*tooltip, out);
+  out->push_back('}');
+}
+
+std::string WaybarLine(const std::string& line, const Figures& f) {
+  std::string tooltip, out;
+  WaybarLineInto(line, f, &tooltip, &out);
+  return out;
 }
 
 }  // namespace figures

@@ -182,6 +182,7 @@ void RunMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, 0, 0, 0) > 0) {
     if (msg.message == kReloadMessage) {
+      figures::ReloadTodayOutput();
       today::SendClearCache();
       today::RunReloadChecks();
       continue;
