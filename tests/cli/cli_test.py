@@ -4,7 +4,7 @@ line, each on a device folder of its own.
 
 Usage: cli_test.py CASE NORVANE NORVANE_TODAY
 CASE: config | log | history | live | wide_totals | chart | json_lines | reload | today_options | forecast | session | option_order | currency |
-log_special | full_disk | large_limits | libraries. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
+log_special | full_disk | large_limits | libraries | output_reload | output_allocations. Exit 0 on success, 1 on a failure (named on standard error), 77 when the case cannot run
 here (said why)."""
 import hashlib
 import json
@@ -855,6 +855,147 @@ def case_full_disk_inside(root):
     leftovers = [n for n in os.listdir(root) + os.listdir(os.path.join(device, "registry")) if "tmp" in n]
     if leftovers:
         fail("temporaries left: %r" % leftovers)
+
+
+def fresh_outputs(root):
+    """The json line and metrics file of a fresh norvane-today on a copy of the folder, which reads everything anew."""
+    import shutil
+    with tempfile.TemporaryDirectory(prefix="norvane-fresh-") as tmp:
+        copy, metrics = os.path.join(tmp, os.path.basename(root)), os.path.join(tmp, "metrics")
+        shutil.copytree(root, copy, ignore=shutil.ignore_patterns(".norvane.lock", ".norvane.pid", "*.tmp", ".*.tmp"))
+        os.makedirs(metrics)
+        p = run([TODAY, "--simulated", "--format", "json", "--once", "--metrics-dir", metrics, "--root", copy])
+        with open(os.path.join(metrics, "norvane.prom")) as f:
+            return p.stdout.splitlines()[-1], f.read()
+
+
+# Settings changed behind the meter's back, and what the outputs then show
+# (in the line or the metrics) once it is told to reload.
+OUTPUT_SETTINGS = [
+    (("currency", "EUR"), "1.50 EUR"),
+    (("DayLimit", "0.05"), '"class":"alarm"'),
+    (("MonthLimit", "2MB"), "Month limit (traffic)"),
+    (("connect", "wwan0"), 'interface="wwan0"'),
+    (("TotalLimit", "100"), "norvane_limit_used_ratio"),
+]
+
+
+def case_output_reload(root):
+    """The json line and the metrics file read the settings at a reload only: a hive changed by hand leaves them
+    byte for byte as they were; after SIGHUP they are what a fresh meter on the folder shows."""
+    import select
+    import shutil
+    seed(root)
+    norvane(root, "config", "set", "toch", "31")  # a paint every 100 ms
+    metrics = os.path.join(os.path.dirname(root), "metrics")
+    os.makedirs(metrics)
+    meter = subprocess.Popen([TODAY, "--simulated", "--format", "json", "--metrics-dir", metrics, "--root", root],
+                             stdout=subprocess.PIPE, text=True)
+    prom = os.path.join(metrics, "norvane.prom")
+
+    def next_line():
+        ready, _, _ = select.select([meter.stdout], [], [], 30)
+        line = meter.stdout.readline() if ready else ""
+        if not line:
+            fail("norvane-today gave no line")
+        return line.rstrip("\n")
+
+    def settle():
+        """Lines until a metrics file is there and three lines in a row agree; the last line and the metrics."""
+        last, same = None, 0
+        for _ in range(600):
+            if same >= 3 and os.path.exists(prom):
+                break
+            line = next_line()
+            same = same + 1 if line == last else 0
+            last = line
+        else:
+            fail("the lines do not settle, or no metrics file: %r" % last)
+        with open(prom) as f:
+            return last, f.read()
+
+    try:
+        before = settle()
+        if before != fresh_outputs(root):
+            fail("the outputs differ from a fresh meter's:\n%r\n%r" % (before, fresh_outputs(root)))
+        for (name, value), shown in OUTPUT_SETTINGS:
+            scratch = os.path.join(os.path.dirname(root), "scratch")
+            shutil.rmtree(scratch, ignore_errors=True)
+            shutil.copytree(os.path.join(root, "registry"), os.path.join(scratch, "registry"))
+            os.makedirs(os.path.join(scratch, "windows"))
+            norvane(scratch, "config", "set", name, value)  # no meter runs there: none is told
+            hive = os.path.join(root, "registry", "HKEY_CURRENT_USER.reg")
+            shutil.copy(os.path.join(scratch, "registry", "HKEY_CURRENT_USER.reg"), hive + ".new")
+            os.replace(hive + ".new", hive)
+            for _ in range(12):  # more than a counter save's interval of paints
+                line = next_line()
+                if line != before[0]:
+                    fail("%s=%s: the line changed without a reload:\n%s\n%s" % (name, value, before[0], line))
+            with open(prom) as f:
+                if f.read() != before[1]:
+                    fail("%s=%s: the metrics changed without a reload" % (name, value))
+            meter.send_signal(signal.SIGHUP)
+            after = settle()
+            for _ in range(10):
+                if after != before:
+                    break
+                after = settle()
+            if shown not in after[0] and shown not in after[1]:
+                fail("%s=%s: %r shown by neither output after the reload:\n%s\n%s" % (name, value, shown, *after))
+            if after != fresh_outputs(root):
+                fail("%s=%s: the outputs after the reload differ from a fresh meter's:\n%r\n%r"
+                     % (name, value, after, fresh_outputs(root)))
+            before = after
+        meter.send_signal(signal.SIGTERM)
+        meter.wait(timeout=20)
+    finally:
+        if meter.poll() is None:
+            meter.kill()
+            meter.wait()
+
+
+def allocations(preload, root, ticks, mode):
+    """Heap allocations of a whole norvane-today --simulated run of `ticks` paints in an output mode."""
+    out = root + ".allocs"
+    if os.path.exists(out):
+        os.remove(out)
+    env = dict(os.environ, LD_PRELOAD=preload, NORVANE_ALLOC_OUT=out)
+    subprocess.run([TODAY, "--simulated", "--root", root, "--ticks", str(ticks)] + mode, env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    with open(out) as f:
+        return int(f.read().split()[-1])
+
+
+def case_output_allocations(root):
+    """Every output mode (json line, metrics file, quiet) costs no heap a paint beyond the text line's: over the
+    same paints of the simulated device each makes as many allocations as the default line (counted by
+    bench/alloc_preload.c, which the case builds; skipped without a C compiler)."""
+    import shutil
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if not cc:
+        print("skipped: no C compiler to build the allocation counter")
+        sys.exit(77)
+    here = os.path.dirname(root)
+    preload = os.path.join(here, "alloc_preload.so")
+    source = os.path.join(os.path.dirname(__file__), "..", "..", "bench", "alloc_preload.c")
+    run([cc, "-O2", "-shared", "-fPIC", "-o", preload, source])
+    metrics = os.path.join(here, "metrics")
+    os.makedirs(metrics)
+    modes = {"line": [], "json": ["--format", "json"], "metrics": ["--quiet", "--metrics-dir", metrics],
+             "json and metrics": ["--format", "json", "--metrics-dir", metrics], "quiet": ["--quiet"]}
+    extra = {}
+    for name, mode in modes.items():
+        counts = []
+        for ticks in (100, 300):
+            folder = os.path.join(here, "%s-%d" % (name.replace(" ", "_"), ticks))
+            seed(folder)
+            norvane(folder, "config", "set", "toch", "31")
+            norvane(folder, "config", "set", "MonthLimit", "2MB")
+            counts.append(allocations(preload, folder, ticks, mode))
+        extra[name] = counts[1] - counts[0]
+    for name, count in extra.items():
+        if count != extra["line"]:
+            fail("%s: %d heap allocations over 200 paints, the text line %d: %r" % (name, count, extra["line"], extra))
 
 
 def main():

@@ -1,10 +1,15 @@
 // The figures' outputs: the status-bar object and the metrics text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "host/figures/prometheus.h"
 #include "host/figures/waybar.h"
+#include "unit/figures_output_cases.h"
 
 namespace figures {
 namespace {
@@ -105,6 +110,54 @@ TEST(FiguresSummary, NamesAConnectionOtherThanTheDefault) {
   EXPECT_EQ(FiguresSummary(f).find("Connection:"), std::string::npos);
   f.connection = "lte";
   EXPECT_EQ(FiguresSummary(f).rfind("Connection: lte\n", 0), 0u) << FiguresSummary(f);
+}
+
+// The status-bar objects and metrics texts of a table of figures, byte for
+// byte as they were made before their buffers were reused (the kept file),
+// built twice into the same buffers, so what one text leaves behind shows
+// in the next.
+TEST(FiguresOutput, EveryTextIsTheKeptOneByteForByte) {
+  const char* source = std::getenv("NORVANE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr) << "NORVANE_SOURCE_DIR names the source tree";
+  std::ifstream kept(std::string(source) + "/tests/unit/data/figures_output.golden", std::ios::binary);
+  ASSERT_TRUE(kept) << "the kept outputs are missing";
+  std::stringstream expected;
+  expected << kept.rdbuf();
+  std::string tooltip, object, metrics;
+  for (int round = 0; round < 2; ++round) {
+    std::string made;
+    std::vector<Figures> all;
+    for (const golden::Case& c : golden::Cases()) {
+      WaybarLineInto(c.line, c.figures, &tooltip, &object);
+      PrometheusTextInto(&c.figures, 1, &metrics);
+      made += "== waybar\n" + object + "\n== prometheus\n" + metrics;
+      all.push_back(c.figures);
+    }
+    PrometheusTextInto(all.data(), all.size(), &metrics);
+    made += "== prometheus, all\n" + metrics;
+    EXPECT_EQ(made, expected.str()) << "round " << round;
+  }
+  // The functions that return their text answer the same.
+  for (const golden::Case& c : golden::Cases()) {
+    WaybarLineInto(c.line, c.figures, &tooltip, &object);
+    EXPECT_EQ(WaybarLine(c.line, c.figures), object);
+    EXPECT_EQ(FiguresSummary(c.figures), tooltip);
+  }
+}
+
+// The status-bar object's strings are escaped as the JSON library escapes
+// them, for every byte alone and for texts of several.
+TEST(FiguresOutput, StringsAreEscapedAsTheJsonLibraryDoes) {
+  std::vector<std::string> texts = {"", "plain", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb6", "\xff\xfe", "a\xc3", "\xed\xa0\x80x",
+                                    "\xe0\x80\x80", "\xf4\x90\x80\x80", std::string("nul\0in", 6)};
+  for (int b = 0; b < 256; ++b) texts.push_back(std::string(1, char(b)));
+  Figures f;
+  std::string tooltip, object;
+  for (const std::string& text : texts) {
+    WaybarLineInto(text, f, &tooltip, &object);
+    nlohmann::json doc = {{"text", text}, {"tooltip", FiguresSummary(f)}, {"class", "offline"}, {"percentage", 0}};
+    EXPECT_EQ(object, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) << testing::PrintToString(text);
+  }
 }
 
 }  // namespace
