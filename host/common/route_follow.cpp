@@ -59,7 +59,8 @@ RouteStep NextRouteStep(const std::u16string& connect, const std::string& chosen
   return step;
 }
 
-std::string FollowDefaultRoute(const std::string& procNetRoute, const std::string& chosenPath, RouteStart start) {
+std::string FollowDefaultRoute(const std::string& procNetRoute, const std::string& chosenPath, RouteStart start,
+                               bool* following) {
   std::u16string connect = ReadWatchedEntry();
   std::string chosen = ReadChosen(chosenPath);
   std::string told;
@@ -69,6 +70,7 @@ std::string FollowDefaultRoute(const std::string& procNetRoute, const std::strin
     WriteChosen(chosenPath, chosen);
     if (start == RouteStart::Told) told = NextRouteStep(u"", "", chosen).notice;
   }
+  if (following) *following = connect.empty() || (!chosen.empty() && connect == std::u16string(chosen.begin(), chosen.end()));
   std::string route = DefaultRouteInterface(procNetRoute);
   RouteStep step = NextRouteStep(connect, chosen, route);
   std::string error;

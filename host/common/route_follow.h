@@ -31,8 +31,10 @@ enum class RouteStart { Later, Quiet, Told };
 // the route table at `procNetRoute`, and applies the step: writes
 // "connect" and the record. An entry provisioning chose is recorded as the
 // meter's choice. Answers the notice when the watched entry changed (then
-// the item must reload its settings), else "".
+// the item must reload its settings), else "". *following (when given)
+// says whether the meter still follows the route: false once the user has
+// chosen an entry, which only a settings change can undo.
 std::string FollowDefaultRoute(const std::string& procNetRoute, const std::string& chosenPath,
-                               RouteStart start = RouteStart::Later);
+                               RouteStart start = RouteStart::Later, bool* following = nullptr);
 
 }  // namespace today

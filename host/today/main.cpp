@@ -64,6 +64,9 @@ std::string g_connection;  // the metered connection's name, for the metrics
 bool g_followRoute = false;
 std::string g_routeNotice;  // told at start, once the screen is up
 uint64_t g_routeCheckedMs = 0;
+// False once a look found an entry the user chose: no look until a settings
+// change (a reload, or the item watching another entry) may undo it.
+bool g_routeLooks = true;
 // The item window, for the network service's thread: a timer message of the
 // host's own identifier makes the item poll at once (its ticks take any).
 std::atomic<HWND> g_itemWindow{0};
@@ -132,6 +135,7 @@ std::u16string ReadConnectValue() {
     if (item && std::memcmp(item->connect, g_connect.itemConnect, sizeof g_connect.itemConnect) != 0) {
       std::memcpy(g_connect.itemConnect, item->connect, sizeof g_connect.itemConnect);
       RefreshConnectValue();
+      g_routeLooks = true;
     }
   }
   std::lock_guard<std::mutex> lock(g_connect.mutex);
@@ -145,9 +149,10 @@ void FollowRouteAfterPaint() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-  if (now - g_routeCheckedMs < kRouteCheckMs) return;
+  if (!g_routeLooks || now - g_routeCheckedMs < kRouteCheckMs) return;
   g_routeCheckedMs = now;
-  std::string notice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile);
+  static const std::string chosen = ce::device::Root() + kRouteFile;
+  std::string notice = today::FollowDefaultRoute("/proc/net/route", chosen, today::RouteStart::Later, &g_routeLooks);
   if (notice.empty()) return;
   std::fprintf(stderr, "norvane-today: %s\n", notice.c_str());
   if (HWND window = today::TodayWindow()) PostMessageW(window, kReloadMessage, 0, 0);
@@ -215,6 +220,7 @@ void RunMessageLoop() {
   while (GetMessageW(&msg, 0, 0, 0) > 0) {
     if (msg.message == kReloadMessage) {
       if (g_device->kind == ce::device::Kind::Real) RefreshConnectValue();
+      g_routeLooks = true;
       figures::ReloadTodayOutput();
       today::SendClearCache();
       today::RunReloadChecks();
