@@ -975,6 +975,10 @@ def case_output_allocations(root):
     if not cc:
         print("skipped: no C compiler to build the allocation counter")
         sys.exit(77)
+    linked = subprocess.run(["ldd", TODAY], capture_output=True, text=True).stdout
+    if any(runtime in linked for runtime in ("libasan", "libtsan", "libubsan")):
+        print("skipped: a sanitizer's runtime keeps the heap itself; the allocation counter cannot stand in front of it")
+        sys.exit(77)
     here = os.path.dirname(root)
     preload = os.path.join(here, "alloc_preload.so")
     source = os.path.join(os.path.dirname(__file__), "..", "..", "bench", "alloc_preload.c")
