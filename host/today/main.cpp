@@ -97,9 +97,9 @@ struct DeviceChoice {
 };
 const DeviceChoice* g_device = nullptr;
 
-// The watched entry as the settings store holds it: "connect" (UTF-16LE,
-// whole field) under the settings key.
-std::u16string ReadStoredConnect() {
+// The watched entry as the settings store holds it, for the Linux backend's
+// connect requests: "connect" (UTF-16LE, whole field) under the settings key.
+std::u16string ReadConnectValue() {
   HKEY key = 0;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, today::kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
   WCHAR field[kConnectChars + 1] = {};
@@ -110,38 +110,6 @@ std::u16string ReadStoredConnect() {
   return std::u16string(field);
 }
 
-// The same for the Linux backend's every look at the connections, kept
-// between looks: read from the store at the start, at each reload, and when
-// the loaded item watches another entry than it did (its settings dialog
-// stored one), so a look costs no registry read.
-struct ConnectCache {
-  std::mutex mutex;
-  std::u16string value;  // guarded by mutex
-  std::thread::id uiThread;
-  WCHAR itemConnect[kConnectChars] = {};  // the item's field at the last look (UI thread)
-};
-ConnectCache g_connect;
-
-void RefreshConnectValue() {
-  std::u16string value = ReadStoredConnect();
-  std::lock_guard<std::mutex> lock(g_connect.mutex);
-  g_connect.value.swap(value);
-}
-
-std::u16string ReadConnectValue() {
-  if (std::this_thread::get_id() == g_connect.uiThread) {
-    const ItemApi* api = today::LoadedLibrary().api;
-    const MeterStateRecord* item = api ? api->ItemRecord() : nullptr;
-    if (item && std::memcmp(item->connect, g_connect.itemConnect, sizeof g_connect.itemConnect) != 0) {
-      std::memcpy(g_connect.itemConnect, item->connect, sizeof g_connect.itemConnect);
-      RefreshConnectValue();
-      g_routeLooks = true;
-    }
-  }
-  std::lock_guard<std::mutex> lock(g_connect.mutex);
-  return g_connect.value;
-}
-
 // At most every 2 s, after a paint: a default route that moved while the
 // meter follows it changes the watched entry, told once, and the item
 // reloads its settings.
@@ -149,6 +117,12 @@ void FollowRouteAfterPaint() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  // A settings change (the user clearing the entry) may start following again.
+  static uint64_t settingsSeen = 0;
+  if (uint64_t changes = ce::device::RegistryChanges(HKEY_CURRENT_USER); changes != settingsSeen) {
+    settingsSeen = changes;
+    g_routeLooks = true;
+  }
   if (!g_routeLooks || now - g_routeCheckedMs < kRouteCheckMs) return;
   g_routeCheckedMs = now;
   static const std::string chosen = ce::device::Root() + kRouteFile;
@@ -219,7 +193,6 @@ void RunMessageLoop() {
   MSG msg;
   while (GetMessageW(&msg, 0, 0, 0) > 0) {
     if (msg.message == kReloadMessage) {
-      if (g_device->kind == ce::device::Kind::Real) RefreshConnectValue();
       g_routeLooks = true;
       figures::ReloadTodayOutput();
       today::SendClearCache();
@@ -238,8 +211,6 @@ void RunMessageLoop() {
 // baseline of the save in place was taken up.
 bool StartLinuxNetwork(const std::string& root) {
   ce::net::LinuxOptions net;
-  g_connect.uiThread = std::this_thread::get_id();  // the message loop runs on this thread
-  RefreshConnectValue();
   net.connectTarget = ReadConnectValue;
   net.connectTargetChanges = [] { return ce::device::RegistryChanges(HKEY_CURRENT_USER); };
   net.onFailure = today::PostNoticeBox;
