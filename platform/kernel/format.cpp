@@ -27,12 +27,12 @@ struct Sink {
   }
   void Put(WCHAR c, uint64_t times) {
     uint64_t stored = times < Room() ? times : Room();
-    std::fill_n(buffer + total, stored, c);
+    if (stored) std::fill_n(buffer + total, stored, c);  // a counting sink has no buffer
     total += times;
   }
   void Put(std::u16string_view s) {
     uint64_t stored = s.size() < Room() ? s.size() : Room();
-    std::copy_n(s.data(), stored, buffer + total);
+    if (stored) std::copy_n(s.data(), stored, buffer + total);
     total += s.size();
   }
 };

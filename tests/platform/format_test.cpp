@@ -71,6 +71,8 @@ TEST(Format, CutOutputIsTerminatedAndReportsTheFullLength) {
   EXPECT_EQ(_snwprintf(buffer, 1, u"abc"), 3);
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(_snwprintf(nullptr, 0, u"%08d", 1), 8);
+  // Counting only, past the first character: padding and texts touch no buffer.
+  EXPECT_EQ(_snwprintf(nullptr, 0, u"ab%5d%s|%-3c", 1, u"cd", u'e'), 13);
   EXPECT_EQ(_snwprintf(buffer, 8, u"%1000d", 1), 1000);
   EXPECT_EQ(std::u16string(buffer), u"       ");
 }
