@@ -59,6 +59,7 @@ struct SaveGroup {
 
 struct HiveSlot {
   const char* name;
+  const char* file;  // in the device folder; a constant, so the looks at it cost no heap
   HKEY root;
   Hive hive;
   Signature seen;   // of the file as last read or written
@@ -69,9 +70,9 @@ struct HiveSlot {
 
 std::mutex g_mutex;
 HiveSlot g_hives[] = {
-    {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, {}, {}, false, {}, 0},
-    {"HKEY_CURRENT_USER", HKEY_CURRENT_USER, {}, {}, false, {}, 0},
-    {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE, {}, {}, false, {}, 0},
+    {"HKEY_CLASSES_ROOT", "registry/HKEY_CLASSES_ROOT.reg", HKEY_CLASSES_ROOT, {}, {}, false, {}, 0},
+    {"HKEY_CURRENT_USER", "registry/HKEY_CURRENT_USER.reg", HKEY_CURRENT_USER, {}, {}, false, {}, 0},
+    {"HKEY_LOCAL_MACHINE", "registry/HKEY_LOCAL_MACHINE.reg", HKEY_LOCAL_MACHINE, {}, {}, false, {}, 0},
 };
 bool g_loaded = false;
 
@@ -88,7 +89,7 @@ struct KeyObject : HandleObject {
   KeyObject(size_t h, std::u16string f, bool w) : hive(h), folded(std::move(f)), writer(w) {}
 };
 
-std::string FileOf(const HiveSlot& slot) { return std::string("registry/") + slot.name + ".reg"; }
+const char* FileOf(const HiveSlot& slot) { return slot.file; }
 
 // The file's signature; false when it could not be read (a missing file is
 // a signature too).
@@ -98,7 +99,7 @@ bool SignatureOf(const HiveSlot& slot, Signature* out) {
   struct stat st{};
   int root = ce::device::internal::RootFd();
   if (root < 0) return false;
-  if (fileio::Stat(root, FileOf(slot).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (fileio::Stat(root, FileOf(slot), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   s.exists = true;
   s.dev = st.st_dev;
   s.ino = st.st_ino;
