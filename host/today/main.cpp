@@ -117,14 +117,15 @@ void FollowRouteAfterPaint() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  if (now - g_routeCheckedMs < kRouteCheckMs) return;
+  g_routeCheckedMs = now;
   // A settings change (the user clearing the entry) may start following again.
   static uint64_t settingsSeen = 0;
   if (uint64_t changes = ce::device::RegistryChanges(HKEY_CURRENT_USER); changes != settingsSeen) {
     settingsSeen = changes;
     g_routeLooks = true;
   }
-  if (!g_routeLooks || now - g_routeCheckedMs < kRouteCheckMs) return;
-  g_routeCheckedMs = now;
+  if (!g_routeLooks) return;
   static const std::string chosen = ce::device::Root() + kRouteFile;
   std::string notice = today::FollowDefaultRoute("/proc/net/route", chosen, today::RouteStart::Later, &g_routeLooks);
   if (notice.empty()) return;
