@@ -59,14 +59,14 @@ int RunServe(const Globals& g, const ServeOptions& o) {
     const char* why = dlerror();
     return Fail("the web server's library cannot be loaded: " + std::string(why ? why : path));
   }
-  serve::ServeSpec spec;
-  spec.source = FolderSource(g);
-  spec.address = address, spec.port = port, spec.token = token;
-  spec.listening = [&address](int bound) {
+  serve::ServeRequest request;
+  request.source = FolderSource(g);
+  request.address = address, request.port = port, request.token = token;
+  request.listening = [&address](int bound) {
     std::printf("norvane serve: %s\n", Url(address, bound).c_str());
     std::fflush(stdout);
   };
-  if (entry(&spec, &error) != 0) return Fail(error);
+  if (entry(&request, &error) != 0) return Fail(error);
   return 0;
 }
 

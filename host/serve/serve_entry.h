@@ -10,7 +10,7 @@
 
 namespace serve {
 
-struct ServeSpec {
+struct ServeRequest {
   Source source;
   std::string address;  // numeric IPv4 or IPv6
   int port = 0;         // 0: any free one
@@ -21,7 +21,7 @@ struct ServeSpec {
 // Serves until SIGINT, SIGTERM or SIGHUP (blocked in the calling thread and
 // every thread it makes, waited for there): 0 then; 1 with *error when it
 // cannot listen.
-using ServeEntry = int (*)(const ServeSpec* spec, std::string* error);
+using ServeEntry = int (*)(const ServeRequest* request, std::string* error);
 inline constexpr const char* kServeEntrySymbol = "NorvaneServe";
 inline constexpr const char* kServeLibrary = "libnorvane_serve.so";
 
