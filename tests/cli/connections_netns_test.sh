@@ -19,26 +19,19 @@ fail() { echo "FAIL: $*"; tail -5 "$work"/today-*.log 2>/dev/null; exit 1; }
 netns_need_ip
 command -v python3 >/dev/null || skip "python3 (the traffic source) is not installed"
 
-work="$(mktemp -d)"
+netns_work
 meters=""
-cleanup() {
-  for pid in $meters; do kill -TERM "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export XDG_DATA_HOME="$work/data" HOME="$work"
 
-netns_make_pair conns
-set -e
+netns_start conns 80 quiet up
 "$ip_tool" -n "$ns_a" link add nw0 type veth peer name nw1 netns "$ns_b" ||
   skip "cannot make a second veth pair"
-netns_no_ipv6
-netns_address 80
+set -e
 "$ip_tool" -n "$ns_a" addr add 169.254.81.1/24 dev nw0
 "$ip_tool" -n "$ns_b" addr add 169.254.81.2/24 dev nw1
-for link in nv0 nw0; do "$ip_tool" -n "$ns_a" link set "$link" up; done
-for link in nv1 nw1; do "$ip_tool" -n "$ns_b" link set "$link" up; done
+"$ip_tool" -n "$ns_a" link set nw0 up
+"$ip_tool" -n "$ns_b" link set nw1 up
 set +e
 
 # a: split mode at 1.00 in / 2.00 out per MiB, billing day 1, no limit.
@@ -63,10 +56,8 @@ for link in nv0 nw0; do
 done
 
 for name in a b; do
-  # ip execs the program itself: $! is the meter.
-  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
-    "$ip_tool" netns exec "$ns_a" "$today" --headless --connection "$name" >"$work/today-$name.log" 2>&1 &
-  meters="$meters $!"
+  netns_meter "$work/today-$name.log" --connection "$name"
+  meters="$meters $meter"
 done
 sleep 1  # each meter's first look, before any traffic
 

@@ -16,39 +16,20 @@ today="${2:?usage: history_netns_test.sh NORVANE NORVANE_TODAY}"
 fail() { echo "FAIL: $*"; cat "$work/today.log" 2>/dev/null; exit 1; }
 
 netns_need_ip
-
-work="$(mktemp -d)"
-meter=""
-cleanup() {
-  [ -n "$meter" ] && kill "$meter" 2>/dev/null && wait "$meter" 2>/dev/null
-  rm -rf "$work"
-}
+netns_work
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-netns_make_pair hist
-set -e
-netns_no_ipv6 || true
-netns_address 81
-"$ip_tool" -n "$ns_a" link set nv0 up
-"$ip_tool" -n "$ns_b" link set nv1 up
-"$ip_tool" -n "$ns_a" route add default via 169.254.81.2 dev nv0
-set +e
+netns_start hist 81 quiet up
+"$ip_tool" -n "$ns_a" route add default via 169.254.81.2 dev nv0 || fail "cannot add the default route"
 
 root="$work/device"
 # The first start itself picks nv0, the default route's interface; only the
 # checking frequency is set after it, so the test runs at the fastest ticks.
 env -u DISPLAY -u WAYLAND_DISPLAY "$ip_tool" netns exec "$ns_a" "$today" --headless --once --root "$root" \
   >"$work/today.log" 2>&1 || fail "first start"
-in_a "$norvane" --root "$root" config set toch 31 || fail "config set toch"
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
-  "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >"$work/today.log" 2>&1 &
-meter=$!
+netns_config "$root" "toch 31"
+netns_meter "$work/today.log" --root "$root"
 
-for _ in $(seq 100); do
-  [ -f "$root/norvane-session.json" ] && break
-  sleep 0.1
-done
-[ -f "$root/norvane-session.json" ] || fail "no session on nv0"
+await test -f "$root/norvane-session.json" || fail "no session on nv0"
 [ "$(in_a "$norvane" --root "$root" config get connect)" = nv0 ] || fail "the first start did not watch nv0"
 # The session counts from its first look: what the kernel counts from here.
 rx0=$(nv0_counter rx_bytes) tx0=$(nv0_counter tx_bytes)
@@ -87,16 +68,11 @@ done
 
 # A meter killed mid-session and started again goes on from its last write:
 # the history still holds exactly the kernel's bytes, nothing twice.
-start_meter() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
-    "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >>"$work/today.log" 2>&1 &
-  meter=$!
-}
 for stop in KILL TERM; do
   kill -"$stop" "$meter"
   wait "$meter" 2>/dev/null
   send "$ns_b" 169.254.81.1 25 || fail "no traffic while the meter was stopped"
-  start_meter
+  netns_meter "$work/today.log" --root "$root"
   send "$ns_a" 169.254.81.2 15 || fail "no traffic after the restart"
   for _ in $(seq 100); do
     rx=$(( $(nv0_counter rx_bytes) - rx0 )) tx=$(( $(nv0_counter tx_bytes) - tx0 ))

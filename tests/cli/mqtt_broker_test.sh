@@ -17,13 +17,8 @@ today="${2:?usage: mqtt_broker_test.sh NORVANE NORVANE_TODAY}"
 
 . "$(dirname "${BASH_SOURCE[0]}")/../realdevice/netns_lib.sh"
 
-work="$(mktemp -d)"
-meter="" broker="" sub=""
-cleanup() {
-  for p in $meter $sub $broker; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT  # netns_make_pair's trap runs it too
+netns_work
+broker="" sub=""
 fail() {
   echo "FAIL: $*"
   echo "--- meter"; tail -20 "$work/today.log" 2>/dev/null
@@ -61,14 +56,7 @@ command -v mosquitto_sub >/dev/null && command -v mosquitto_passwd >/dev/null ||
   skip "mosquitto_sub or mosquitto_passwd (Debian's mosquitto-clients, mosquitto) is not installed"
 
 netns_need_ip
-netns_make_pair mqtt
-set -e
-netns_no_ipv6
-netns_address 83
-"$ip_tool" -n "$ns_a" link set lo up
-"$ip_tool" -n "$ns_a" link set nv0 up
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_start mqtt 83 quiet lo up
 
 port=1883  # the namespace's own loopback: nothing else listens there
 mosquitto_passwd -b -c "$work/passwd" norvane "$password" >/dev/null 2>&1 || fail "mosquitto_passwd"
@@ -99,16 +87,10 @@ start_sub() {  # into $work/sub$1.log
 stop_sub() { kill "$sub" 2>/dev/null; wait "$sub" 2>/dev/null; sub=""; }
 
 root="$work/device"
-for setting in "connect nv0" "toch 30" "pricein 1.00" "priceout 1.00" "blocksize 10kB" "DayLimit 4MB" "currency EUR"; do
-  # shellcheck disable=SC2086
-  "$norvane" --root "$root" config set $setting || fail "config set $setting"
-done
+netns_config "$root" "connect nv0" "toch 30" "pricein 1.00" "priceout 1.00" "blocksize 10kB" "DayLimit 4MB" "currency EUR"
 start_broker
 start_sub 1
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
-  "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" \
-  --mqtt "mqtt://127.0.0.1:$port" --mqtt-auth "$work/auth" >"$work/today.log" 2>&1 &
-meter=$!
+netns_meter "$work/today.log" --root "$root" --mqtt "mqtt://127.0.0.1:$port" --mqtt-auth "$work/auth"
 
 # Bytes out of nv0 (to the peer's discard port; the peer answers nothing).
 traffic() {
@@ -206,13 +188,9 @@ kill -CONT "$broker"
 await_status 2 "after the broker answers again"
 
 # A clean stop says "offline"; a killed meter's last will says it too.
-kill -TERM "$meter"; wait "$meter"; rc=$?; meter=""
-[ "$rc" = 0 ] || fail "the meter's clean stop: exit $rc"  # a sanitizer's report included
+stop_meter "the meter's clean stop"  # a sanitizer's report included
 await_count 2 "norvane/default/availability offline" 1 "a clean stop"
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
-  "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" \
-  --mqtt "mqtt://127.0.0.1:$port" --mqtt-auth "$work/auth" >>"$work/today.log" 2>&1 &
-meter=$!
+netns_meter "$work/today.log" --root "$root" --mqtt "mqtt://127.0.0.1:$port" --mqtt-auth "$work/auth"
 await_count 2 "norvane/default/availability online" 2 "the second start"
 kill -KILL "$meter"; wait "$meter" 2>/dev/null; meter=""
 await_count 2 "norvane/default/availability offline" 2 "the last will of a killed meter"

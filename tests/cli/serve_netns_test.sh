@@ -19,31 +19,13 @@ fail() { echo "FAIL: $*"; tail -n 20 "$work/today.log" 2>/dev/null; exit 1; }
 netns_need_ip
 command -v chromium >/dev/null || skip "chromium is not installed (scripts/setup test installs it)"
 
-work="$(mktemp -d)"
-meter=""
-cleanup() {
-  [ -n "$meter" ] && kill "$meter" 2>/dev/null && wait "$meter" 2>/dev/null
-  rm -rf "$work"
-}
+netns_work
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-netns_make_pair serve
-set -e
-netns_no_ipv6
-netns_address 81
-"$ip_tool" -n "$ns_a" link set lo up
-"$ip_tool" -n "$ns_a" link set nv0 up
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_start serve 81 quiet lo up
 
 root="$work/device"
-for setting in "connect nv0" "toch 26" "custom on" "online2 %CD" "currency EUR" "pricein 0.10" "DayLimit 50MB"; do
-  # shellcheck disable=SC2086
-  in_a "$norvane" --root "$root" config set $setting >/dev/null || fail "config set $setting"
-done
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
-  "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >"$work/today.log" 2>&1 &
-meter=$!
+netns_config "$root" "connect nv0" "toch 26" "custom on" "online2 %CD" "currency EUR" "pricein 0.10" "DayLimit 50MB"
+netns_meter "$work/today.log" --root "$root"
 
 in_a python3 "$here/serve_live.py" "$norvane" "$root" "$work/today.log" 169.254.81.2 || fail "the page over a real session"
 kill -TERM "$meter"

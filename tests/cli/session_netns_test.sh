@@ -15,29 +15,14 @@ today="${2:?usage: session_netns_test.sh NORVANE NORVANE_TODAY}"
 fail() { echo "FAIL: $*"; cat "$work/today.log" 2>/dev/null; exit 1; }
 
 netns_need_ip
-
-work="$(mktemp -d)"
-meter=""
-cleanup() {
-  [ -n "$meter" ] && kill "$meter" 2>/dev/null && wait "$meter" 2>/dev/null
-  rm -rf "$work"
-}
+netns_work
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-netns_make_pair sess
-set -e
-netns_address 79
-"$ip_tool" -n "$ns_a" link set nv0 up
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_start sess 79 up
 
 root="$work/device"
 file="$root/norvane-session.json"
-in_a "$norvane" --root "$root" config set connect nv0 || fail "config set connect"
-in_a "$norvane" --root "$root" config set toch 31 || fail "config set toch"
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" \
-  "$ip_tool" netns exec "$ns_a" "$today" --headless --root "$root" >"$work/today.log" 2>&1 &
-meter=$!
+netns_config "$root" "connect nv0" "toch 31"
+netns_meter "$work/today.log" --root "$root"
 
 # status --json, field by field: "running session.name session.seconds".
 status_of() {
@@ -48,11 +33,7 @@ s = d["session"]
 print(d["running"], "none" if s is None else "%s %d %d" % (s["name"], s["seconds"], s["in_kb"] == s["in_bytes"] // 1024))'
 }
 
-for _ in $(seq 100); do
-  [ -f "$file" ] && break
-  sleep 0.1
-done
-[ -f "$file" ] || fail "no session file while the link is up"
+await test -f "$file" || fail "no session file while the link is up"
 # The seconds grow from 0 at the counter saves of a second or more later.
 running_with_time() { [[ "$1" =~ ^True\ nv0\ [1-9][0-9]*\ 1$ ]]; }
 for _ in $(seq 50); do
@@ -66,9 +47,7 @@ running_with_time "$got" || fail "status of the running session: \"$got\", wante
 # session's duration (the settings reach the running meter at once): after
 # each line is printed, the session file already holds that paint's seconds
 # or later ones.
-in_a "$norvane" --root "$root" config set custom on || fail "config set custom"
-in_a "$norvane" --root "$root" config set online2 '%CD' || fail "config set online2"
-in_a "$norvane" --root "$root" config set toch 26 || fail "config set toch 26"
+netns_config "$root" "custom on" "online2 %CD" "toch 26"
 python3 - "$work/today.log" "$file" <<'PY' || fail "the session file fell behind the line"
 import json, re, sys, time
 log, path = sys.argv[1], sys.argv[2]
@@ -102,22 +81,14 @@ while checked < 8 and time.time() < deadline:
 if checked < 8:
     sys.exit("only %d lines of the session's duration" % checked)
 PY
-in_a "$norvane" --root "$root" config set toch 31 || fail "config set toch 31"
+netns_config "$root" "toch 31"
 
 "$ip_tool" -n "$ns_a" link set nv0 down
-for _ in $(seq 100); do
-  [ -f "$file" ] || break
-  sleep 0.1
-done
-[ -f "$file" ] && fail "the session file outlived the session"
+await test ! -f "$file" || fail "the session file outlived the session"
 [ "$(status_of)" = "False none" ] || fail "status after the session: $(status_of)"
 
 "$ip_tool" -n "$ns_a" link set nv0 up
-for _ in $(seq 100); do
-  [ -f "$file" ] && break
-  sleep 0.1
-done
-[ -f "$file" ] || fail "no session file for the second session"
+await test -f "$file" || fail "no session file for the second session"
 kill -TERM "$meter"
 wait "$meter"
 meter=""

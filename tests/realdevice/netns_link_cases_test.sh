@@ -43,23 +43,10 @@ fail() {
 netns_need_ip
 command -v python3 >/dev/null || skip "python3 (the traffic source) is not installed"
 
-work=$(mktemp -d)
-meter=""
+netns_work
 senders=""
-cleanup() {
-  [ -n "$meter" ] && kill -KILL "$meter" 2>/dev/null
-  [ -n "$senders" ] && kill $senders 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-netns_make_pair "lc$$"
-
-set -e
-netns_no_ipv6
-netns_address 81
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_start "lc$$" 81 quiet
 
 root="$work/device"
 log="$root/My Documents/gprs.log"
@@ -68,28 +55,15 @@ log="$root/My Documents/gprs.log"
 toch=30
 [ "$case_name" = restarts ] && toch=29
 [ "$case_name" = instant ] && toch=1
-if [ "$case_name" != route ]; then
-  in_a "$norvane" --root "$root" config set connect nv0 >/dev/null || fail "config set connect"
-fi
-in_a "$norvane" --root "$root" config set toch "$toch" >/dev/null || fail "config set toch"
-in_a "$norvane" --root "$root" config set logpath '\My Documents\gprs.log' >/dev/null || fail "config set logpath"
-if [ "$case_name" = hangup ]; then
-  in_a "$norvane" --root "$root" config set DayLimit 5MB >/dev/null || fail "config set DayLimit"
-  in_a "$norvane" --root "$root" config set Disconnect on >/dev/null || fail "config set Disconnect"
-fi
+[ "$case_name" = route ] || netns_config "$root" "connect nv0"
+netns_config "$root" "toch $toch" 'logpath \My Documents\gprs.log'
+[ "$case_name" = hangup ] && netns_config "$root" "DayLimit 5MB" "Disconnect on"
 
 start_meter() {
   # ip and the shell exec the program itself: $! is the meter.
   HOME="$work" "$ip_tool" netns exec "$ns_a" bash -c "${1:-}"'exec "$0" --headless --root "$1"' \
     "$today" "$root" >/dev/null 2>>"$work/stderr" &
   meter=$!
-}
-stop_meter() {
-  kill -TERM "$meter"
-  wait "$meter"
-  local status=$?
-  meter=""
-  [ "$status" = 0 ] || fail "norvane-today ended with status $status"
 }
 
 # Datagrams of 1000 bytes to a port nobody listens on at BYTES a second,

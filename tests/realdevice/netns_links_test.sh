@@ -10,15 +10,12 @@ probe="${1:?usage: netns_links_test.sh PATH_TO_netns_links_probe}"
 . "$(dirname "${BASH_SOURCE[0]}")/netns_lib.sh"
 
 netns_need_ip
-netns_make_pair links
+netns_start links 79 quiet
 
 set -e
-netns_no_ipv6
 # The largest frames a veth takes: the fast stream goes unfragmented.
 "$ip_tool" -n "$ns_a" link set nv0 mtu 65535
 "$ip_tool" -n "$ns_b" link set nv1 mtu 65535
-netns_address 79
-"$ip_tool" -n "$ns_b" link set nv1 up
 for i in $(seq 10 39); do
   echo "link add veth$i type veth peer name vp$i"
   echo "link set veth$i up"

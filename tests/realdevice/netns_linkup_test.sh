@@ -15,20 +15,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 netns_need_ip
 command -v python3 >/dev/null || skip "python3 (the traffic source) is not installed"
 
-work=$(mktemp -d)
-meter=""
-cleanup() {
-  [ -n "$meter" ] && kill -KILL "$meter" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-netns_make_pair linkup
-
-set -e
-netns_no_ipv6
-netns_address 80
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_work
+netns_start linkup 80 quiet
 
 # Watch nv0; checking frequency 29: a look every 4 s offline, 400 ms in a session.
 root="$work/device"
@@ -53,11 +41,7 @@ sleep 0.1
 send "$ns_b" 169.254.80.1 5242880
 send "$ns_a" 169.254.80.2 1048576
 sleep 6  # the next idle look, then a look in the session
-kill -TERM "$meter"
-wait "$meter"
-status=$?
-meter=""
-[ "$status" = 0 ] || fail "norvane-today ended with status $status"
+stop_meter
 
 want_in=$((($(nv0_counter rx_bytes) - rx0) / 1024))
 want_out=$((($(nv0_counter tx_bytes) - tx0) / 1024))

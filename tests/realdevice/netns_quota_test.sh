@@ -43,33 +43,17 @@ if [ "$case_name" = noadmin ]; then
   command -v setpriv >/dev/null || skip "setpriv (util-linux) is not installed"
 fi
 
-work=$(mktemp -d)
-meter=""
+netns_work
 peers=""
-cleanup() {
-  [ -n "$meter" ] && kill -KILL "$meter" 2>/dev/null
-  [ -n "$peers" ] && kill $peers 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-netns_make_pair "q$$"
-
-set -e
-netns_no_ipv6
-netns_address 82
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_start "q$$" 82 quiet
 in_a "$nft_tool" list tables >/dev/null 2>&1 || skip "nftables cannot be used here (no nf_tables in the kernel?)"
 
 root="$work/device"
 table="norvane_default"  # the folder "device" is the connection "default"
 limit=$((5 * 1048576))
-in_a "$norvane" --root "$root" config set connect nv0 >/dev/null || fail "config set connect"
-in_a "$norvane" --root "$root" config set toch 30 >/dev/null || fail "config set toch"  # a look every 0.2 s in a session
-in_a "$norvane" --root "$root" config set DayLimit 5MB >/dev/null || fail "config set DayLimit"
-in_a "$norvane" --root "$root" config set Disconnect "$([ "$case_name" = stale ] && echo off || echo on)" >/dev/null ||
-  fail "config set Disconnect"
+# toch 30: a look every 0.2 s in a session.
+netns_config "$root" "connect nv0" "toch 30" "DayLimit 5MB" "Disconnect $([ "$case_name" = stale ] && echo off || echo on)"
 
 start_meter() {
   local prefix=""
@@ -81,22 +65,7 @@ start_meter() {
     "$today" "$root" >/dev/null 2>>"$work/stderr" &
   meter=$!
 }
-stop_meter() {
-  kill -TERM "$meter"
-  wait "$meter"
-  local status=$?
-  meter=""
-  [ "$status" = 0 ] || fail "norvane-today ended with status $status"
-}
 table_listing() { in_a "$nft_tool" list table inet "$table" 2>/dev/null; }
-# Waits (up to 10 s) until CONDITION holds; false when it never did.
-await() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The bytes the armed quota allows (nothing: none armed).
 quota_bytes() {
   in_a "$nft_tool" -j list quota inet "$table" allowance 2>/dev/null |
@@ -218,7 +187,7 @@ case "$case_name" in
     stop_meter
     # Again, with "Disconnect" on: replaced by the quota.
     in_a "$nft_tool" add table inet "$table" \; add chain inet "$table" old || fail "cannot make a stale table"
-    in_a "$norvane" --root "$root" config set Disconnect on >/dev/null || fail "config set Disconnect"
+    netns_config "$root" "Disconnect on"
     start_meter
     await armed_with "$limit" || fail "the stale table was not replaced by the quota"
     table_listing | grep -q "chain old" && fail "the stale table's chain is still there"

@@ -18,23 +18,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 netns_need_ip
 command -v python3 >/dev/null || skip "python3 (the traffic source) is not installed"
 
-work=$(mktemp -d)
+netns_work
 sender=""
-meter=""
-cleanup() {
-  [ -n "$meter" ] && kill -KILL "$meter" 2>/dev/null
-  [ -n "$sender" ] && kill $sender 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-netns_make_pair restart
-
-set -e
-netns_no_ipv6
-netns_address 78
-"$ip_tool" -n "$ns_a" link set nv0 up
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_start restart 78 quiet up
 
 # The device folder: watch nv0, check at the fastest pace (a tick every
 # 100 ms, a counter save every 500 ms).
@@ -83,11 +69,7 @@ kill $sender
 wait $sender 2>/dev/null
 sender=""
 sleep 1.2  # the last run looks at the counters once more and saves
-kill -TERM "$meter"
-wait "$meter"
-status=$?
-meter=""
-[ "$status" = 0 ] || fail "the last run ended with status $status"
+stop_meter "the last run"
 
 rx1=$(nv0_counter rx_bytes)
 tx1=$(nv0_counter tx_bytes)

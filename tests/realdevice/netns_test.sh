@@ -10,12 +10,6 @@ probe="${1:?usage: netns_test.sh PATH_TO_netns_probe}"
 . "$(dirname "${BASH_SOURCE[0]}")/netns_lib.sh"
 
 netns_need_ip
-netns_make_pair netns
-
-set -e
-netns_address 77
-"$ip_tool" -n "$ns_a" link set nv0 up
-"$ip_tool" -n "$ns_b" link set nv1 up
-set +e
+netns_start netns 77 up
 
 in_a "$probe" "/run/netns/$ns_b" 169.254.77.1 169.254.77.2
