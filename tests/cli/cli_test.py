@@ -16,21 +16,10 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "realdevice"))
 import png_rows  # noqa: E402
+import cli_common  # noqa: E402
+from cli_common import COUNTERS, fail, killed_at_end, next_line, run, start_meter, stop  # noqa: E402
 
 NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-COUNTERS = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051"
-
-
-def fail(message):
-    sys.stderr.write("FAIL: " + message + "\n")
-    sys.exit(1)
-
-
-def run(args, expect=0):
-    p = subprocess.run(args, capture_output=True, text=True, timeout=60)
-    if p.returncode != expect:
-        fail("%s: exit %d, wanted %d\nstdout: %s\nstderr: %s" % (args, p.returncode, expect, p.stdout, p.stderr))
-    return p
 
 
 def norvane(root, *args, expect=0):
@@ -39,9 +28,7 @@ def norvane(root, *args, expect=0):
 
 def seed(root):
     """A device folder as norvane-today leaves it, with known counters."""
-    run([TODAY, "--simulated", "--headless", "--once", "--root", root])
-    with open(os.path.join(root, "windows", "nv.need"), "w") as f:
-        f.write(COUNTERS)
+    cli_common.seed(TODAY, root)
 
 
 def hive_digest(root):
@@ -479,35 +466,22 @@ def case_json_lines(root):
 
 def case_reload(root):
     """config set tells a running norvane-today, found by its pid file, to reload."""
-    import select
-    import signal
     import time
     seed(root)
     norvane(root, "config", "set", "toch", "30")  # a paint every 2 s while idle
-    meter = subprocess.Popen([TODAY, "--simulated", "--headless", "--root", root], stdout=subprocess.PIPE, text=True)
-    try:
-        def next_line(seconds):
-            ready, _, _ = select.select([meter.stdout], [], [], seconds)
-            return meter.stdout.readline() if ready else None
-        if next_line(20) is None:
-            fail("no first line from norvane-today")
+    with killed_at_end(start_meter([TODAY, "--simulated", "--headless", "--root", root], 20)) as meter:
         lock_file = os.path.join(root, ".norvane.lock")
         if int(open(lock_file).read()) != meter.pid:
             fail("the lock file does not name the running norvane-today")
         norvane(root, "config", "set", "currency", "EUR")
         deadline = time.time() + 20
         while time.time() < deadline:
-            line = next_line(deadline - time.time())
+            line = next_line(meter, deadline - time.time())
             if line and "EUR" in line:
                 break
         else:
             fail("norvane-today did not reload the settings after config set")
-        meter.send_signal(signal.SIGTERM)
-        meter.wait(timeout=20)
-    finally:
-        if meter.poll() is None:
-            meter.kill()
-            meter.wait()
+        stop(meter, 20)
 
 
 def case_today_options(root):
@@ -622,8 +596,6 @@ def case_forecast(root):
 
 def case_session(root):
     """status shows the session of norvane-today's file only while the meter that wrote it runs."""
-    import signal
-    import select
     seed(root)
     norvane(root, "config", "set", "toch", "1")  # the slowest ticks: no counter save during the test
     session_file = os.path.join(root, "norvane-session.json")
@@ -640,11 +612,7 @@ def case_session(root):
             f.write(doc if isinstance(doc, str) else json.dumps(doc))
 
     write(session(999999))  # left by an earlier meter: the next start removes it
-    meter = subprocess.Popen([TODAY, "--simulated", "--headless", "--root", root], stdout=subprocess.PIPE, text=True)
-    try:
-        ready, _, _ = select.select([meter.stdout], [], [], 20)
-        if not ready or not meter.stdout.readline():
-            fail("no first line from norvane-today")
+    with killed_at_end(start_meter([TODAY, "--simulated", "--headless", "--root", root], 20)) as meter:
         if os.path.exists(session_file):
             fail("norvane-today kept an earlier meter's session file")
         write(session(meter.pid))
@@ -665,14 +633,9 @@ def case_session(root):
             if got["session"] is not None or got["running"]:
                 fail("session shown from %r: %r" % (doc, got["session"]))
         write(session(meter.pid))
-        meter.send_signal(signal.SIGTERM)
-        meter.wait(timeout=20)
+        stop(meter, 20)
         if os.path.exists(session_file):
             fail("the session file outlived its meter's clean stop")
-    finally:
-        if meter.poll() is None:
-            meter.kill()
-            meter.wait()
     # A meter that died: its lock file and session file stay, and name nobody.
     with open(os.path.join(root, ".norvane.lock"), "w") as f:
         f.write("%d\n" % meter.pid)
@@ -883,7 +846,6 @@ OUTPUT_SETTINGS = [
 def case_output_reload(root):
     """The json line and the metrics file read the settings at a reload only: a hive changed by hand leaves them
     byte for byte as they were; after SIGHUP they are what a fresh meter on the folder shows."""
-    import select
     import shutil
     seed(root)
     norvane(root, "config", "set", "toch", "31")  # a paint every 100 ms
@@ -893,9 +855,8 @@ def case_output_reload(root):
                              stdout=subprocess.PIPE, text=True)
     prom = os.path.join(metrics, "norvane.prom")
 
-    def next_line():
-        ready, _, _ = select.select([meter.stdout], [], [], 30)
-        line = meter.stdout.readline() if ready else ""
+    def line_of_meter():
+        line = next_line(meter, 30)
         if not line:
             fail("norvane-today gave no line")
         return line.rstrip("\n")
@@ -906,7 +867,7 @@ def case_output_reload(root):
         for _ in range(600):
             if same >= 3 and os.path.exists(prom):
                 break
-            line = next_line()
+            line = line_of_meter()
             same = same + 1 if line == last else 0
             last = line
         else:
@@ -914,7 +875,7 @@ def case_output_reload(root):
         with open(prom) as f:
             return last, f.read()
 
-    try:
+    with killed_at_end(meter):
         before = settle()
         if before != fresh_outputs(root):
             fail("the outputs differ from a fresh meter's:\n%r\n%r" % (before, fresh_outputs(root)))
@@ -928,7 +889,7 @@ def case_output_reload(root):
             shutil.copy(os.path.join(scratch, "registry", "HKEY_CURRENT_USER.reg"), hive + ".new")
             os.replace(hive + ".new", hive)
             for _ in range(12):  # more than a counter save's interval of paints
-                line = next_line()
+                line = line_of_meter()
                 if line != before[0]:
                     fail("%s=%s: the line changed without a reload:\n%s\n%s" % (name, value, before[0], line))
             with open(prom) as f:
@@ -946,12 +907,7 @@ def case_output_reload(root):
                 fail("%s=%s: the outputs after the reload differ from a fresh meter's:\n%r\n%r"
                      % (name, value, after, fresh_outputs(root)))
             before = after
-        meter.send_signal(signal.SIGTERM)
-        meter.wait(timeout=20)
-    finally:
-        if meter.poll() is None:
-            meter.kill()
-            meter.wait()
+        stop(meter, 20)
 
 
 def allocations(preload, root, ticks, mode):
@@ -1002,17 +958,8 @@ def case_output_allocations(root):
             fail("%s: %d heap allocations over 200 paints, the text line %d: %r" % (name, count, extra["line"], extra))
 
 
-def main():
-    case = globals().get("case_" + sys.argv[1])
-    if not case:
-        fail("no case " + sys.argv[1])
-    if len(sys.argv) > 4:  # a case run again inside a namespace, on the folder it was given
-        case(sys.argv[4])
-        return
-    with tempfile.TemporaryDirectory(prefix="norvane-cli-") as tmp:
-        case(os.path.join(tmp, "device"))
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) > 4:  # a case run again inside a namespace, on the folder it was given
+        cli_common.case_of(globals())(sys.argv[4])
+    else:
+        cli_common.main(globals(), "norvane-cli-")

@@ -8,17 +8,14 @@ CASE: commands | migration | overview | today | billing_days. Exit 0 on success,
 import hashlib
 import json
 import os
-import signal
 import subprocess
 import sys
-import tempfile
-import time
 
-from cli_common import fail, run
+import cli_common
+from cli_common import COUNTERS, fail, run, start_meter, stop
 
 NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
 SIM = os.path.join(os.path.dirname(TODAY), "norvane-sim")
-COUNTERS = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051"
 LOG = b"\r\n#01.03.2026 09:05=wwan0[in1485 kB;out314 kB;dur1200 sec.;cost4.96 EUR]#"
 
 
@@ -30,9 +27,7 @@ def norvane(*args, expect=0):
 
 def seed(folder, counters=COUNTERS):
     """A device folder as norvane-today leaves it, with known counters and a session log."""
-    run([TODAY, "--simulated", "--headless", "--once", "--root", folder])
-    with open(os.path.join(folder, "windows", "nv.need"), "w") as f:
-        f.write(counters)
+    cli_common.seed(TODAY, folder, counters)
     norvane("--root", folder, "config", "set", "logpath", "\\My Documents\\gprs.log")
     os.makedirs(os.path.join(folder, "My Documents"), exist_ok=True)
     with open(os.path.join(folder, "My Documents", "gprs.log"), "wb") as f:
@@ -108,11 +103,8 @@ def case_commands(data):
     if after != before:
         fail("a refused command changed the data folder: %r -> %r" % (sorted(before), sorted(after)))
     # Not while a meter runs on it: the meter's lock says so.
-    meter = subprocess.Popen([TODAY, "--simulated", "--headless", "--connection", "lte"], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True)
+    meter = start_meter([TODAY, "--simulated", "--headless", "--connection", "lte"], stderr=subprocess.DEVNULL)
     try:
-        if not meter.stdout.readline():
-            fail("no line from norvane-today --connection lte")
         p = norvane("connection", "remove", "lte", "--yes", expect=1)
         if "a meter runs" not in p.stderr or "norvane@lte.service" not in p.stderr:
             fail("remove while metered: %r" % p.stderr)
@@ -120,8 +112,7 @@ def case_commands(data):
         if [c["meter_pid"] for c in listed if c["connection"] == "lte"] != [meter.pid]:
             fail("connection list does not show the running meter: %r" % listed)
     finally:
-        meter.send_signal(signal.SIGTERM)
-        meter.wait(timeout=20)
+        stop(meter, 20)
     norvane("connection", "remove", "lte", "--yes")
     if os.path.exists(lte) or [n for n in os.listdir(data) if n.startswith(".")]:
         fail("remove left %r" % os.listdir(data))
@@ -256,15 +247,5 @@ def case_billing_days(data):
                     name, d["monthstart"], now, last_close, d["month"], d["day"]))
 
 
-def main():
-    case = globals().get("case_" + sys.argv[1])
-    if not case:
-        fail("no case " + sys.argv[1])
-    with tempfile.TemporaryDirectory(prefix="norvane-conn-") as tmp:
-        os.environ["XDG_DATA_HOME"] = tmp
-        case(os.path.join(tmp, "norvane"))
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    cli_common.main(globals(), "norvane-conn-", folder="norvane", data_home=True)

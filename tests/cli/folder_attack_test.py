@@ -14,15 +14,12 @@ CASE:
 Exit 0 on success, 1 on a failure (named on standard error). The timeouts
 only keep a hanging program from hanging the test."""
 import os
-import select
-import signal
 import subprocess
 import sys
-import tempfile
 import threading
 
 import cli_common
-from cli_common import fail
+from cli_common import fail, next_line, stop
 
 NORVANE, TODAY, SIM = (os.path.abspath(p) for p in sys.argv[2:5])
 GUARD = 60  # seconds: a program that takes this long hangs
@@ -37,29 +34,13 @@ def norvane(root, *args, expect=0):
 
 
 def seed(root):
-    run([TODAY, "--simulated", "--headless", "--once", "--root", root])
+    cli_common.seed(TODAY, root, counters=None, timeout=GUARD)
 
 
 def start_meter(root, *options):
     """A running norvane-today on `root`, once it has painted."""
-    meter = subprocess.Popen([TODAY, "--simulated", "--headless", "--root", root] + list(options),
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    ready, _, _ = select.select([meter.stdout], [], [], GUARD)
-    if not ready or not meter.stdout.readline():
-        meter.kill()
-        fail("no first line from norvane-today: " + meter.stderr.read())
-    return meter
-
-
-def stop(meter):
-    if meter.poll() is None:
-        meter.send_signal(signal.SIGTERM)
-        try:
-            meter.wait(timeout=GUARD)
-        except subprocess.TimeoutExpired:
-            meter.kill()
-            meter.wait()
-            fail("norvane-today did not stop")
+    return cli_common.start_meter([TODAY, "--simulated", "--headless", "--root", root] + list(options), GUARD,
+                                  stderr=subprocess.PIPE)
 
 
 # Every temporary and spare name the programs write a file through, relative
@@ -250,8 +231,7 @@ def case_second_meter(root):
             currency = "C" + str(changes.index(change))
             norvane(root, "config", "set", "currency", currency)
             while True:
-                ready, _, _ = select.select([meter.stdout], [], [], GUARD)
-                line = meter.stdout.readline() if ready else ""
+                line = next_line(meter, GUARD)
                 if not line:
                     fail("the meter did not reload after config set with the lock file %s" % change)
                 if currency in line:
@@ -279,14 +259,5 @@ def case_second_meter(root):
         fail("the next meter did not tell its pid")
 
 
-def main():
-    case = globals().get("case_" + sys.argv[1])
-    if not case:
-        fail("no case " + sys.argv[1])
-    with tempfile.TemporaryDirectory(prefix="norvane-attack-") as tmp:
-        case(os.path.join(tmp, "device"))
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    cli_common.main(globals(), "norvane-attack-")

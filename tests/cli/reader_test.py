@@ -14,10 +14,10 @@ import subprocess
 import sys
 import tempfile
 
-from cli_common import fail, run
+import cli_common
+from cli_common import COUNTERS, fail, run
 
 NORVANE, TODAY = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-COUNTERS = "3600 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051"
 LOG_LINE = "#01.03.2026 09:05=wwan0[in1485 kB;out314 kB;dur1200 sec.;cost4.96 EUR]#"
 
 
@@ -29,9 +29,7 @@ def norvane(root, *args, expect=0, env=None):
 
 def seed(root):
     """A device folder as norvane-today leaves it, with counters, settings and a session log."""
-    run([TODAY, "--simulated", "--headless", "--once", "--root", root])
-    with open(os.path.join(root, "windows", "nv.need"), "w") as f:
-        f.write(COUNTERS)
+    cli_common.seed(TODAY, root)
     for name, value in (("connect", "wwan0"), ("currency", "EUR"), ("DayLimit", "1MB"),
                         ("logpath", "\\My Documents\\gprs.log")):
         norvane(root, "config", "set", name, value)
@@ -182,14 +180,5 @@ def case_outside_input(root):
                 f.write(saved)
 
 
-def main():
-    case = globals().get("case_" + sys.argv[1])
-    if not case:
-        fail("no case " + sys.argv[1])
-    with tempfile.TemporaryDirectory(prefix="norvane-reader-") as tmp:
-        case(os.path.join(tmp, "device"))
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    cli_common.main(globals(), "norvane-reader-")
