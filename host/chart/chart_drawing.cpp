@@ -42,7 +42,7 @@ bool EncodeBands(const PngOut& out, RasterBand& band, const ChartData& data, std
   png_set_IHDR(out.png, out.info, kChartWidth, kChartHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(out.png, 1);
-  png_set_filter(out.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(out.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(out.png, out.info);
   for (int top = 0; top < kChartHeight; top += band.Rows()) {
     band.MoveTo(top);

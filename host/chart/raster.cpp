@@ -58,6 +58,7 @@ RasterBand::RasterBand(int width, int rows, Glyphs* glyphs)
     : width_(width), rows_(rows), glyphs_(glyphs), pixels_(size_t(width) * size_t(rows) * 3) {}
 
 void RasterBand::Blend(int x, int y, const uint8_t colour[3], double alpha) {
+  if (!(alpha > 0)) return;
   uint8_t* p = Row(y) + size_t(x) * 3;
   for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lround(p[k] + (colour[k] - p[k]) * alpha));
 }
@@ -84,13 +85,20 @@ void RasterBand::Fill(double x0, double y0, double x1, double y1, Rgb colour) {
   const uint8_t c[3] = {Channel(colour.r), Channel(colour.g), Channel(colour.b)};
   auto [left, right] = Span(x0, x1, width_);
   auto [first, last] = Span(y0, y1, rows_);
+  if (left >= right) return;
+  // Whole columns between the partly covered ones at either end.
+  const int inner0 = int(std::clamp(std::ceil(x0), double(left), double(right)));
+  const int inner1 = int(std::clamp(std::floor(x1), double(inner0), double(right)));
   for (int y = first; y < last; ++y) {
-    double cy = Overlap(y, y0, y1);
-    for (int x = left; x < right; ++x) {
-      double a = cy * Overlap(x, x0, x1);
-      if (a >= 1) std::copy(c, c + 3, Row(y) + size_t(x) * 3);
-      else if (a > 0) Blend(x, y, c, a);
+    const double cy = Overlap(y, y0, y1);
+    uint8_t* row = Row(y);
+    if (cy >= 1) {
+      for (int x = inner0; x < inner1; ++x) std::copy(c, c + 3, row + size_t(x) * 3);
+    } else {
+      for (int x = inner0; x < inner1; ++x) Blend(x, y, c, cy);
     }
+    for (int x = left; x < inner0; ++x) Blend(x, y, c, cy * Overlap(x, x0, x1));
+    for (int x = inner1; x < right; ++x) Blend(x, y, c, cy * Overlap(x, x0, x1));
   }
 }
 
