@@ -22,7 +22,7 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 // and each band's rows encoded as they are drawn: the whole image is never
 // held. Compressed for speed: the chart is flat colour, so the fastest level
 // costs little in size and most of the PNG writing time goes.
-constexpr int kBandRows = 96;
+constexpr int kBandRows = 48;
 
 struct PngOut {
   png_structp png = nullptr;

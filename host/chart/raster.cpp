@@ -60,7 +60,7 @@ RasterBand::RasterBand(int width, int rows, Glyphs* glyphs)
 void RasterBand::Blend(int x, int y, const uint8_t colour[3], double alpha) {
   if (!(alpha > 0)) return;
   uint8_t* p = Row(y) + size_t(x) * 3;
-  for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lround(p[k] + (colour[k] - p[k]) * alpha));
+  for (int k = 0; k < 3; ++k) p[k] = uint8_t(p[k] + (colour[k] - p[k]) * alpha + 0.5);  // truncating rounds: 0 <= alpha <= 1
 }
 
 namespace {
