@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/chart/chart_layout.h"
@@ -122,6 +123,23 @@ TEST(ChartRaster, TextPlacedAtItsBaselineOrEnd) {
   }
   // Bad UTF-8 draws the replacement character's glyph, not nothing.
   EXPECT_GT(glyphs.Width(CodePoints("\xff"), 12), 0);
+}
+
+TEST(ChartRaster, AFontThatCannotBeReadIsNamed) {
+  const std::string notFont = std::string(getenv("NORVANE_SOURCE_DIR") ? getenv("NORVANE_SOURCE_DIR") : ".") +
+                              "/host/chart/canvas.h";
+  for (const std::string& path : {std::string("/nonexistent/DejaVuSans.ttf"), notFont}) {
+    Glyphs glyphs;
+    std::string error;
+    EXPECT_FALSE(glyphs.Open(path, &error)) << path;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("fonts-dejavu-core"), std::string::npos) << error;
+    // Drawing text without a face draws nothing and does not fail.
+    RasterBand band(40, 20, &glyphs);
+    band.Fill(0, 0, 40, 20, kWhite);
+    band.Text(2, 15, "0", 12, kBlack, false);
+    EXPECT_EQ(Inked(band, 40), std::make_pair(0, 0)) << path;
+  }
 }
 
 ChartData ThirtyDays(uint64_t dayLimit, const char* per) {
