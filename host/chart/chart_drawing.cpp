@@ -21,7 +21,8 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 // The chart as an 8-bit RGB PNG, drawn band by band into one small raster
 // and each band's rows encoded as they are drawn: the whole image is never
 // held. Compressed for speed: the chart is flat colour, so the fastest level
-// costs little in size and most of the PNG writing time goes.
+// on unfiltered rows costs little in size (less than with a filter) and
+// most of the PNG writing time goes.
 constexpr int kBandRows = 48;
 
 struct PngOut {
