@@ -1,6 +1,6 @@
-// The chart library (libnorvane_chart.so): the chart's drawing with cairo,
-// in a library of its own that `norvane chart` loads when it draws, so the
-// other commands never map cairo, its X libraries or fontconfig's tables.
+// The chart library (libnorvane_chart.so): the chart's drawing (its own
+// rectangles, FreeType's glyphs, libpng), in a library of its own that
+// `norvane chart` loads when it draws, so the other commands never map it.
 // One table, got by name once the library is loaded.
 #pragma once
 
@@ -18,7 +18,7 @@ struct ChartHostCalls {
 
 struct ChartCalls {
   // The chart as the bytes of a PNG (png) or an SVG file; false with a
-  // reason. Releases cairo's and fontconfig's caches afterwards.
+  // reason. Keeps nothing afterwards.
   bool (*render)(const ChartData& data, bool png, std::string* bytes, std::string* error);
 };
 

@@ -1,5 +1,5 @@
-// A chart of the last hours, days or months, drawn with cairo (in the chart
-// library, loaded only here) into a PNG or an SVG file: traffic in and out
+// A chart of the last hours, days or months, drawn by the chart library
+// (loaded only here) into a PNG or an SVG file: traffic in and out
 // per slot (upper panel), cost per slot (lower panel), and the day limit as a
 // dashed line in the panel of its kind.
 #pragma once
@@ -35,9 +35,7 @@ constexpr int kTrafficTop = 40, kTrafficBottom = 270;
 constexpr int kCostTop = 310, kCostBottom = 440;
 
 // Writes the chart; the file's name ends in ".png" or ".svg". False with a
-// reason (the chart library cannot be loaded, ...). Releases cairo's and
-// fontconfig's caches afterwards, so call it once per process and never
-// beside the platform's own text drawing.
+// reason (the chart library cannot be loaded, no font for a PNG's text, ...).
 bool DrawChart(const ChartData& data, const std::string& path, std::string* error);
 
 }  // namespace cli

@@ -232,8 +232,13 @@ def case_chart(root):
         fail("a bar on the empty 2026-03-03: pixel %r" % (empty,))
     svg = os.path.join(root, "chart.svg")
     norvane(root, "chart", "--out", svg, "--days", "3", "--end", "2026-03-03")
-    if "<svg" not in open(svg).read(2000):
-        fail("the SVG file is no SVG")
+    import xml.etree.ElementTree as ET
+    doc = ET.parse(svg).getroot()  # well-formed, or it raises
+    texts = [t.text for t in doc.iter("{http://www.w3.org/2000/svg}text")]
+    if doc.tag != "{http://www.w3.org/2000/svg}svg" or (doc.get("width"), doc.get("height")) != ("800", "480"):
+        fail("the SVG file is no 800x480 SVG: %r %r" % (doc.tag, doc.attrib))
+    if not any(t and t.startswith("Traffic per day") for t in texts) or "03-03" not in texts:
+        fail("the SVG's text: %r" % texts)
     norvane(root, "chart", "--out", os.path.join(root, "chart.gif"), expect=1)
     # A write that cannot be done says why and leaves no temporary.
     os.makedirs(os.path.join(root, "folder.png"))
@@ -304,22 +309,23 @@ def loaded_libraries(args):
 
 
 def case_libraries(root):
-    """Cairo and its X libraries are mapped only by a command that draws."""
+    """The chart library is mapped only by a command that draws, and it draws without cairo, its X libraries
+    or fontconfig."""
     seed(root)
     norvane(root, "config", "set", "logpath", "\\My Documents\\gprs.log")
     write_log(root)
     norvane(root, "history", "import")
     chart = os.path.join(root, "chart.png")
-    heavy = ("libcairo", "libX11", "libxcb", "libpixman")
-    # command | whether it may map them
-    cases = [(["log", "--daily"], False), (["log", "--monthly", "--json"], False), (["log", "--hourly"], False),
-             (["status", "--json"], False), (["chart", "--out", chart, "--end", "2026-03-03"], True)]
-    for args, draws in cases:
-        mapped = [name for name in loaded_libraries(["--root", root] + args) if name.startswith(heavy)]
-        if draws and not any(name.startswith("libcairo") for name in mapped):
-            fail("%s drew without cairo mapped: %r" % (args, mapped))
-        if not draws and mapped:
-            fail("%s mapped %r" % (args, mapped))
+    heavy = ("libcairo", "libX11", "libxcb", "libpixman", "libfontconfig", "libnorvane_chart")
+    # command | what of them it maps
+    cases = [(["log", "--daily"], []), (["log", "--monthly", "--json"], []), (["log", "--hourly"], []),
+             (["status", "--json"], []), (["chart", "--out", chart, "--end", "2026-03-03"], ["libnorvane_chart"]),
+             (["chart", "--out", chart + ".svg", "--end", "2026-03-03"], ["libnorvane_chart"])]
+    for args, want in cases:
+        mapped = sorted(os.path.basename(name).split(".")[0] for name in loaded_libraries(["--root", root] + args)
+                        if os.path.basename(name).startswith(heavy))
+        if mapped != want:
+            fail("%s mapped %r, wanted %r" % (args, mapped, want))
     if png_rows.rows(chart, 1)[0] != 800:
         fail("the chart drawn through the chart library")
 
