@@ -5,6 +5,7 @@
 #include "ce/format.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -105,7 +106,58 @@ std::u16string_view FromNarrow(const char* s, int64_t limit, WCHAR (&room)[N], s
   return std::u16string_view(to, n);
 }
 
+// %f of a finite value below 2^63 in magnitude with at most 15 decimals, in
+// integer arithmetic: the exact binary value times 10^precision, rounded
+// half to even as the C library's printf rounds in the default rounding
+// mode. False (nothing written) for anything else.
+bool FormatFixed(Sink* out, const Directive& directive, double value) {
+  int64_t precision = directive.precision < 0 ? 6 : directive.precision;
+  if (precision > 15 || std::fegetround() != FE_TONEAREST) return false;
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = bits >> 63;
+  const int exponentField = int((bits >> 52) & 0x7FF);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  if (exponentField == 0x7FF) return false;  // infinities and NaNs
+  int exponent = exponentField == 0 ? -1074 : exponentField - 1075;
+  if (exponentField != 0) mantissa |= uint64_t{1} << 52;
+  if (exponent > 10) return false;  // 2^63 and beyond
+  uint64_t scale = 1;
+  for (int64_t i = 0; i < precision; ++i) scale *= 10;
+  // value * 10^precision = mantissa * scale * 2^exponent, below 2^(63+50).
+  unsigned __int128 scaled = (unsigned __int128)mantissa * scale;
+  unsigned __int128 units = 0;
+  if (exponent >= 0) {
+    units = scaled << exponent;
+  } else if (-exponent < 120) {
+    const int shift = -exponent;
+    units = scaled >> shift;
+    const unsigned __int128 rest = scaled & ((((unsigned __int128)1) << shift) - 1);
+    const unsigned __int128 half = ((unsigned __int128)1) << (shift - 1);
+    if (rest > half || (rest == half && (units & 1))) ++units;
+  }  // else below 2^-(120-103): rounds to 0
+  WCHAR digits[48];
+  size_t at = sizeof digits / sizeof digits[0];
+  int64_t made = 0;
+  for (; units != 0 || made <= precision; ++made) {
+    if (made == precision && precision > 0) digits[--at] = u'.';
+    digits[--at] = WCHAR(u'0' + int(units % 10));
+    units /= 10;
+  }
+  if (precision == 0 && directive.alt) {
+    std::copy(digits + at, digits + sizeof digits / sizeof digits[0], digits + at - 1);
+    --at;
+    digits[sizeof digits / sizeof digits[0] - 1] = u'.';
+  }
+  Field field;
+  field.prefix = negative ? u"-" : directive.plus ? u"+" : directive.space ? u" " : u"";
+  field.body = std::u16string_view(digits + at, sizeof digits / sizeof digits[0] - at);
+  Pad(out, directive, field);
+  return true;
+}
+
 bool FormatFloat(Sink* out, const Directive& directive, char conv, double value) {
+  if ((conv == 'f' || conv == 'F') && FormatFixed(out, directive, value)) return true;
   char f[16] = "%";
   size_t at = 1;
   if (directive.left) f[at++] = '-';

@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ce/format.h"
 
@@ -59,6 +62,42 @@ TEST(Format, FloatsRoundAsTheCLibraryDoes) {
     char want[64];
     std::snprintf(want, sizeof want, "%.2f", v);
     EXPECT_EQ(Narrow(F(u"%.2f", v)), want) << v;
+  }
+}
+
+// Every fixed-notation directive against the C library's own text, over
+// values of every magnitude: ties, the largest doubles below 2^63 and past
+// it, subnormals, negative zero and pseudo-random bit patterns.
+TEST(Format, FixedNotationIsTheCLibrarysForEveryValue) {
+  const struct { const char16_t* wide; const char* narrow; } formats[] = {
+      {u"%.2f", "%.2f"},       {u"%f", "%f"},           {u"%.0f", "%.0f"},     {u"%#.0f", "%#.0f"},
+      {u"%+08.3f", "%+08.3f"}, {u"% .15f", "% .15f"},   {u"%-12.1f|", "%-12.1f|"},
+      {u"%.15F", "%.15F"},     {u"%.16f", "%.16f"},     {u"%012.4f", "%012.4f"}, {u"%5.1f", "%5.1f"},
+  };
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 0.005, 1.005, 2.675,
+                                4.955, 1e15 + 0.5, 999999.9999995, 0.05, 9.995, 4294967295.0,
+                                9223372036854774784.0, -9223372036854774784.0, 9223372036854775808.0,
+                                1.8446744073709552e19, 1e300, 5e-324, -5e-324, 2.2250738585072014e-308,
+                                1e-16, 5e-16, 0.0000005, 0.00000049999999999999994};
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 3000; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    // Exponents from 2^-60 to 2^70 mostly, any sign and mantissa.
+    uint64_t bits = (state & 0x800FFFFFFFFFFFFFu) | (uint64_t((state >> 52) % 131 + 1023 - 60) << 52);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    values.push_back(double(int64_t(state % 2000001) - 1000000) / 100.0);  // cents, as the item shows
+  }
+  for (const auto& format : formats) {
+    for (double v : values) {
+      char want[512];
+      std::snprintf(want, sizeof want, format.narrow, v);
+      WCHAR got[512];
+      int n = _snwprintf(got, 512, format.wide, v);
+      ASSERT_EQ(Narrow(got), want) << format.narrow << " of " << v;
+      ASSERT_EQ(n, int(std::strlen(want)));
+    }
   }
 }
 
