@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 #include "ce/gdi_debug.h"
@@ -19,31 +20,98 @@ constexpr HANDLE kFirstHandle = 0x40000000u;
 // Largest bitmap side and pixel count accepted (a 4096 x 4096 screen is plenty).
 constexpr int kMaxBitmapSide = 16384;
 constexpr int64_t kMaxBitmapPixels = int64_t{4096} * 4096;
-// Freed table entries and bitmap pixel memory kept for the next objects, so
-// that a paint which makes and deletes the same objects every time reuses
-// them instead of going to the heap. Bounded: a few buffers of at most a
-// full screen's pixels, and as many entries as a busy paint frees.
-constexpr size_t kSpareEntries = 64;
+// Bitmap pixel memory kept for the next bitmaps, so that a paint which makes
+// and deletes the same objects every time reuses it instead of going to the
+// heap. Bounded: a few buffers of at most a full screen's pixels.
 constexpr size_t kPooledBitmaps = 4;
 constexpr size_t kMaxPooledPixels = size_t{1024} * 1024;
 
+// The objects live in slots that never move (a deque only grows at its end);
+// a freed slot is kept for the next object. Handles find their slot through
+// an open-addressed index (linear probing from a multiplicative hash of the
+// handle, so that runs of sequential handles do not cluster), at most half
+// full.
 struct Table {
-  using Objects = std::unordered_map<HANDLE, Object>;
+  struct Entry {
+    HANDLE handle = 0;  // 0: empty
+    Object* object = nullptr;
+  };
   std::mutex mutex;
-  Objects objects;
+  std::deque<Object> slots;
+  std::vector<Object*> freeSlots;
+  std::vector<Entry> index = std::vector<Entry>(64);
+  int indexBits = 6;
+  size_t indexed = 0;
   HANDLE next = kFirstHandle;
   size_t counted = 0;
-  std::vector<Objects::node_type> spare;        // emptied entries, ready for Insert
   std::vector<std::vector<uint32_t>> pixelPool;  // pixel memory of deleted bitmaps
 
+  size_t Mask() const { return index.size() - 1; }
+
+  size_t Home(HANDLE h) const { return (uint32_t(h) * 0x9E3779B9u) >> (32 - indexBits); }
+
+  // The index position holding `h`, or the empty one where it would go.
+  size_t Position(HANDLE h) const {
+    size_t at = Home(h);
+    while (index[at].handle != 0 && index[at].handle != h) at = (at + 1) & Mask();
+    return at;
+  }
+
+  Object* Lookup(HANDLE h) {
+    const Entry& e = index[Position(h)];
+    return e.object;
+  }
+
+  void Add(HANDLE h, Object object) {
+    if ((indexed + 1) * 2 > index.size()) Grow();
+    Object* slot;
+    if (freeSlots.empty()) {
+      slot = &slots.emplace_back(std::move(object));
+    } else {
+      slot = freeSlots.back();
+      freeSlots.pop_back();
+      *slot = std::move(object);
+    }
+    index[Position(h)] = Entry{h, slot};
+    ++indexed;
+  }
+
+  // Removes `h` from the index (backward-shift deletion keeps every probe
+  // run unbroken) and frees its slot; the object is left for the caller.
+  Object* Remove(size_t at) {
+    Object* slot = index[at].object;
+    size_t hole = at;
+    for (size_t i = (at + 1) & Mask(); index[i].handle != 0; i = (i + 1) & Mask()) {
+      const size_t home = Home(index[i].handle);
+      // Entry i may fill the hole when its home is not in (hole, i].
+      const bool between = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+      if (!between) {
+        index[hole] = index[i];
+        hole = i;
+      }
+    }
+    index[hole] = Entry{};
+    --indexed;
+    freeSlots.push_back(slot);
+    return slot;
+  }
+
+  void Grow() {
+    std::vector<Entry> old(index.size() * 2);
+    old.swap(index);
+    ++indexBits;
+    for (const Entry& e : old) {
+      if (e.handle != 0) index[Position(e.handle)] = e;
+    }
+  }
+
   Table() {
-    spare.reserve(kSpareEntries);
     pixelPool.reserve(kPooledBitmaps);
     auto stock = [&](int index, auto body) {
       Object o;
       o.body = body;
       o.stock = true;
-      objects.emplace(kStockBase + static_cast<HANDLE>(index), std::move(o));
+      Add(kStockBase + static_cast<HANDLE>(index), std::move(o));
     };
     stock(WHITE_BRUSH, BrushObject{false, RGB(255, 255, 255)});
     stock(LTGRAY_BRUSH, BrushObject{false, RGB(192, 192, 192)});
@@ -114,47 +182,37 @@ std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(TheTab
 
 Object* Find(HGDIOBJ h) {
   if (h == 0) return nullptr;
-  auto& objects = TheTable().objects;
-  auto it = objects.find(h);
-  return it == objects.end() ? nullptr : &it->second;
+  return TheTable().Lookup(h);
 }
 
 HGDIOBJ Insert(Object object) {
   Table& t = TheTable();
   HANDLE h = t.next;
   // Handles are not reused until the 32-bit range wraps; skip live ones then.
-  while (h == 0 || h >= kStockBase || t.objects.count(h)) {
+  while (h == 0 || h >= kStockBase || t.Lookup(h)) {
     h = (h >= kStockBase || h == 0) ? kFirstHandle : h + 1;
   }
   t.next = h + 1;
   if (!object.stock) ++t.counted;
-  if (t.spare.empty()) {
-    t.objects.emplace(h, std::move(object));
-  } else {
-    Table::Objects::node_type node = std::move(t.spare.back());
-    t.spare.pop_back();
-    node.key() = h;
-    node.mapped() = std::move(object);
-    t.objects.insert(std::move(node));
-  }
+  t.Add(h, std::move(object));
   return h;
 }
 
 void Erase(HGDIOBJ h) {
   Table& t = TheTable();
-  auto it = t.objects.find(h);
-  if (it == t.objects.end() || it->second.stock) return;
+  if (h == 0) return;
+  const size_t at = t.Position(h);
+  if (t.index[at].handle == 0 || t.index[at].object->stock) return;
   --t.counted;
-  Table::Objects::node_type node = t.objects.extract(it);
-  if (auto* bitmap = std::get_if<BitmapObject>(&node.mapped().body)) {
+  Object& o = *t.Remove(at);
+  if (auto* bitmap = std::get_if<BitmapObject>(&o.body)) {
     std::vector<uint32_t>& pixels = bitmap->image.pixels;
     if (pixels.size() <= kMaxPooledPixels && !pixels.empty()) {
       if (t.pixelPool.size() >= kPooledBitmaps) t.pixelPool.erase(t.pixelPool.begin());
       t.pixelPool.push_back(std::move(pixels));
     }
   }
-  node.mapped() = Object{};  // what the object owned goes now, not at reuse
-  if (t.spare.size() < kSpareEntries) t.spare.push_back(std::move(node));
+  o = Object{};  // what the object owned goes now, not at reuse
 }
 
 // Pixels for a new bitmap of w x h, all `fill`: the memory of a deleted

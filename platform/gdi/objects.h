@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
