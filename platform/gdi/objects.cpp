@@ -4,6 +4,7 @@
 #include "gdi/objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -36,7 +37,7 @@ struct Table {
     HANDLE handle = 0;  // 0: empty
     Object* object = nullptr;
   };
-  std::mutex mutex;
+  ce::runtime::FutexLock mutex;
   std::deque<Object> slots;
   std::vector<Object*> freeSlots;
   std::vector<Entry> index = std::vector<Entry>(64);
@@ -134,9 +135,19 @@ struct Table {
   }
 };
 
-Table& TheTable() {
+// The table is made at the first call from any thread; later calls read
+// the pointer only, without a call or the guard of a local static.
+std::atomic<Table*> g_table{nullptr};
+
+[[gnu::noinline, gnu::cold]] Table& MakeTable() {
   static Table table;
+  g_table.store(&table, std::memory_order_release);
   return table;
+}
+
+inline Table& TheTable() {
+  Table* t = g_table.load(std::memory_order_acquire);
+  return t ? *t : MakeTable();
 }
 
 HGDIOBJ Stock(int index) { return kStockBase + static_cast<HANDLE>(index); }
@@ -178,7 +189,7 @@ DcObject NewDcDefaults() {
 
 }  // namespace
 
-std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(TheTable().mutex); }
+std::unique_lock<ce::runtime::FutexLock> Lock() { return std::unique_lock<ce::runtime::FutexLock>(TheTable().mutex); }
 
 Object* Find(HGDIOBJ h) {
   if (h == 0) return nullptr;

@@ -10,6 +10,7 @@
 
 #include "ce/gdi.h"
 #include "gdi/surface.h"
+#include "runtime/futex_lock.h"
 
 namespace ce::gdi::detail {
 
@@ -64,7 +65,7 @@ struct Object {
 };
 
 // The lock every public drawing call holds.
-std::unique_lock<std::mutex> Lock();
+std::unique_lock<ce::runtime::FutexLock> Lock();
 
 // Looks a handle up; null when it is not a live object of that kind.
 Object* Find(HGDIOBJ h);

@@ -1,4 +1,4 @@
-// A condition variable for one mutex, on a Linux futex: the same waits and
+// A condition variable for one lock (std::mutex or FutexLock), on a Linux futex: the same waits and
 // notifications as std::condition_variable, but a wait that times out
 // makes no further system call and a notification nobody waits for makes
 // none at all. The real device's message loop waits on it once per tick.
@@ -24,14 +24,14 @@ class FutexCondition {
     if (waiters_.load() > 0) Futex(FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
   }
 
-  template <class Predicate>
-  void wait(std::unique_lock<std::mutex>& lock, Predicate ready) {
+  template <class Lock, class Predicate>
+  void wait(std::unique_lock<Lock>& lock, Predicate ready) {
     while (!ready()) WaitOnce(lock, nullptr);
   }
 
   // True when `ready` holds at the end, as std::condition_variable's.
-  template <class Rep, class Period, class Predicate>
-  bool wait_for(std::unique_lock<std::mutex>& lock, std::chrono::duration<Rep, Period> time, Predicate ready) {
+  template <class Lock, class Rep, class Period, class Predicate>
+  bool wait_for(std::unique_lock<Lock>& lock, std::chrono::duration<Rep, Period> time, Predicate ready) {
     auto deadline = std::chrono::steady_clock::now() + time;
     auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
     timespec at{static_cast<time_t>(since / 1'000'000'000), static_cast<long>(since % 1'000'000'000)};
@@ -47,7 +47,8 @@ class FutexCondition {
   // or the deadline (on the monotonic clock, as steady_clock's). A
   // notification between the unlock and the sleep changes the sequence,
   // and the kernel then does not let the wait begin.
-  void WaitOnce(std::unique_lock<std::mutex>& lock, const timespec* deadline) {
+  template <class Lock>
+  void WaitOnce(std::unique_lock<Lock>& lock, const timespec* deadline) {
     uint32_t seen = sequence_.load();
     waiters_.fetch_add(1);
     lock.unlock();

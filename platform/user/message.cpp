@@ -23,7 +23,7 @@ bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
 }
 
 // Runs the messages that other threads sent to the UI thread (real device).
-void RunSentLocked(std::unique_lock<std::mutex>& lk) {
+void RunSentLocked(std::unique_lock<ce::runtime::FutexLock>& lk) {
   while (!S().sent.empty()) {
     SentMessage* s = S().sent.front();
     S().sent.pop_front();
@@ -175,7 +175,7 @@ bool TakeMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool al
 }
 
 // Real device: blocks until the queue changes or the next timer falls due.
-void WaitRealLocked(std::unique_lock<std::mutex>& lk, uint64_t seen) {
+void WaitRealLocked(std::unique_lock<ce::runtime::FutexLock>& lk, uint64_t seen) {
   uint64_t due = kNever;
   for (auto& t : S().timers) due = std::min(due, t.due);
   auto changed = [&] { return S().generation != seen || !S().sent.empty(); };

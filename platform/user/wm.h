@@ -17,6 +17,7 @@
 #include "ce/user.h"
 #include "gdi/surface.h"
 #include "runtime/futex_condition.h"
+#include "runtime/futex_lock.h"
 
 namespace ce::user {
 
@@ -68,7 +69,7 @@ struct SentMessage {
 };
 
 struct State {
-  std::mutex mu;
+  ce::runtime::FutexLock mu;
   ce::runtime::FutexCondition cv;  // queue changes (real device waits on it)
   uint64_t generation = 0;     // bumped by every change a waiting loop may care about
 
