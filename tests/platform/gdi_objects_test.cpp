@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "support/gdi_support.h"
 
@@ -242,6 +244,46 @@ TEST(GdiObjects, PaintLikeSequenceLeavesNoObjectBehind) {
   DeleteObject(highlight);
   DeleteObject(text);
   DeleteObject(font);
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+// Thousands of live objects made and deleted in a scattered order: every
+// handle stays distinct and answers its own object until deleted, and none
+// after, however the table below has grown and closed its gaps.
+TEST(GdiObjects, ManyObjectsAnswerTheirOwnValueUntilDeleted) {
+  size_t before = LiveObjectCount();
+  std::vector<std::pair<HBRUSH, COLORREF>> live;
+  std::vector<HBRUSH> deleted;
+  uint32_t state = 12345;
+  auto next = [&] { return state = state * 1103515245u + 12345u; };
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 1500; ++i) {
+      COLORREF color = next() & 0x00FFFFFFu;
+      HBRUSH b = CreateSolidBrush(color);
+      ASSERT_NE(b, 0u);
+      live.emplace_back(b, color);
+    }
+    for (size_t n = live.size() * 2 / 3; n > 0; --n) {
+      size_t at = next() % live.size();
+      ASSERT_TRUE(DeleteObject(live[at].first));
+      deleted.push_back(live[at].first);
+      live[at] = live.back();
+      live.pop_back();
+    }
+    for (const auto& [b, color] : live) {
+      LOGBRUSH lb{};
+      ASSERT_EQ(GetObjectW(b, sizeof lb, &lb), int(sizeof lb));
+      ASSERT_EQ(lb.lbColor, color);
+    }
+    for (HBRUSH b : deleted) ASSERT_EQ(GetObjectW(b, 0, nullptr), 0);
+    EXPECT_EQ(LiveObjectCount(), before + live.size());
+  }
+  std::vector<HANDLE> all;
+  for (const auto& entry : live) all.push_back(entry.first);
+  all.insert(all.end(), deleted.begin(), deleted.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a handle was given twice";
+  for (const auto& entry : live) DeleteObject(entry.first);
   EXPECT_EQ(LiveObjectCount(), before);
 }
 
