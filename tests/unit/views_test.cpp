@@ -121,4 +121,48 @@ TEST_F(Views, UnterminatedFieldsAreReadWithinTheirCapacity) {
   EXPECT_EQ(Compose(), std::u16string(99, u'o'));
 }
 
+// Painted again and again, the line follows every value it shows: each
+// change is in the next text, and going back shows the first text again.
+TEST_F(Views, EachChangeShowsInTheNextText) {
+  struct Case {
+    const char* name;
+    int connected, alt;
+    void (*change)();
+    const char16_t* before;
+    const char16_t* after;
+  } cases[] = {
+      {"day cost", 0, 0, [] { rec.DayCost = 1; }, u"DAY 0.00 USD  (00h:00m:00s) ", u"DAY 0.01 USD  (00h:00m:00s) "},
+      {"day duration", 0, 0, [] { rec.DayDur = 59; }, u"DAY 0.00 USD  (00h:00m:00s) ", u"DAY 0.00 USD  (00h:00m:59s) "},
+      {"currency", 0, 0, [] { PutText(rec.currency, kCurrencyChars, u"EUR"); }, u"DAY 0.00 USD  (00h:00m:00s) ",
+       u"DAY 0.00 EUR  (00h:00m:00s) "},
+      {"day in", 0, 1, [] { rec.DayIn = 1024; }, u"DAY 0.00 mB / 0.00 mB (0.00 mB)", u"DAY 1.00 mB / 0.00 mB (1.00 mB)"},
+      {"day out", 0, 1, [] { rec.DayOut = 512; }, u"DAY 0.00 mB / 0.00 mB (0.00 mB)", u"DAY 0.00 mB / 0.50 mB (0.50 mB)"},
+      {"session cost", 1, 0, [] { rec.SessionCost = 7; }, u"0.00 USD DAY 0.00 USD  MONTH 0.00 USD ",
+       u"0.07 USD DAY 0.07 USD  MONTH 0.07 USD "},
+      {"month cost", 1, 0, [] { rec.MonthCost = 100; }, u"0.00 USD DAY 0.00 USD  MONTH 0.00 USD ",
+       u"0.00 USD DAY 0.00 USD  MONTH 1.00 USD "},
+      {"session traffic", 1, 1, [] { rec.SessionIn = 2048; }, u" 0k  DAY 0.00m MONTH 0.00m", u" 2k  DAY 0.00m MONTH 0.00m"},
+      {"month traffic", 1, 1, [] { rec.MonthIn = 1024; }, u" 0k  DAY 0.00m MONTH 0.00m", u" 0k  DAY 0.00m MONTH 1.00m"},
+      {"going online", 0, 0, [] { rec.Connected = 1; }, u"DAY 0.00 USD  (00h:00m:00s) ",
+       u"0.00 USD DAY 0.00 USD  MONTH 0.00 USD "},
+      {"the other view", 0, 0, [] { rec.AltView = 1; }, u"DAY 0.00 USD  (00h:00m:00s) ",
+       u"DAY 0.00 mB / 0.00 mB (0.00 mB)"},
+  };
+  auto reset = [](const Case& c) {
+    ResetMeterState();
+    PutText(rec.currency, kCurrencyChars, u"USD");
+    rec.Connected = c.connected;
+    rec.AltView = c.alt;
+  };
+  for (const auto& c : cases) {
+    reset(c);
+    EXPECT_EQ(Compose(), c.before) << c.name;
+    EXPECT_EQ(Compose(), c.before) << c.name << ", again";
+    c.change();
+    EXPECT_EQ(Compose(), c.after) << c.name;
+    reset(c);
+    EXPECT_EQ(Compose(), c.before) << c.name << ", back";
+  }
+}
+
 }  // namespace
