@@ -63,7 +63,7 @@ struct Table {
     return e.object;
   }
 
-  void Add(HANDLE h, Object object) {
+  void Add(HANDLE h, Object&& object) {
     if ((indexed + 1) * 2 > index.size()) Grow();
     Object* slot;
     if (freeSlots.empty()) {
@@ -196,7 +196,7 @@ Object* Find(HGDIOBJ h) {
   return TheTable().Lookup(h);
 }
 
-HGDIOBJ Insert(Object object) {
+HGDIOBJ Insert(Object&& object) {
   Table& t = TheTable();
   HANDLE h = t.next;
   // Handles are not reused until the 32-bit range wraps; skip live ones then.
@@ -223,7 +223,8 @@ void Erase(HGDIOBJ h) {
       t.pixelPool.push_back(std::move(pixels));
     }
   }
-  o = Object{};  // what the object owned goes now, not at reuse
+  // What the object owned goes now, not at reuse; the other kinds own nothing.
+  if (std::holds_alternative<BitmapObject>(o.body) || std::holds_alternative<IconObject>(o.body)) o = Object{};
 }
 
 // Pixels for a new bitmap of w x h, all `fill`: the memory of a deleted

@@ -77,7 +77,7 @@ T* FindAs(HGDIOBJ h) {
 inline DcObject* FindDc(HDC h) { return FindAs<DcObject>(h); }
 
 // Adds a counted object and returns its new handle.
-HGDIOBJ Insert(Object object);
+HGDIOBJ Insert(Object&& object);
 // Removes an object (no checks).
 void Erase(HGDIOBJ h);
 

@@ -68,17 +68,21 @@ size_t TextLength(LPCWSTR text, int count) {
 // UTF-16 to code points into `out` (replacing its contents); an unpaired
 // surrogate becomes U+FFFD.
 void Decode(LPCWSTR text, size_t n, std::vector<Char>* out) {
-  out->clear();
+  out->resize(n);  // at most one character a unit
+  Char* to = out->data();
   for (size_t i = 0; i < n; ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
+    if (c >= 0xD800 && c < 0xE000) {
+      if (c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+        ++i;
+      } else {
+        c = 0xFFFD;
+      }
     }
-    out->push_back(Char{c, false});
+    *to++ = Char{c, false};
   }
+  out->resize(static_cast<size_t>(to - out->data()));
 }
 
 LONG Clamp32(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -307,11 +311,18 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   Layout& l = Scratch();
   Decode(text, n, &l.chars);
   LayOut(face, l, format, width);
-  if (format & DT_END_ELLIPSIS) {
+  // The lines' widths are needed for the rectangle asked for or for glyphs
+  // to write; measured only, the answer is the lines' height alone.
+  const bool calc = (format & DT_CALCRECT) != 0;
+  Target t;
+  const bool drawn = !calc && ResolveTarget(*dc, &t) && t.pixels;
+  if ((format & DT_END_ELLIPSIS) && (calc || drawn)) {
     for (Line& line : l.lines) Ellipsize(face, l.chars, &line, width);
   }
   int64_t widest = 0;
-  for (const Line& line : l.lines) widest = std::max(widest, Width(face, l.chars, line));
+  if (calc) {
+    for (const Line& line : l.lines) widest = std::max(widest, Width(face, l.chars, line));
+  }
   int64_t height = static_cast<int64_t>(l.lines.size()) * m.height;
 
   int64_t top = rect->top;
@@ -327,11 +338,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
 
   // A call that succeeded never answers 0, which means failure.
   result = std::max(result, 1);
-  Target t;
-  if (format & DT_CALCRECT) {
+  if (calc) {
     rect->right = Clamp32(int64_t{rect->left} + widest);
     rect->bottom = Clamp32(int64_t{rect->top} + height);
-  } else if (ResolveTarget(*dc, &t) && t.pixels) {
+  } else if (drawn) {
     RECT clip = t.clip;
     if (!(format & DT_NOCLIP)) clip = Intersect(clip, ToDevice(t, *rect));
     uint32_t rgb = PixelOf(dc->textColor) & 0xFFFFFFu;
