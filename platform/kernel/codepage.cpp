@@ -60,6 +60,23 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
   bool usedDefault = false;
   char fallback = lpDefaultChar ? *lpDefaultChar : '?';
   std::u16string_view text(lpWideCharStr, n);
+  // An ASCII text (the usual one) is its own bytes: looked at once, copied once.
+  size_t ascii = 0;
+  while (ascii < n && text[ascii] < 0x80) ++ascii;
+  if (ascii == n) {
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = FALSE;
+    if (n > 0x7FFFFFFF) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    if (cbMultiByte == 0) return int(n);
+    if (n > size_t(cbMultiByte)) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    for (size_t i = 0; i < n; ++i) lpMultiByteStr[i] = char(text[i]);
+    return int(n);
+  }
   auto encode = [&](char* out) {
     size_t size = 0;
     for (size_t i = 0; i < n;) {
