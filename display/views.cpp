@@ -109,11 +109,16 @@ struct KeptText {
   ViewValues values;
   WCHAR text[kItemTextChars] = {};
 };
-thread_local KeptText t_kept;
+// Not inlined, so that the thread's copy is looked up once a paint and not
+// at every access to it.
+[[gnu::noinline]] KeptText& Kept() {
+  thread_local KeptText kept;
+  return kept;
+}
 
 void BuiltInView(const MeterStateRecord& m, View view, WCHAR* text) {
   ViewValues values = ValuesOf(m, view);
-  KeptText& kept = t_kept;
+  KeptText& kept = Kept();
   if (!kept.valid || !(kept.values == values)) {
     Format(values, kept.text);
     kept.values = values;
