@@ -11,9 +11,11 @@
 
 namespace ce::user {
 
-State& S() {
-  // Never destroyed: worker threads parked forever may still hold it at exit.
+std::atomic<State*> g_state{nullptr};
+
+[[gnu::noinline, gnu::cold]] State& MakeState() {
   static State* state = new State;
+  g_state.store(state, std::memory_order_release);
   return *state;
 }
 

@@ -5,6 +5,7 @@
 // destroyed it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -103,7 +104,15 @@ struct State {
   bool painted = false;  // something was painted since the last presentation
 };
 
-State& S();
+// The window system's state, made at the first call from any thread and
+// never destroyed (worker threads parked forever may still hold it at
+// exit). Later calls read the pointer only.
+extern std::atomic<State*> g_state;
+State& MakeState();
+inline State& S() {
+  State* s = g_state.load(std::memory_order_acquire);
+  return s ? *s : MakeState();
+}
 
 /* Under S().mu */
 Window* FindLocked(HWND hwnd);
