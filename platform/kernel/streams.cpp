@@ -203,28 +203,34 @@ int fwprintf(CEFILE* stream, LPCWSTR format, ...) {
   va_list args, again;
   va_start(args, format);
   va_copy(again, args);
-  int n = _vsnwprintf(nullptr, 0, format, args);
+  // A short text (a counter line, a log record) is formatted once, on the
+  // stack; only a long one is formatted again, into heap memory.
+  WCHAR small[256];
+  int n = _vsnwprintf(small, std::size(small), format, args);
   va_end(args);
   if (n < 0) {
     va_end(again);
     return -1;
   }
-  // A short text (a counter line, a log record) is formatted on the stack;
-  // only a long one takes heap memory.
-  WCHAR small[256];
   std::u16string large;
   WCHAR* text = small;
   if (size_t(n) + 1 > std::size(small)) {
     large.assign(size_t(n) + 1, u'\0');
     text = large.data();
+    _vsnwprintf(text, size_t(n) + 1, format, again);
   }
-  _vsnwprintf(text, size_t(n) + 1, format, again);
   va_end(again);
   const size_t length = size_t(n);
   if (stream->text) {
-    // One byte a character in the ANSI code page, converted a character (a
-    // surrogate pair stays whole) at a time into a byte of room.
+    // One byte a character in the ANSI code page: ASCII as it stands, any
+    // other character (a surrogate pair stays whole) converted into a byte
+    // of room.
     for (size_t k = 0; k < length;) {
+      if (text[k] < 0x80) {  // ASCII is its own byte
+        if (text[k] == u'\n') stream->Put('\r');
+        stream->Put(char(text[k++]));
+        continue;
+      }
       size_t units = (text[k] >= 0xD800 && text[k] <= 0xDBFF && k + 1 < length && text[k + 1] >= 0xDC00 &&
                       text[k + 1] <= 0xDFFF) ? 2 : 1;
       char b = 0;

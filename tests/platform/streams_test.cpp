@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "ce/device.h"
 #include "ce/files.h"
@@ -38,6 +39,29 @@ TEST_F(Streams, TextModeWritesAnsiBytesAndCrLf) {
   fwprintf(f, u"\nx");
   fclose(f);
   EXPECT_EQ(ReadHostFile(device.Host("My Documents/gprs.log")), "\r\n#GPRS 4.96 \x80?#\r\nx");
+}
+
+// Texts just short of, at and past the length formatted once on the stack,
+// with a character to convert among them, are written whole in both modes.
+TEST_F(Streams, TextsAroundTheStackLengthAreWholeAndConverted) {
+  for (size_t length : {254u, 255u, 256u, 1000u}) {
+    std::u16string wide(length, u'x');
+    wide[length / 2] = u'\u20ac';
+    std::string ansi(length, 'x');
+    ansi[length / 2] = '\x80';
+    CEFILE* f = _wfopen(u"\\windows\\long", u"w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fwprintf(f, u"%s|%d", wide.c_str(), 42), int(length + 3)) << length;
+    EXPECT_EQ(fclose(f), 0);
+    EXPECT_EQ(ReadHostFile(device.Host("windows/long")), ansi + "|42") << length;
+    f = _wfopen(u"\\windows\\long", u"wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fwprintf(f, u"%s", wide.c_str()), int(length)) << length;
+    EXPECT_EQ(fclose(f), 0);
+    std::string bytes = ReadHostFile(device.Host("windows/long"));
+    ASSERT_EQ(bytes.size(), 2 * length);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), length), wide) << length;
+  }
 }
 
 TEST_F(Streams, BinaryModeIsUtf16AndReadsBack) {
