@@ -41,15 +41,16 @@ struct Table {
   std::deque<Object> slots;
   std::vector<Object*> freeSlots;
   std::vector<Entry> index = std::vector<Entry>(64);
-  int indexBits = 6;
+  int indexShift = 32 - 6;  // 32 less the index size's bits
+  size_t mask = 63;         // the index size less 1
   size_t indexed = 0;
   HANDLE next = kFirstHandle;
   size_t counted = 0;
   std::vector<std::vector<uint32_t>> pixelPool;  // pixel memory of deleted bitmaps
 
-  size_t Mask() const { return index.size() - 1; }
+  size_t Mask() const { return mask; }
 
-  size_t Home(HANDLE h) const { return (uint32_t(h) * 0x9E3779B9u) >> (32 - indexBits); }
+  size_t Home(HANDLE h) const { return (uint32_t(h) * 0x9E3779B9u) >> indexShift; }
 
   // The index position holding `h`, or the empty one where it would go.
   size_t Position(HANDLE h) const {
@@ -100,7 +101,8 @@ struct Table {
   void Grow() {
     std::vector<Entry> old(index.size() * 2);
     old.swap(index);
-    ++indexBits;
+    --indexShift;
+    mask = index.size() - 1;
     for (const Entry& e : old) {
       if (e.handle != 0) index[Position(e.handle)] = e;
     }
@@ -155,6 +157,7 @@ HGDIOBJ Stock(int index) { return kStockBase + static_cast<HANDLE>(index); }
 // Undoes one selection of `h`; a pending deletion happens when the last
 // selection goes.
 void Deselect(HGDIOBJ h) {
+  if (h >= kStockBase) return;  // a stock object (or none): never counted
   Object* o = Find(h);
   if (!o || o->stock) return;
   if (o->selections > 0) --o->selections;
@@ -163,6 +166,7 @@ void Deselect(HGDIOBJ h) {
 }
 
 void Select(HGDIOBJ h, HDC dc) {
+  if (h >= kStockBase) return;  // a stock object (or none): never counted
   Object* o = Find(h);
   if (!o || o->stock) return;
   ++o->selections;
