@@ -4,6 +4,7 @@
 // character, and a surrogate pair is one such character.
 #include "ce/codepage.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -61,7 +62,12 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
   char fallback = lpDefaultChar ? *lpDefaultChar : '?';
   std::u16string_view text(lpWideCharStr, n);
   // An ASCII text (the usual one) is its own bytes: looked at once, copied once.
+  static_assert(std::endian::native == std::endian::little, "four units are read as one little-endian word");
   size_t ascii = 0;
+  for (uint64_t four; ascii + 4 <= n; ascii += 4) {  // four units at a time
+    std::memcpy(&four, lpWideCharStr + ascii, sizeof four);
+    if (four & 0xFF80FF80FF80FF80u) break;
+  }
   while (ascii < n && text[ascii] < 0x80) ++ascii;
   if (ascii == n) {
     if (lpUsedDefaultChar) *lpUsedDefaultChar = FALSE;
@@ -74,7 +80,14 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return 0;
     }
-    for (size_t i = 0; i < n; ++i) lpMultiByteStr[i] = char(text[i]);
+    size_t i = 0;
+    for (uint64_t four; i + 4 <= n; i += 4) {
+      std::memcpy(&four, lpWideCharStr + i, sizeof four);
+      const uint32_t bytes = uint32_t((four & 0xFF) | ((four >> 8) & 0xFF00) | ((four >> 16) & 0xFF0000) |
+                                      ((four >> 24) & 0xFF000000u));
+      std::memcpy(lpMultiByteStr + i, &bytes, sizeof bytes);
+    }
+    for (; i < n; ++i) lpMultiByteStr[i] = char(text[i]);
     return int(n);
   }
   auto encode = [&](char* out) {

@@ -24,6 +24,9 @@ TEST(CodePage, Windows1252Table) {
   struct Case { std::u16string wide; std::string ansi; bool usedDefault; };
   const Case cases[] = {
       {u"GPRS 4.96 USD", "GPRS 4.96 USD", false},
+      {u"abcdefg\u00e9h", "abcdefg\xe9h", false},  // past the first four units
+      {u"abcd\u20ac", "abcd\x80", false},
+      {u"abcdefgh\u4e2d", "abcdefgh?", true},
       {u"\u20ac\u201a\u0192\u2026\u2122\u0178", "\x80\x82\x83\x85\x99\x9f", false},
       {u"caf\u00e9 \u00ff\u00a0", "caf\xe9 \xff\xa0", false},
       {u"\u0081\u008d\u008f\u0090\u009d", "\x81\x8d\x8f\x90\x9d", false},  // the five unassigned bytes
