@@ -20,12 +20,7 @@ void HostPath::clear() {
   heap_.clear();
 }
 
-void HostPath::push_back(char c) {
-  if (heap_.empty() && size_ + 1 < sizeof fixed_) {
-    fixed_[size_++] = c;
-    fixed_[size_] = '\0';
-    return;
-  }
+void HostPath::GrowBy(char c) {
   if (heap_.empty()) heap_.assign(fixed_, size_);
   heap_.push_back(c);
   ++size_;
@@ -37,6 +32,10 @@ namespace {
 // file).
 bool AppendUtf8(std::u16string_view in, HostPath* out) {
   for (size_t i = 0; i < in.size();) {
+    if (in[i] < 0x80) {  // ASCII is its own byte
+      out->push_back(char(in[i++]));
+      continue;
+    }
     char32_t c;
     if (!ce::kernel::NextCodePoint(in, &i, &c)) return false;
     char bytes[4];

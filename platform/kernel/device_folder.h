@@ -24,7 +24,14 @@ class HostPath {
   HostPath& operator=(const HostPath&) = delete;
 
   void clear();
-  void push_back(char c);
+  void push_back(char c) {
+    if (heap_.empty() && size_ + 1 < sizeof fixed_) {
+      fixed_[size_++] = c;
+      fixed_[size_] = '\0';
+      return;
+    }
+    GrowBy(c);
+  }
   // Always terminated by a NUL.
   const char* c_str() const { return heap_.empty() ? fixed_ : heap_.c_str(); }
   char* data() { return heap_.empty() ? fixed_ : heap_.data(); }
@@ -33,6 +40,8 @@ class HostPath {
   std::string_view view() const { return {c_str(), size_}; }
 
  private:
+  void GrowBy(char c);  // the path outgrew fixed_, or has already
+
   char fixed_[PATH_MAX] = {};
   std::string heap_;  // used once the path outgrows fixed_
   size_t size_ = 0;
