@@ -3,7 +3,9 @@
    new temporary created, written, fsynced, renamed over the file, the
    folder fsynced); "exchange" writes into a spare file kept beside the file
    (overwritten in place, fdatasynced) and trades names with it
-   (renameat2 RENAME_EXCHANGE), then fsyncs the folder. Each runs COUNT
+   (renameat2 RENAME_EXCHANGE), then fsyncs the folder; "exchange,
+   emptied" does the same but opens the spare emptied (O_TRUNC) and writes
+   it anew, as a stream opened for writing does. Each runs COUNT
    times, GAP_MS apart (so the caches cool as between a meter's saves), and
    prints its CPU time per save (CLOCK_PROCESS_CPUTIME_ID).
 
@@ -46,6 +48,18 @@ static int Exchange(int folder, int* spare, int* current, const char* text, size
   return 0;
 }
 
+static int ExchangeEmptied(int folder, int* spare, int* current, const char* text, size_t len) {
+  int fd = openat(folder, "spare", O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int ok = write(fd, text, len) == (ssize_t)len && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (!ok || renameat2(folder, "spare", folder, "swapped", RENAME_EXCHANGE) != 0 || fsync(folder) != 0) return -1;
+  int t = *spare;
+  *spare = *current;
+  *current = t;
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: save_recipes FOLDER [COUNT] [GAP_MS]\n");
@@ -75,6 +89,13 @@ int main(int argc, char** argv) {
     Pause(gap);
   }
   printf("exchange: %.3f ms of CPU a save\n", (CpuMs() - start) / count);
+  start = CpuMs();
+  for (int i = 0; i < count; ++i) {
+    size_t len = (size_t)snprintf(text, sizeof text, "%d 800 26 0 0 9 800 26 0 0 9 800 26 0 0 7", i);
+    if (ExchangeEmptied(folder, &spare, &current, text, len) != 0) return perror("exchange, emptied"), 1;
+    Pause(gap);
+  }
+  printf("exchange, emptied: %.3f ms of CPU a save\n", (CpuMs() - start) / count);
   unlinkat(folder, "file", 0);
   unlinkat(folder, "swapped", 0);
   unlinkat(folder, "spare", 0);

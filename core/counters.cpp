@@ -1,13 +1,9 @@
-// The counter backup file: sixteen signed decimals, written through the
-// platform's text streams and replaced atomically.
+// The counter backup file: sixteen signed decimals, written into a kept
+// spare and traded with the file atomically.
 #include "core/counters.h"
 
-// The C library's stdio and wchar must be declared before the platform's
-// streams: their fclose overload makes those declarations ambiguous otherwise.
-#include <cstdio>
-#include <cwchar>
-
 #include "ce/files.h"
+#include "ce/format.h"
 #include "core/counter_file_guard.h"
 #include "core/meter_state.h"
 #include "core/wrap.h"
@@ -77,19 +73,27 @@ void SaveCounters(const MeterStateRecord& s) {
 
   // An unread file holds figures that these counters do not have.
   if (CounterFileHeld()) return;
-  CEFILE* file = _wfopen(kCounterTempFile, u"wtc");
-  if (!file) return;
-  bool written =
-      fwprintf(file, u"%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d", WrapAdd32(s.TotalDur, d),
-               WrapAdd32(s.TotalIn, i), WrapAdd32(s.TotalOut, o), total.low, total.high, WrapAdd32(s.MonthDur, d),
-               WrapAdd32(s.MonthIn, i), WrapAdd32(s.MonthOut, o), month.low, month.high, WrapAdd32(s.DayDur, d),
-               WrapAdd32(s.DayIn, i), WrapAdd32(s.DayOut, o), day.low, day.high, s.PeriodDate) >= 0;
-  written = fflush(file) == 0 && written;
-  written = fclose(file) == 0 && written;
-  if (!written ||
-      !MoveFileExW(kCounterTempFile, kCounterFile, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  WCHAR wide[kCounterFileValues * 12];
+  int n = _snwprintf(wide, sizeof wide / sizeof wide[0], u"%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+                     WrapAdd32(s.TotalDur, d), WrapAdd32(s.TotalIn, i), WrapAdd32(s.TotalOut, o), total.low, total.high,
+                     WrapAdd32(s.MonthDur, d), WrapAdd32(s.MonthIn, i), WrapAdd32(s.MonthOut, o), month.low, month.high,
+                     WrapAdd32(s.DayDur, d), WrapAdd32(s.DayIn, i), WrapAdd32(s.DayOut, o), day.low, day.high,
+                     s.PeriodDate);
+  if (n <= 0 || size_t(n) >= sizeof wide / sizeof wide[0]) return;
+  // Digits, minus signs and spaces: one byte each in the file.
+  char text[sizeof wide / sizeof wide[0]];
+  for (int k = 0; k < n; ++k) text[k] = char(wide[k]);
+  // The temporary is the spare the last save kept (the version before), or
+  // a new file: written over from its start and cut to the new text, made
+  // durable, then traded with the file in one step, so the file is always
+  // a whole version and the next save writes over this one's predecessor.
+  HANDLE file = CreateFileW(kCounterTempFile, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  bool ok = WriteFile(file, text, DWORD(n), &written, nullptr) && SetEndOfFile(file) && FlushFileBuffers(file);
+  ok = CloseHandle(file) && ok;
+  if (!ok || !ReplaceFileW(kCounterFile, kCounterTempFile, kCounterTempFile, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr))
     DeleteFileW(kCounterTempFile);
-  }
 }
 
 namespace {

@@ -11,8 +11,9 @@
 struct MeterStateRecord;
 
 inline constexpr const WCHAR* kCounterFile = u"\\windows\\nv.need";
-// Written first and renamed over kCounterFile, so that a failed save leaves
-// the previous file as it was.
+// Written first and traded with kCounterFile (it then keeps the version
+// before, the spare the next save writes over), so that a failed save
+// leaves the previous file as it was.
 inline constexpr const WCHAR* kCounterTempFile = u"\\windows\\nv.need.tmp";
 inline constexpr int kCounterFileValues = 16;
 

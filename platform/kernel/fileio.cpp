@@ -21,7 +21,7 @@ namespace ce::kernel::fileio {
 namespace {
 
 using ce::sim::FileOp;
-constexpr size_t kKinds = size_t(FileOp::Stat) + 1;
+constexpr size_t kKinds = size_t(FileOp::Truncate) + 1;
 
 struct Faults {
   std::mutex mutex;
@@ -230,7 +230,10 @@ int Stat(int dirfd, const char* name, struct stat* st, int flags) {
 
 off_t Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 
-int Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int Truncate(int fd, off_t length) {
+  if (Fault(FileOp::Truncate)) return -1;
+  return ::ftruncate(fd, length);
+}
 
 bool RealPath(const std::string& path, std::string* canonical) {
   char* r = ::realpath(path.c_str(), nullptr);

@@ -40,10 +40,10 @@ int FsyncDir(int dirfd);
 int Unlink(int dirfd, const char* name);
 int MakeDir(int dirfd, const char* name, mode_t mode);
 int Stat(int dirfd, const char* name, struct stat* st, int flags);
-// Not counted: moving the file position, cutting a file and canonical host
-// paths.
-off_t Seek(int fd, off_t offset, int whence);
+// Cuts (or extends) a file to `length`.
 int Truncate(int fd, off_t length);
+// Not counted: moving the file position and canonical host paths.
+off_t Seek(int fd, off_t offset, int whence);
 bool RealPath(const std::string& path, std::string* canonical);
 
 // The Windows error for an errno of a failed operation; `writing` chooses

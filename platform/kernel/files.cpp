@@ -235,7 +235,7 @@ BOOL SetEndOfFile(HANDLE hFile) {
   if (file->fd < 0) return Fail(ERROR_INVALID_HANDLE);
   if (!file->canWrite) return Fail(ERROR_ACCESS_DENIED);
   off_t at = fio::Seek(file->fd, 0, SEEK_CUR);
-  if (at < 0 || fio::Truncate(file->fd, at) != 0) return Fail(fio::ErrorFromErrno(errno, true));
+  if (at < 0 || fio::Truncate(file->fd, at) != 0) return Fail(Reported(file->save, fio::ErrorFromErrno(errno, true)));
   return TRUE;
 }
 
@@ -290,41 +290,92 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 
+namespace {
+
+// The two folders of a move or replacement, opened once; the second is the
+// first when both paths are in one folder.
+struct MovePaths {
+  HostPath fromRel, toRel;
+  const char *fromName = nullptr, *toName = nullptr;
+  int fromDir = -1, toDir = -1;
+
+  DWORD Open(LPCWSTR from, LPCWSTR to) {
+    if (DWORD e = OpenParent(from, &fromRel, &fromName, &fromDir); e != ERROR_SUCCESS) return e;
+    std::string_view fromFolder = ce::device::internal::FolderOf(fromRel.view());
+    return OpenParent(to, &toRel, &toName, &toDir, fromFolder, fromDir);
+  }
+  bool SameFolder() const { return toDir == fromDir; }
+  // Makes the change durable when asked (one sync for one folder), closes
+  // the folders and, for a replacement, tells the save watch the outcome of
+  // its save's last step.
+  BOOL Finish(DWORD error, bool writeThrough, bool replacement) {
+    if (error == ERROR_SUCCESS && writeThrough &&
+        (fio::FsyncDir(toDir) != 0 || (!SameFolder() && fio::FsyncDir(fromDir) != 0)))
+      error = fio::ErrorFromErrno(errno, true);
+    Close();
+    if (replacement && IsWatchedSaveTemp(fromRel.view()) && IsWatchedSaveTarget(toRel.view())) ReportSaveStep(error);
+    return error == ERROR_SUCCESS ? TRUE : Fail(error);
+  }
+  void Close() {
+    if (fromDir >= 0) fio::Close(fromDir);
+    if (toDir >= 0 && !SameFolder()) fio::Close(toDir);
+    fromDir = toDir = -1;
+  }
+};
+
+DWORD RenameError(int err) {
+  if (err == EEXIST || err == ENOTEMPTY) return ERROR_ALREADY_EXISTS;
+  return err ? fio::ErrorFromErrno(err, true) : ERROR_SUCCESS;
+}
+
+}  // namespace
+
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  HostPath oldRel, newRel;
-  const char *oldName = nullptr, *newName = nullptr;
-  int oldDir = -1, newDir = -1;
-  if (DWORD e = OpenParent(lpExistingFileName, &oldRel, &oldName, &oldDir); e != ERROR_SUCCESS) return Fail(e);
-  std::string_view oldFolder = ce::device::internal::FolderOf(oldRel.view());
-  if (DWORD e = OpenParent(lpNewFileName, &newRel, &newName, &newDir, oldFolder, oldDir); e != ERROR_SUCCESS) {
-    fio::Close(oldDir);
+  MovePaths p;
+  if (DWORD e = p.Open(lpExistingFileName, lpNewFileName); e != ERROR_SUCCESS) {
+    p.Close();
     return Fail(e);
   }
-  const bool sameFolder = newDir == oldDir;
   bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
-  DWORD error = ERROR_SUCCESS;
-  if (replace) ce::kernel::BeforeReplacement(newRel.view(), oldDir, oldName);
-  if (fio::Rename(oldDir, oldName, newDir, newName, !replace) != 0) {
-    int err = errno;
+  int err = 0;
+  if (replace) ce::kernel::BeforeReplacement(p.toRel.view(), p.fromDir, p.fromName);
+  if (fio::Rename(p.fromDir, p.fromName, p.toDir, p.toName, !replace) != 0) {
+    err = errno;
     if (err == EINVAL && !replace) {
       // The file system lacks RENAME_NOREPLACE: check, then rename.
       struct stat st{};
-      if (fio::Stat(newDir, newName, &st, AT_SYMLINK_NOFOLLOW) == 0) err = EEXIST;
-      else if (fio::Rename(oldDir, oldName, newDir, newName, false) == 0) err = 0;
+      if (fio::Stat(p.toDir, p.toName, &st, AT_SYMLINK_NOFOLLOW) == 0) err = EEXIST;
+      else if (fio::Rename(p.fromDir, p.fromName, p.toDir, p.toName, false) == 0) err = 0;
       else err = errno;
     }
-    if (err == EEXIST || err == ENOTEMPTY) error = ERROR_ALREADY_EXISTS;
-    else if (err) error = fio::ErrorFromErrno(err, true);
   }
-  if (error == ERROR_SUCCESS && (dwFlags & MOVEFILE_WRITE_THROUGH)) {
-    // Both folders change; one sync when they are the same.
-    if (fio::FsyncDir(newDir) != 0 || (!sameFolder && fio::FsyncDir(oldDir) != 0))
-      error = fio::ErrorFromErrno(errno, true);
+  return p.Finish(RenameError(err), dwFlags & MOVEFILE_WRITE_THROUGH, replace);
+}
+
+BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
+                  DWORD dwReplaceFlags, void*, void*) {
+  MovePaths p;
+  if (DWORD e = p.Open(lpReplacementFileName, lpReplacedFileName); e != ERROR_SUCCESS) {
+    p.Close();
+    return Fail(e);
   }
-  fio::Close(oldDir);
-  if (!sameFolder) fio::Close(newDir);
-  if (replace && IsWatchedSaveTemp(oldRel.view()) && IsWatchedSaveTarget(newRel.view())) ReportSaveStep(error);
-  return error == ERROR_SUCCESS ? TRUE : Fail(error);
+  bool keep = false;
+  if (lpBackupFileName) {
+    HostPath backup;
+    keep = ce::device::internal::ResolvePhonePath(lpBackupFileName, &backup) && backup.view() == p.fromRel.view();
+    if (!keep || !p.SameFolder()) {
+      p.Close();
+      return Fail(ERROR_INVALID_PARAMETER);
+    }
+  }
+  ce::kernel::BeforeReplacement(p.toRel.view(), p.fromDir, p.fromName);
+  int err = -1;
+  // ENOENT: no replaced file yet (or no replacement: the rename says so);
+  // EINVAL: a file system that cannot exchange names.
+  if (keep && fio::Exchange(p.fromDir, p.fromName, p.toName) == 0) err = 0;
+  else if (keep && errno != ENOENT && errno != EINVAL && errno != ENOSYS) err = errno;
+  if (err < 0) err = fio::Rename(p.fromDir, p.fromName, p.toDir, p.toName, false) == 0 ? 0 : errno;
+  return p.Finish(RenameError(err), dwReplaceFlags & REPLACEFILE_WRITE_THROUGH, true);
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, void*) {

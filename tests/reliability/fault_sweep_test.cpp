@@ -1,7 +1,7 @@
 // Fault-injection sweeps over every save and append path: the counter save,
 // each settings save group, the damaged counter file's copy, a snapshot (a
 // whole replacement not made durable) and the log append. For every kind of file operation a save does (open, write, fsync,
-// close, rename, folder fsync), for every N up to the number of such
+// close, rename or exchange, folder fsync, cut), for every N up to the number of such
 // operations in one save, the N-th fails with EIO, ENOSPC, EROFS or EACCES,
 // once or from then on; a failing write fails whole or after writing half of
 // its data (a short write, as on a disk that fills up). After each failed
@@ -50,7 +50,8 @@ struct SavePath {
   bool appends = false;            // the log grows; the others replace
 };
 
-const FileOp kOps[] = {FileOp::Open, FileOp::Write, FileOp::Fsync, FileOp::Close, FileOp::Rename, FileOp::FsyncDir};
+const FileOp kOps[] = {FileOp::Open,   FileOp::Write,    FileOp::Fsync,   FileOp::Close,
+                       FileOp::Rename, FileOp::FsyncDir, FileOp::Truncate};
 const int kErrors[] = {EIO, ENOSPC, EROFS, EACCES};
 const char* OpName(FileOp op) {
   switch (op) {
@@ -60,6 +61,7 @@ const char* OpName(FileOp op) {
     case FileOp::Close: return "close";
     case FileOp::Rename: return "rename";
     case FileOp::FsyncDir: return "folder fsync";
+    case FileOp::Truncate: return "cut";
     default: return "other";
   }
 }
@@ -72,13 +74,22 @@ void SetText(WCHAR* field, int chars, const std::string& text) {
 
 std::string LogLine(int v) { return "#03.02.2008 09:05=GPRS[in" + std::to_string(v) + " kB;out0 kB;dur1 sec.;cost0.05 USD]#"; }
 
+void SaveCounterVersion(int v) {
+  rec.TotalIn = v * 1000;
+  rec.DayCost = -v;
+  rec.PeriodDate = 8051 + v;
+  SaveCounters(rec);
+}
+
 std::vector<SavePath> Paths() {
   return {
-      {"counters", [](int v) {
-         rec.TotalIn = v * 1000;
-         rec.DayCost = -v;
-         rec.PeriodDate = 8051 + v;
-         SaveCounters(rec);
+      // Every save after the first writes over the spare the save before kept.
+      {"counters", SaveCounterVersion, {"windows/nv.need"}},
+      {"counters without a spare", [](int v) {
+         // As after a load (or a failed save): the temporary is made anew
+         // and traded with the file.
+         std::remove((ce::device::Root() + "/windows/nv.need.tmp").c_str());
+         SaveCounterVersion(v);
        }, {"windows/nv.need"}},
       {"limits", [](int v) {
          rec.DayLimit = uint32_t(v);

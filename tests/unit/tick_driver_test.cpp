@@ -43,11 +43,12 @@ class TickDriver : public SimDeviceTest {
     ce::net::UninstallNetwork();
     ResetMeterState();
   }
-  // Runs one tick and answers how many counter saves it made.
+  // Runs one tick and answers how many counter saves it made: each cuts
+  // its temporary to the new text once, whatever happens after.
   uint64_t TickAndCountSaves() {
-    const uint64_t before = ce::sim::FileOpCount(ce::sim::FileOp::Rename);
+    const uint64_t before = ce::sim::FileOpCount(ce::sim::FileOp::Truncate);
     OnTick(rec, window, kItemTimer, 0);
-    return ce::sim::FileOpCount(ce::sim::FileOp::Rename) - before;
+    return ce::sim::FileOpCount(ce::sim::FileOp::Truncate) - before;
   }
   void WorkedExampleWithSession() {
     MeterStateRecord& m = rec;

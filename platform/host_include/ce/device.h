@@ -101,7 +101,7 @@ void FailRegistryCreate(int count, LONG error = ERROR_ACCESS_DENIED);
 // EACCES, ...), and with `persist` every later one of that kind as well.
 // One fault is armed at a time; arming replaces it. A failing close still
 // releases the descriptor. Boot restarts the counters but keeps the fault.
-enum class FileOp { Any, Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink, MakeDir, Stat };
+enum class FileOp { Any, Open, Read, Write, Fsync, Close, Rename, FsyncDir, Unlink, MakeDir, Stat, Truncate };
 void FailFileOp(FileOp op, uint64_t nth, int error, bool persist = false);
 // As FailFileOp(FileOp::Write, ...), but each failing write first writes the
 // first half of its data, as a disk that fills up in the middle of a write.

@@ -32,6 +32,8 @@
 #define MOVEFILE_REPLACE_EXISTING 0x1
 #define MOVEFILE_WRITE_THROUGH 0x8
 
+#define REPLACEFILE_WRITE_THROUGH 0x1
+
 // A file opened for writing must have no other name (a hard link may be a
 // file outside the device folder) and may not be a file of the registry
 // folder (reached through a symlink): such a file is refused, untouched,
@@ -51,6 +53,18 @@ BOOL DeleteFileW(LPCWSTR lpFileName);
 // With MOVEFILE_REPLACE_EXISTING the target is replaced atomically; with
 // MOVEFILE_WRITE_THROUGH the rename is made durable (folder fsync) first.
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+// Gives the replaced file's name to the replacement (a file of the same
+// folder) in one atomic step. With lpBackupFileName null the replaced file
+// is gone, as after MoveFileExW with MOVEFILE_REPLACE_EXISTING. With
+// lpBackupFileName the replacement's own name, the two files trade names
+// (one exchange): the replaced file is kept under the replacement's name,
+// as a spare for the next save to write over. Where there is no replaced
+// file yet, or the file system cannot exchange names, the replacement is
+// renamed (no spare kept). With REPLACEFILE_WRITE_THROUGH the folder is
+// made durable (fsync) before it returns. Any other backup name is
+// ERROR_INVALID_PARAMETER; the last two arguments are unused.
+BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
+                  DWORD dwReplaceFlags, void* lpExclude, void* lpReserved);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, void* lpSecurityAttributes);
 
 // Text streams over the same files: a small wide-character stdio.
