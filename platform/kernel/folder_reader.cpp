@@ -55,6 +55,25 @@ std::string Size(size_t bytes) {
   return bytes >= (size_t(1) << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
+// A file that was replaced or written while it was read is read again, at
+// most this many times in all.
+constexpr int kReadAttempts = 4;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether what was read from `fd` (whose stat at the open was `opened`) is
+// one whole version still under its name `rel`: the file still has that
+// name and was not written, cut or renamed (its change time) meanwhile. A
+// writer that trades names with a kept spare writes over a file a reader
+// may still hold open, so a name's old file can change under a reader.
+bool Settled(int rootFd, const char* rel, int fd, const struct stat& opened) {
+  struct stat now{}, named{};
+  if (fio::Stat(fd, "", &now, AT_EMPTY_PATH) != 0 || fio::Stat(rootFd, rel, &named, 0) != 0)
+    return false;
+  return named.st_dev == now.st_dev && named.st_ino == now.st_ino && now.st_size == opened.st_size &&
+         SameTime(now.st_ctim, opened.st_ctim) && SameTime(now.st_mtim, opened.st_mtim);
+}
+
 }  // namespace
 
 struct FolderReader::Hives {
@@ -93,8 +112,9 @@ bool FolderReader::Open(const std::string& root, std::string* error) {
   return true;
 }
 
-FileRead FolderReader::ReadFile(std::u16string_view phonePath, size_t maxBytes, std::string* bytes,
-                                std::string* error, bool prefix) const {
+FileRead FolderReader::ReadOnce(std::u16string_view phonePath, size_t maxBytes, std::string* bytes,
+                                std::string* error, bool prefix, bool* settled) const {
+  *settled = true;
   bytes->clear();
   std::string rel;
   if (fd_ < 0) {
@@ -142,9 +162,26 @@ FileRead FolderReader::ReadFile(std::u16string_view phonePath, size_t maxBytes, 
       *error = path + " is larger than " + Size(maxBytes), result = FileRead::Refused;
     }
   }
+  if (result == FileRead::Read && !Settled(fd_, rel.c_str(), fd, st)) {
+    *settled = false;
+    *error = path + " kept changing while it was read";
+  }
   fio::Close(fd);
   if (result != FileRead::Read) bytes->clear();
   return result;
+}
+
+FileRead FolderReader::ReadFile(std::u16string_view phonePath, size_t maxBytes, std::string* bytes,
+                                std::string* error, bool prefix) const {
+  for (int attempt = 1;; ++attempt) {
+    bool settled = true;
+    FileRead result = ReadOnce(phonePath, maxBytes, bytes, error, prefix, &settled);
+    if (settled) return result;
+    if (attempt == kReadAttempts) {
+      bytes->clear();
+      return FileRead::Failed;
+    }
+  }
 }
 
 bool FolderReader::LoadHive(HKEY root, std::string* error) {

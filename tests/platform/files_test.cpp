@@ -171,6 +171,52 @@ TEST_F(Files, FoldersAndMoves) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+// ReplaceFileW: the replacement takes the name; with the replacement's own
+// name as the backup the replaced file is kept there (one exchange), where
+// there is one and the file system can exchange; otherwise a rename.
+TEST_F(Files, ReplaceKeepsTheReplacedFileAsTheSpareWhereItCan) {
+  const struct {
+    const char* name;
+    bool replacedExists;
+    bool keep;          // the backup is the replacement's own name
+    int exchangeError;  // injected into the exchange (0: none)
+    BOOL result;
+    const char* file;   // nv.need afterwards
+    const char* spare;  // nv.need.tmp afterwards (null: none)
+  } cases[] = {
+      {"exchange", true, true, 0, TRUE, "new", "old"},
+      {"no file yet", false, true, 0, TRUE, "new", nullptr},
+      {"no backup", true, false, 0, TRUE, "new", nullptr},
+      {"file system without exchange", true, true, EINVAL, TRUE, "new", nullptr},
+      {"exchange fails", true, true, EIO, FALSE, "old", "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(device.Host("windows/nv.need"));
+    if (c.replacedExists) WriteHostFile(device.Host("windows/nv.need"), "old");
+    WriteHostFile(device.Host("windows/nv.need.tmp"), "new");
+    if (c.exchangeError) ce::sim::FailFileOp(ce::sim::FileOp::Rename, 1, c.exchangeError);
+    EXPECT_EQ(ReplaceFileW(u"\\windows\\nv.need", u"\\windows\\nv.need.tmp", c.keep ? u"\\windows\\nv.need.tmp" : nullptr,
+                           REPLACEFILE_WRITE_THROUGH, nullptr, nullptr),
+              c.result);
+    ce::sim::ClearFileFaults();
+    EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need")), c.file);
+    EXPECT_EQ(std::filesystem::exists(device.Host("windows/nv.need.tmp")), c.spare != nullptr);
+    if (c.spare) {
+      EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need.tmp")), c.spare);
+    }
+  }
+  // No replacement: nothing changes. Another backup name is refused.
+  std::filesystem::remove(device.Host("windows/nv.need.tmp"));
+  EXPECT_FALSE(ReplaceFileW(u"\\windows\\nv.need", u"\\windows\\nv.need.tmp", u"\\windows\\nv.need.tmp", 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  WriteHostFile(device.Host("windows/nv.need.tmp"), "newer");
+  EXPECT_FALSE(ReplaceFileW(u"\\windows\\nv.need", u"\\windows\\nv.need.tmp", u"\\windows\\nv.old", 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need")), "old");
+  EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need.tmp")), "newer");
+}
+
 // The way a durable replace is done on the device: temp file, flush, move.
 // A failure at any step leaves the old file whole.
 TEST_F(Files, AtomicReplaceSurvivesEveryFailure) {

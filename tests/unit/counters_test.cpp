@@ -3,6 +3,8 @@
 // previous file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -189,6 +191,7 @@ TEST_F(Counters, FailedSaveKeepsThePreviousFile) {
       {"cannot sync", ce::sim::FileOp::Fsync, EIO},
       {"cannot close", ce::sim::FileOp::Close, EIO},
       {"cannot rename", ce::sim::FileOp::Rename, EROFS},
+      {"cannot cut", ce::sim::FileOp::Truncate, EIO},
   };
   for (const Case& c : cases) {
     WriteFile(kExample);
@@ -222,6 +225,48 @@ TEST_F(Counters, SaveReplacesALeftoverTemporaryFile) {
   SaveCounters(rec);
   EXPECT_EQ(File(), kExample);
   EXPECT_FALSE(TempLeft());
+}
+
+// A save writes over the spare the save before kept (its temporary, which
+// then held the version before) and trades names with the file: the file
+// is the new text, the spare the file as it was, and no file is made.
+TEST_F(Counters, SavesIntoTheSpareAndKeepsTheFileBeforeAsTheNext) {
+  const struct {
+    const char* name;
+    const char* file;   // nv.need before (null: none)
+    const char* spare;  // nv.need.tmp before (null: none)
+  } cases[] = {
+      {"first save", nullptr, nullptr},
+      {"no spare", "1 2 3", nullptr},
+      {"spare from a save", "1 2 3", "0 1 2"},
+      {"torn spare, longer than the text", "1 2 3", "garbage from a crash 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(device.Host("windows/nv.need"));
+    std::filesystem::remove(device.Host("windows/nv.need.tmp"));
+    if (c.file) WriteFile(c.file);
+    if (c.spare) WriteHostFile(device.Host("windows/nv.need.tmp"), c.spare);
+    ResetMeterState();
+    SetExampleCounters();
+    SaveCounters(rec);
+    EXPECT_EQ(File(), kExample);
+    EXPECT_EQ(TempLeft(), c.file != nullptr);
+    if (c.file) {
+      EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need.tmp")), c.file);
+    }
+    // The next save writes over that spare: the two files trade places.
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(device.Host(c.file ? "windows/nv.need.tmp" : "windows/nv.need").c_str(), &before), 0);
+    rec.TotalDur = 7;
+    SaveCounters(rec);
+    EXPECT_EQ(File(), "7 2048 512 150 0 1800 1024 256 75 0 600 100 20 10 0 8051");
+    ASSERT_EQ(stat(device.Host("windows/nv.need").c_str(), &after), 0);
+    if (c.file) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the spare was not written over";
+    }
+    EXPECT_EQ(ReadHostFile(device.Host("windows/nv.need.tmp")), kExample);
+  }
 }
 
 // A counter file that is there but cannot be read: the item goes on with

@@ -40,6 +40,8 @@ class FolderReader {
   // A file of more than `maxBytes` is Refused, unless `prefix` is set: then
   // its first `maxBytes` bytes are read. Every outcome but Read and Absent
   // sets *error to a sentence naming the host path.
+  // A file replaced, written or cut while it was read is read again (a few
+  // times), so the bytes are one whole version that had the name.
   FileRead ReadFile(std::u16string_view phonePath, size_t maxBytes, std::string* bytes, std::string* error,
                     bool prefix = false) const;
 
@@ -59,6 +61,9 @@ class FolderReader {
                   DWORD* type = nullptr) const;
 
  private:
+  // One read; *settled is false when the file changed under it.
+  FileRead ReadOnce(std::u16string_view phonePath, size_t maxBytes, std::string* bytes, std::string* error,
+                    bool prefix, bool* settled) const;
   struct Hives;
   int fd_ = -1;
   std::string root_;
