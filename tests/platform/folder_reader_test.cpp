@@ -2,13 +2,16 @@
 // outcome (read, absent, refused with the reason, failed) without blocking,
 // and the hives it parses answer as the registry does.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <cstdlib>
 #include <string>
 
 #include "ce/folder_reader.h"
@@ -120,6 +123,55 @@ TEST_F(FolderReaderTest, NoFolderIsAClearError) {
   EXPECT_NE(error.find("no device folder at"), std::string::npos) << error;
   WriteHostFile(base_ + "/file", "");
   EXPECT_FALSE(folder.Open(base_ + "/file", &error));
+}
+
+// Version i of a file: its length and letters both change with i.
+std::string VersionText(int i) { return std::string(size_t(8 + i % 53), char('a' + i % 26)) + " " + std::to_string(i); }
+
+// A writer that saves as the counter save does (writes over the spare the
+// save before kept, then trades names with the file) as fast as it can,
+// while the reader reads: every read is one whole version, never the spare
+// being written over under a reader that still holds it open.
+TEST_F(FolderReaderTest, AFileTradedWithItsSpareIsReadWhole) {
+  const std::string dir = root_ + "/windows";
+  WriteHostFile(dir + "/nv.need", VersionText(0));
+  WriteHostFile(dir + "/nv.need.tmp", VersionText(0));
+  std::fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 1;; ++i) {
+      std::string text = VersionText(i);
+      int fd = openat(folder, "nv.need.tmp", O_WRONLY);
+      if (fd < 0 || pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size()) ||
+          ftruncate(fd, off_t(text.size())) != 0 || close(fd) != 0 ||
+          renameat2(folder, "nv.need.tmp", folder, "nv.need", RENAME_EXCHANGE) != 0)
+        _exit(1);
+    }
+  }
+  FolderReader folder;
+  std::string error;
+  ASSERT_TRUE(folder.Open(root_, &error)) << error;
+  int whole = 0, changing = 0;
+  for (int read = 0; read < 20000; ++read) {
+    std::string bytes, why;
+    FileRead outcome = folder.ReadFile(u"\\windows\\nv.need", 256, &bytes, &why);
+    if (outcome == FileRead::Failed && why.find("kept changing") != std::string::npos) {
+      ++changing;  // said so, never torn
+      continue;
+    }
+    ASSERT_EQ(outcome, FileRead::Read) << why;
+    size_t space = bytes.rfind(' ');
+    ASSERT_NE(space, std::string::npos) << bytes;
+    ASSERT_EQ(bytes, VersionText(std::atoi(bytes.c_str() + space + 1))) << "read " << read;
+    ++whole;
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed";
+  std::printf("%d whole reads, %d said the file kept changing\n", whole, changing);
 }
 
 constexpr const char* kHive =
