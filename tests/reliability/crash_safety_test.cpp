@@ -100,7 +100,8 @@ TEST_F(CrashSafetyTest, CounterFileIsAlwaysOneWholeVersion) {
     if (std::filesystem::exists(device.Host("windows/nv.need.tmp"))) ++leftovers;
     last = version;
   }
-  std::printf("%d kills, %d versions written, %d kills left a temporary\n", KillsPerCase(), last, leftovers);
+  // After the first save the temporary is the kept spare: a kill leaves it.
+  std::printf("%d kills, %d versions written, %d kills left the spare\n", KillsPerCase(), last, leftovers);
   // A temporary left by the last kill is removed at the next load, and the
   // counters read back are the last whole version.
   ResetMeterState();
