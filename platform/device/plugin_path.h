@@ -8,7 +8,8 @@ namespace ce::device::internal {
 
 // `file` beside the file that holds the platform (libnorvane_platform.so,
 // or the program it is linked into); `file` alone (the loader's search
-// path) when that cannot be told.
+// path, which holds the run path of a program the platform is linked
+// into) when that cannot be told or nothing of that name is there.
 std::string PluginPath(const char* file);
 
 }  // namespace ce::device::internal

@@ -3,8 +3,10 @@
 # links it, and the headless host does not load the window library. Nor
 # does the headless host map fontconfig (and its XML parser), which only a
 # family other than the default one loads, nor libmosquitto and OpenSSL,
-# which only --mqtt loads, nor, where the build links the
-# C++ runtime into each program (RUNTIME "static"), the shared C++ library.
+# which only --mqtt loads, nor libnorvane_platform.so (the platform is
+# linked into the program, and the item it loads binds to that one), nor,
+# where the build links the C++ runtime into each program (RUNTIME
+# "static"), the shared C++ library.
 # The running host's memory map is read while it ticks.
 # Usage: headless_maps_test.sh PATH_TO_norvane-today PATH_TO_norvane-sim [static|shared]
 set -u
@@ -24,7 +26,7 @@ pid=$!
 for _ in $(seq 50); do [ -s "$work/out" ] && break; sleep 0.1; done
 [ -s "$work/out" ] || fail "the headless host printed no line"
 maps=$(cat "/proc/$pid/maps")
-grep -q 'libnorvane_platform' <<<"$maps" || fail "the host's map shows no platform library (wrong process?)"
+grep -q 'libnorvane\.so' <<<"$maps" || fail "the host's map shows no item library (wrong process?)"
 # What the headless host must not map: a pattern and why.
 unwanted=(
   'libSDL2|SDL2 (a window)'
@@ -33,6 +35,7 @@ unwanted=(
   'libexpat|fontconfig'"'"'s XML parser'
   'libmosquitto|libmosquitto (loaded for --mqtt only)'
   'libssl|OpenSSL (libmosquitto'"'"'s)'
+  'libnorvane_platform|a second platform (the program holds its own, which the item binds to)'
 )
 [ "$runtime" = static ] && unwanted+=('libstdc\+\+|the shared C++ library (linked in)')
 for entry in "${unwanted[@]}"; do

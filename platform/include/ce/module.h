@@ -78,10 +78,12 @@ extern const CeOrdinalExport __stop_ce_ordinals[];
 
 #define CE_EXPORT_ORDINAL_JOIN2(a, b) a##b
 #define CE_EXPORT_ORDINAL_JOIN(a, b) CE_EXPORT_ORDINAL_JOIN2(a, b)
-// The entry, and a reference to each bound so that the linker defines them.
+// The entry (kept by a linker that drops unreferenced sections: nothing
+// refers to it by name), and a reference to each bound so that the linker
+// defines them.
 #define CE_EXPORT_ORDINAL(ordinal_, function_)                                                 \
   static_assert((ordinal_) > 0 && (ordinal_) <= 0xFFFF, "an ordinal is 1 to 65535");          \
-  extern "C" __attribute__((used, section("ce_ordinals"))) const CeOrdinalExport               \
+  extern "C" __attribute__((used, retain, section("ce_ordinals"))) const CeOrdinalExport       \
       CE_EXPORT_ORDINAL_JOIN(ce_ordinal_export_, ordinal_) = {                                 \
           (ordinal_), reinterpret_cast<FARPROC>(&(function_))}; \
   __attribute__((used)) static const void* const CE_EXPORT_ORDINAL_JOIN(ce_ordinal_bounds_,   \
