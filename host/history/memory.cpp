@@ -160,6 +160,12 @@ bool UseOwnMemory() {
     return false;
   }
   sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  // No block set aside per connection for small allocations (these size
+  // classes reuse freed blocks as fast), and no page cache's first pages
+  // taken in one block: a small history's connections hold only the pages
+  // and blocks they use.
+  sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+  sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
   used = true;
   return true;
 }
