@@ -35,14 +35,16 @@ struct CEFILE {
   // then, so fflush followed by fclose costs one fsync, not two.
   bool unsynced = true;
   // Bytes not yet written: in `out`, or all in `outLarge` once they outgrew it.
-  char out[kOutRoom];
   size_t outSize = 0;
   std::string outLarge;
-  char in[kChunk];     // bytes read, from inPos to inSize not yet used
-  size_t inSize = 0, inPos = 0;
+  size_t inSize = 0, inPos = 0;  // of `in`: from inPos to inSize not yet used
   bool eof = false;    // the file has no more bytes
   int pushed = -1;     // a character given back by the scanner
   bool pooled = false;
+  // The buffers last: making a record, or looking whether a pooled one is
+  // free, touches only its first page.
+  char out[kOutRoom];
+  char in[kChunk];     // bytes read
 
   size_t Pending() const { return outLarge.empty() ? outSize : outLarge.size(); }
   const char* PendingData() const { return outLarge.empty() ? out : outLarge.data(); }
