@@ -3,10 +3,9 @@
 # links it, and the headless host does not load the window library. Nor
 # does the headless host map fontconfig (and its XML parser), which only a
 # family other than the default one loads, nor libmosquitto and OpenSSL,
-# which only --mqtt loads, nor libnorvane_platform.so (the platform is
-# linked into the program, and the item it loads binds to that one), nor,
-# where the build links the C++ runtime into each program (RUNTIME
-# "static"), the shared C++ library.
+# which only --mqtt loads, nor, where the build links the C++ runtime and
+# the platform into the program (RUNTIME "static"), the shared C++ library
+# or libnorvane_platform.so (the item it loads binds to the program's).
 # The running host's memory map is read while it ticks.
 # Usage: headless_maps_test.sh PATH_TO_norvane-today PATH_TO_norvane-sim [static|shared]
 set -u
@@ -35,9 +34,9 @@ unwanted=(
   'libexpat|fontconfig'"'"'s XML parser'
   'libmosquitto|libmosquitto (loaded for --mqtt only)'
   'libssl|OpenSSL (libmosquitto'"'"'s)'
-  'libnorvane_platform|a second platform (the program holds its own, which the item binds to)'
 )
-[ "$runtime" = static ] && unwanted+=('libstdc\+\+|the shared C++ library (linked in)')
+[ "$runtime" = static ] && unwanted+=('libstdc\+\+|the shared C++ library (linked in)'
+  'libnorvane_platform|a platform library (the program holds its own, which the item binds to)')
 for entry in "${unwanted[@]}"; do
   pattern="${entry%%|*}"
   if grep -qiE "$pattern" <<<"$maps"; then fail "the headless host maps ${entry#*|}"; fi
