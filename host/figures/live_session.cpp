@@ -54,7 +54,9 @@ int64_t LiveCents(const ItemApi& api, MeterStateRecord& s, const RAS_STATS& stat
 void AddLiveSession(const ItemApi& api, MeterStateRecord& rec, Figures* f) {
   if (f->interface.empty()) return;
   // Beside the item: these looks must not take its session's figures in.
-  ce::net::LinuxObserverScope observe;
+  // They follow the item's poll of this tick, so they answer from what it
+  // read (another paint between two polls reads afresh).
+  ce::net::LinuxObserverScope observe(true);
   HRASCONN conn = ConnectionOf(f->interface);
   if (!conn) return;
   RASCONNSTATUS status{};

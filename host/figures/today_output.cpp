@@ -137,11 +137,15 @@ bool ReadCounters(const ItemApi& api, std::string* error) {
   int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
   if (!g_state.counterBytes) g_state.counterBytes.reset(new char[kCounterFileReadBytes]);
   while (!err && got < kCounterFileReadBytes) {
-    ssize_t n = ::read(fd, g_state.counterBytes.get() + got, kCounterFileReadBytes - got);
+    const size_t want = kCounterFileReadBytes - got;
+    ssize_t n = ::read(fd, g_state.counterBytes.get() + got, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) err = errno;
     if (n <= 0) break;
     got += size_t(n);
+    // A short read that reached the size the file had is its end: no read
+    // more to be told so.
+    if (size_t(n) < want && off_t(got) >= st.st_size) break;
   }
   ::close(fd);
   if (err) {

@@ -35,30 +35,34 @@ bool ReplaceWhole(const std::string& temp, const std::string& path, std::string_
 ReplacedFile::~ReplacedFile() { Forget(); }
 
 void ReplacedFile::Forget() {
-  if (current_ >= 0) ::close(current_);
-  if (spare_ >= 0) ::close(spare_);
+  if (current_.fd >= 0) ::close(current_.fd);
+  if (spare_.fd >= 0) ::close(spare_.fd);
   if (dir_ >= 0) ::close(dir_);
-  current_ = spare_ = dir_ = -1;
+  current_ = spare_ = Held{};
+  dir_ = -1;
 }
 
 void ReplacedFile::Close() {
-  if (spare_ >= 0 && dir_ >= 0) ::unlinkat(dir_, NameOf(temp_), 0);
+  if (spare_.fd >= 0 && dir_ >= 0) ::unlinkat(dir_, NameOf(temp_), 0);
   Forget();
 }
 
 bool ReplacedFile::Exchange(std::string_view text) {
   const char* spareName = NameOf(temp_);
-  if (spare_ < 0) spare_ = ce::save::MakeAnew(dir_, spareName);
-  if (spare_ < 0) return false;
+  if (spare_.fd < 0) spare_.fd = ce::save::MakeAnew(dir_, spareName), spare_.ino = 0;
+  if (spare_.fd < 0) return false;
+  struct stat st {};
+  if (spare_.ino == 0) {  // learnt once of each file, then known by its descriptor
+    if (::fstat(spare_.fd, &st) != 0) return false;
+    spare_.dev = st.st_dev, spare_.ino = st.st_ino;
+  }
   // The spare must still be a plain file of one name, the one it was made
-  // under: what trades names with the file is what was written here.
-  struct stat own {}, named {};
-  off_t size = 0;
-  if (ce::save::CheckOwn(spare_, &size) != 0 || ::fstat(spare_, &own) != 0 ||
-      ::fstatat(dir_, spareName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != own.st_ino ||
-      named.st_dev != own.st_dev)
+  // under: what trades names with the file is what was written here. One
+  // look at the name tells it all of the file it names.
+  if (::fstatat(dir_, spareName, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != spare_.ino ||
+      st.st_dev != spare_.dev || !S_ISREG(st.st_mode) || st.st_nlink != 1)
     return false;
-  if (ce::save::RewriteInPlace(spare_, text, size > off_t(text.size())) != 0) return false;
+  if (ce::save::RewriteInPlace(spare_.fd, text, st.st_size > off_t(text.size())) != 0) return false;
   if (int err = ce::save::Exchange(dir_, spareName, NameOf(path_)); err != 0) {
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) noExchange_ = true;
     return false;
@@ -74,7 +78,7 @@ bool ReplacedFile::Write(const std::string& temp, const std::string& path, std::
     temp_.assign(temp);
     path_.assign(path);
   }
-  if (!noExchange_ && current_ >= 0 && dir_ >= 0 && Exchange(text)) return true;
+  if (!noExchange_ && current_.fd >= 0 && dir_ >= 0 && Exchange(text)) return true;
   // The first write, or one that could not exchange: a whole replacement
   // through a temporary made anew, whose file is kept open for the
   // exchanges after it (never opened again by its name).
@@ -85,7 +89,7 @@ bool ReplacedFile::Write(const std::string& temp, const std::string& path, std::
   bool replaced = false;
   if (!err)
     err = ce::save::ReplaceWholeVia(dir_, NameOf(temp_), name, text, false, &replaced,
-                                    noExchange_ ? nullptr : &current_);
+                                    noExchange_ ? nullptr : &current_.fd);
   if (err && !replaced) {
     *error = path_ + ": " + std::strerror(err);
     return false;

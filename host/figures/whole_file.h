@@ -41,9 +41,15 @@ class ReplacedFile {
   bool Exchange(std::string_view text);
 
   std::string temp_, path_;
-  int current_ = -1;  // the file at path_, as this writer last wrote it
-  int spare_ = -1;    // the file at temp_
-  int dir_ = -1;      // the folder of both
+  // A file this writer holds open and which file it is (0: not known yet).
+  struct Held {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  Held current_;  // the file at path_, as this writer last wrote it
+  Held spare_;    // the file at temp_
+  int dir_ = -1;  // the folder of both
   bool noExchange_ = false;
 };
 

@@ -4,7 +4,10 @@
 // settings). Headless, it prints the item's line of text (or a status-bar
 // JSON object) at every paint; with a metrics folder it keeps a metrics file.
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -175,19 +178,62 @@ void BlockStopSignals(int, char**, char**) {
 __attribute__((section(".preinit_array"), used)) void (*const g_blockStopSignals)(int, char**, char**) =
     BlockStopSignals;
 
-// Turns the three signals into messages for the Today window. It sleeps
-// until a signal comes, so an idle host wakes only for its timers; main
-// ends it with a signal of its own after setting g_stopWatching.
-void WatchSignals(sigset_t set) {
-  while (!g_stopWatching) {
-    int sig = sigwaitinfo(&set, nullptr);
-    if (g_stopWatching) break;
-    if (sig == SIGHUP) {
-      if (HWND window = today::TodayWindow()) PostMessageW(window, kReloadMessage, 0, 0);
-    } else if (sig == SIGINT || sig == SIGTERM) {
-      today::RequestStop();
-    }
+// The watcher's wake-up (an eventfd): main writes it when the registry's
+// watch has begun (g_registryEdits) and to end the watcher.
+int g_watcherWake = -1;
+std::atomic<int> g_registryEdits{-1};
+
+void OnSignal(int sig) {
+  if (sig == SIGHUP) {
+    if (HWND window = today::TodayWindow()) PostMessageW(window, kReloadMessage, 0, 0);
+  } else if (sig == SIGINT || sig == SIGTERM) {
+    today::RequestStop();
   }
+}
+
+// Turns the three signals into messages for the Today window, and takes in
+// the registry watch's news of a change in the settings' folder. It sleeps
+// until one of them comes, so an idle host wakes only for its timers and
+// its ticks look at no settings file; main ends it through g_watcherWake
+// after setting g_stopWatching.
+void WatchSignals(sigset_t set) {
+  int signals = signalfd(-1, &set, SFD_CLOEXEC);
+  while (!g_stopWatching) {
+    if (signals < 0) {  // no signalfd: the signals alone, as they come
+      int sig = sigwaitinfo(&set, nullptr);
+      if (!g_stopWatching) OnSignal(sig);
+      continue;
+    }
+    const int edits = g_registryEdits.load();
+    pollfd fds[3] = {{signals, POLLIN, 0}, {g_watcherWake, POLLIN, 0}, {edits, POLLIN, 0}};
+    if (poll(fds, edits >= 0 ? 3 : 2, -1) < 0) continue;  // EINTR
+    if (g_stopWatching) break;
+    if (fds[1].revents) {
+      uint64_t count = 0;
+      ssize_t n = read(g_watcherWake, &count, sizeof count);
+      (void)n;  // non-blocking: a wake-up already taken reads nothing
+    }
+    if (edits >= 0 && fds[2].revents) ce::device::TakeRegistryEdits();
+    signalfd_siginfo info{};
+    if (fds[0].revents && read(signals, &info, sizeof info) == ssize_t(sizeof info)) OnSignal(int(info.ssi_signo));
+  }
+  if (signals >= 0) close(signals);
+}
+
+void WakeWatcher();
+void StopWatcher(std::thread& watcher) {
+  g_stopWatching = true;
+  if (g_watcherWake >= 0) WakeWatcher();
+  pthread_kill(watcher.native_handle(), SIGHUP);  // a watcher in sigwaitinfo
+  watcher.join();
+  if (g_watcherWake >= 0) close(g_watcherWake);
+  g_watcherWake = -1;
+}
+
+void WakeWatcher() {
+  uint64_t one = 1;
+  ssize_t n = write(g_watcherWake, &one, sizeof one);
+  (void)n;  // an eventfd write of 1 cannot fail short of overflow
 }
 
 void RunMessageLoop() {
@@ -253,6 +299,11 @@ bool StartScreen(const today::TodayOptions& options, std::string* error) {
   if (!today::ProvisionDevice(provision, error)) {
     *error += today::WhyNotWritable(ce::device::Root() + "/registry");
     return false;
+  }
+  // The settings' folder exists now: a tick need not look at its files.
+  if (g_watcherWake >= 0 && g_registryEdits.load() < 0) {
+    g_registryEdits = ce::device::WatchRegistryEdits();
+    WakeWatcher();
   }
   if (routeStart) {
     g_routeNotice = today::FollowDefaultRoute("/proc/net/route", ce::device::Root() + kRouteFile, *routeStart);
@@ -476,13 +527,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Watching from before the boot: a stop while the device starts is kept.
+  g_watcherWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::thread watcher(WatchSignals, signals);
   ce::sim::SetScreenSize(options.width, options.height);
   if (!ce::device::Boot(device, &error)) {
     std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
-    g_stopWatching = true;
-    pthread_kill(watcher.native_handle(), SIGHUP);
-    watcher.join();
+    StopWatcher(watcher);
     return 1;
   }
   // A running session's counts go on from the last save.
@@ -495,9 +545,8 @@ int main(int argc, char** argv) {
   if (!mqtt::StartFeed(&error)) std::fprintf(stderr, "norvane-today: %s\n", error.c_str());
   else status = today::StopRequested() ? 0 : g_device->run(options);
   mqtt::StopFeed();
-  g_stopWatching = true;
-  pthread_kill(watcher.native_handle(), SIGHUP);
-  watcher.join();
+  StopWatcher(watcher);
+  ce::device::EndRegistryWatch();
   figures::EndSessionFile();
   ce::device::WatchReplacement(kCounterFile, nullptr);
   today::EndHistory();

@@ -11,9 +11,15 @@
 // A hand edit of a file is picked up when its signature (inode, size,
 // modification time) changes; a damaged edit is never overwritten: reads go
 // on from memory and writes are refused with ERROR_BADDB until the file is
-// mended.
+// mended. With the folder watched (WatchRegistryEdits), a file is looked
+// at only after the kernel told of a change in the folder, and every 30 s
+// all the same.
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -66,15 +72,32 @@ struct HiveSlot {
   bool damaged = false;
   SaveGroup group;
   uint64_t changes = 0;  // counts every change of `hive` (may count more)
+  int64_t lookedMs = 0;  // the last look at the file while the folder is watched
 };
 
 std::mutex g_mutex;
 HiveSlot g_hives[] = {
-    {"HKEY_CLASSES_ROOT", "registry/HKEY_CLASSES_ROOT.reg", HKEY_CLASSES_ROOT, {}, {}, false, {}, 0},
-    {"HKEY_CURRENT_USER", "registry/HKEY_CURRENT_USER.reg", HKEY_CURRENT_USER, {}, {}, false, {}, 0},
-    {"HKEY_LOCAL_MACHINE", "registry/HKEY_LOCAL_MACHINE.reg", HKEY_LOCAL_MACHINE, {}, {}, false, {}, 0},
+    {"HKEY_CLASSES_ROOT", "registry/HKEY_CLASSES_ROOT.reg", HKEY_CLASSES_ROOT, {}, {}, false, {}, 0, 0},
+    {"HKEY_CURRENT_USER", "registry/HKEY_CURRENT_USER.reg", HKEY_CURRENT_USER, {}, {}, false, {}, 0, 0},
+    {"HKEY_LOCAL_MACHINE", "registry/HKEY_LOCAL_MACHINE.reg", HKEY_LOCAL_MACHINE, {}, {}, false, {}, 0, 0},
 };
 bool g_loaded = false;
+
+// The registry folder's watch: while it holds, a read looks at a hive's
+// file only when the folder changed since that hive's last look (a bit per
+// hive, set by TakeRegistryEdits), or when the last look is this old: a
+// file system may not tell of another machine's edits.
+constexpr int64_t kWatchedLookMs = 30'000;
+constexpr unsigned kAllHives = (1u << std::size(g_hives)) - 1;
+int g_watchFd = -1;
+std::atomic<bool> g_watching{false};
+std::atomic<unsigned> g_edited{kAllHives};
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 struct Fault {
   int count = 0;
@@ -141,8 +164,18 @@ void Rebase(HiveSlot& slot, Hive fresh);
 // Picks up a hand edit made since the file was last read or written. A
 // file that cannot be read just now is tried again at the next call.
 void Refresh(HiveSlot& slot) {
+  const unsigned bit = 1u << (&slot - g_hives);
+  if (g_watching.load()) {
+    const int64_t ms = MonotonicMs();
+    if ((g_edited.fetch_and(~bit) & bit) == 0 && ms - slot.lookedMs < kWatchedLookMs) return;
+    slot.lookedMs = ms;
+  }
   Signature now;
-  if (!SignatureOf(slot, &now) || now == slot.seen) return;
+  if (!SignatureOf(slot, &now)) {
+    g_edited.fetch_or(bit);  // looked at again at the next read
+    return;
+  }
+  if (now == slot.seen) return;
   Hive fresh;
   std::string error;
   bool damaged = false;
@@ -154,6 +187,7 @@ void Refresh(HiveSlot& slot) {
   } else if (damaged) {
     slot.damaged = true;
   } else {
+    g_edited.fetch_or(bit);  // not read: looked at again at the next read
     return;
   }
   slot.seen = now;
@@ -522,6 +556,56 @@ LONG RegCloseKey(HKEY hKey) {
 }
 
 namespace ce::device {
+
+int WatchRegistryEdits() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_watchFd >= 0) return g_watchFd;
+  int root = ce::device::internal::RootFd();
+  if (root < 0) return -1;
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return -1;
+  // The folder by its descriptor beneath the root, whatever the root's path.
+  std::string folder = "/proc/self/fd/" + std::to_string(root) + "/registry";
+  constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE |
+                               IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+  if (inotify_add_watch(fd, folder.c_str(), kEvents) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  g_watchFd = fd;
+  g_edited.store(kAllHives);  // what happened before the watch is looked at once
+  g_watching.store(true);
+  return fd;
+}
+
+void TakeRegistryEdits() {
+  // Runs beside the readers: only the atomics and the descriptor, which
+  // outlives every caller of this (EndRegistryWatch comes after).
+  alignas(inotify_event) char buffer[4096];
+  bool lost = false, any = false;
+  for (;;) {
+    ssize_t n = ::read(g_watchFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) lost = true;
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  // A folder no longer watched (gone, moved, unmounted): every read looks.
+  if (lost) g_watching.store(false);
+  if (any) g_edited.store(kAllHives);
+}
+
+void EndRegistryWatch() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_watching.store(false);
+  g_edited.store(kAllHives);
+  if (g_watchFd >= 0) ::close(g_watchFd);
+  g_watchFd = -1;
+}
 
 uint64_t RegistryChanges(HKEY root) {
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::string_view kHeader = "norvane-baseline 1\n";
 constexpr size_t kMostFileBytes = 1 << 16;
+constexpr size_t kBaselineRoom = 256;  // a whole replacement rounds up to this
 
 // The next line of `text` from *pos (without its newline); false at the end.
 bool NextLine(std::string_view text, size_t* pos, std::string_view* line) {
@@ -240,7 +242,11 @@ bool LinuxServices::WriteBaselineFile(size_t size) {
   if (!own || size > size_t(length) || size_t(length) > fileBuffer_.size()) {
     if (baselineFd_ >= 0) close(baselineFd_);
     baselineFd_ = -1;
-    return ce::save::ReplaceWholeAt(options_.baselineFile.c_str(), {fileBuffer_.data(), size}, false) == 0;
+    // Made with room to grow (empty lines up to a whole 256 bytes): counts
+    // that gain a digit are still written in place.
+    const size_t room = std::min(fileBuffer_.size(), (size / kBaselineRoom + 1) * kBaselineRoom);
+    std::memset(fileBuffer_.data() + size, '\n', room - size);
+    return ce::save::ReplaceWholeAt(options_.baselineFile.c_str(), {fileBuffer_.data(), room}, false) == 0;
   }
   std::memset(fileBuffer_.data() + size, '\n', size_t(length) - size);
   if (ce::save::RewriteInPlace(baselineFd_, {fileBuffer_.data(), size_t(length)}, false) == 0) return true;

@@ -22,8 +22,11 @@ void LinuxServices::Refresh(uint64_t now) {
     return;
   }
   ExpireEnded(now);
-  // The watch thread has taken in what came before; this drains the rest.
-  LinkWatch::Drain drain = watch_->DrainEvents([&](const LinkEvent& e) { OnEvent(e, now); });
+  // The watch thread takes in each notification as it comes (within a
+  // moment of the change, long before the next look is due), so a look
+  // reads nothing of its own; without that thread, this drains them.
+  LinkWatch::Drain drain = LinkWatch::Drain::Quiet;
+  if (!watchThread_.joinable()) drain = watch_->DrainEvents([&](const LinkEvent& e) { OnEvent(e, now); });
   if (drain == LinkWatch::Drain::Lost || !scanned_ || now - lastScanMs_ >= kRescanMs) {
     changed_.clear();
     Rescan(now);

@@ -43,8 +43,14 @@ bool LooksLikeMissingPrivilege(const CommandResult& r) {
 DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* lpcConnections) {
   // Asked before the lock: the host's answer takes locks of its own (the
   // registry's), which are also held while a counter save calls in here.
-  // Asked again only when the host says its answer may have changed.
-  bool ask = options_.connectTarget != nullptr;
+  // Asked again only when the host says its answer may have changed. An
+  // observer taking the item's last listing asks nothing and reads nothing.
+  bool taken = false;
+  if (TakingItemsLook()) {
+    const uint64_t listings = itemListings_.load();
+    taken = listings != 0 && listingsTaken_.exchange(listings) != listings;
+  }
+  bool ask = !taken && options_.connectTarget != nullptr;
   uint64_t changes = 0;
   if (ask && options_.connectTargetChanges) {
     changes = options_.connectTargetChanges();
@@ -57,7 +63,8 @@ DWORD LinuxServices::RasEnumConnections(RASCONN* lprasconn, DWORD* lpcb, DWORD* 
     UpdateWatchedEntry(std::move(watched));
     if (options_.connectTargetChanges) targetAskedAt_.store(changes);
   }
-  Refresh(NowMs());
+  if (!taken) Refresh(NowMs());
+  if (!Observing()) ++itemListings_;
   listed_.clear();
   // The watched link's ended periods stand in for it, oldest first; one
   // whose answers are all given is left out of this one listing (the
@@ -135,7 +142,9 @@ DWORD LinuxServices::RasGetConnectStatus(HRASCONN hrasconn, RASCONNSTATUS* statu
   } else {
     const std::string name = inst->second.name;  // short: kept in place
     const uint32_t ifindex = inst->second.ifindex;
-    const Link* link = Current(name, NowMs());
+    // Taking the item's look, the state is that of the listing just made.
+    auto known = links_.find(name);
+    const Link* link = !TakingItemsLook() ? Current(name, NowMs()) : known == links_.end() ? nullptr : &known->second;
     if (link != nullptr && link->sample.ifindex == ifindex) {
       phase = ClassifyLink(link->sample);
       deviceName = link->entry;  // a shown name of at most 15 bytes: whole
@@ -161,13 +170,24 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
   if (inst == instanceOf_.end()) return kStatsRejected;
   const Instance instance = inst->second;
   uint64_t now = NowMs();
+  // An observer taking the item's last reading of this link answers from
+  // it: the state and the totals as that reading left them.
+  auto taken = tracked_.find(instance.name);
+  if (taken != tracked_.end() && (!TakingItemsLook() || taken->second.itemReadings == 0 ||
+                                  taken->second.readingsTaken == taken->second.itemReadings))
+    taken = tracked_.end();
+  if (taken != tracked_.end()) taken->second.readingsTaken = taken->second.itemReadings;
+  auto known = links_.find(instance.name);
   // With notifications the state is that of this poll's listing; only the
   // counters are read again.
-  const Link* link = Current(instance.name, now);
+  const Link* link = taken != tracked_.end() ? (known == links_.end() ? nullptr : &known->second)
+                                             : Current(instance.name, now);
   if (link == nullptr || link->sample.ifindex != instance.ifindex) return kStatsRejected;  // gone
   LinkPhase phase = ClassifyLink(link->sample);
   bool countersValid = link->countersReadable;  // rescanned: Current has counted them
-  if (UsesEvents()) {
+  if (taken != tracked_.end()) {
+    countersValid = taken->second.itemReadValid;
+  } else if (UsesEvents()) {
     // The link's state is this poll's; its counters are read now.
     LinkSample sample = link->sample;
     auto t = tracked_.find(instance.name);
@@ -180,6 +200,13 @@ DWORD LinuxServices::RasGetLinkStatistics(HRASCONN hRasConn, DWORD dwSubEntry, R
     }
     countersValid = sample.countersValid;
     phase = Observe(sample, now);
+  }
+  if (!Observing()) {
+    auto read = tracked_.find(instance.name);
+    if (read != tracked_.end()) {
+      ++read->second.itemReadings;
+      read->second.itemReadValid = countersValid;
+    }
   }
   // The count may have ended just now (by this reading or a notification):
   // its ended period answers.

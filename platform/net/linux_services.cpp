@@ -82,6 +82,11 @@ int& ObserverDepth() {
   return depth;
 }
 
+bool& ObserverTakesItemsLook() {
+  thread_local bool takes = false;
+  return takes;
+}
+
 uint64_t LinuxServices::NowMs() const {
   return options_.clockMs ? options_.clockMs() : SystemMonotonicMs();
 }
@@ -319,8 +324,15 @@ bool HangUpLinuxLink(const std::shared_ptr<Services>& backend, const std::string
   return backendLinux != nullptr && backendLinux->HangUpLink(name);
 }
 
-void BeginLinuxObserving() { ++ce::linuxnet::ObserverDepth(); }
-void EndLinuxObserving() { --ce::linuxnet::ObserverDepth(); }
+void BeginLinuxObserving(bool itemsLook) {
+  ++ce::linuxnet::ObserverDepth();
+  ce::linuxnet::ObserverTakesItemsLook() = itemsLook;
+}
+void EndLinuxObserving(bool outerItemsLook) {
+  --ce::linuxnet::ObserverDepth();
+  ce::linuxnet::ObserverTakesItemsLook() = outerItemsLook;
+}
+bool LinuxObservingTakesItemsLook() { return ce::linuxnet::ObserverTakesItemsLook(); }
 
 size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend) {
   auto* backendLinux = dynamic_cast<ce::linuxnet::LinuxServices*>(backend.get());

@@ -65,6 +65,10 @@ namespace ce::linuxnet {
 // calls only look.
 int& ObserverDepth();
 inline bool Observing() { return ObserverDepth() > 0; }
+// True while this thread's innermost LinuxObserverScope may answer from the
+// item's own last look.
+bool& ObserverTakesItemsLook();
+inline bool TakingItemsLook() { return Observing() && ObserverTakesItemsLook(); }
 
 // The generic failure of a tool run that is not a missing privilege.
 constexpr DWORD kErrorGenFailure = 31;
@@ -140,6 +144,11 @@ class LinuxServices : public ce::net::Services {
     CounterReading startReading{};
     uint64_t startRx = 0;     // the totals the count started from
     uint64_t startTx = 0;
+    // The item's readings of the counters (each counts one), whether the
+    // last was good, and the one an observer last answered from.
+    uint64_t itemReadings = 0;
+    bool itemReadValid = false;
+    uint64_t readingsTaken = 0;
   };
   // A period of the watched link that has ended, shown until taken in.
   struct Ended {
@@ -310,6 +319,10 @@ class LinuxServices : public ce::net::Services {
   // connectTargetChanges' answer when the target was last asked; the
   // largest value means never (always asked).
   std::atomic<uint64_t> targetAskedAt_{UINT64_MAX};
+  // The item's listings (each counts one) and the one an observer last
+  // answered from (TakingItemsLook): taken once, then read afresh.
+  std::atomic<uint64_t> itemListings_{0};
+  std::atomic<uint64_t> listingsTaken_{0};
   std::vector<std::string> skipped_;  // names an ended period stands in for (reused)
   bool watchedCameUp_ = false;  // a notification started the watched count
   std::vector<Destination> destinations_;

@@ -252,7 +252,8 @@ TEST_F(LinuxNetBaseline, AnUnwritableFileIsAFailedSaveAndADamagedOneRestoresNoth
   ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "s"));
   std::string text = ReadHostFile(root_ / "baseline");
   options_.baselineFile = (root_ / "baseline").string();
-  WriteHostTree(root_ / "baseline", text.substr(0, text.size() / 2));
+  // Torn in the middle of its text (the empty lines after it are room to grow).
+  WriteHostTree(root_ / "baseline", text.substr(0, text.find_last_not_of('\n') / 2));
   EXPECT_FALSE(Start("s"));
 }
 
@@ -380,4 +381,28 @@ TEST_F(LinuxNetBaseline, EveryFailedStepOfASaveLeavesASaveWholeOrNothing) {
             EXPECT_EQ(found, Found::Newer);
           }
         }
+}
+
+// A file made whole has room to grow: counts that gain digits from save to
+// save are still written in place (one write, no new file each time).
+TEST_F(LinuxNetBaseline, CountsThatGainDigitsAreStillWrittenInPlace) {
+  Start("");
+  HRASCONN h = Handle();
+  Link("eth0", 2, 9, 9);
+  Answer(h);
+  ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, "a"));
+  fs::path file = root_ / "baseline";
+  struct stat made {};
+  ASSERT_EQ(stat(file.c_str(), &made), 0);
+  const char* tags[] = {"b", "c", "d"};
+  uint64_t counts[] = {99'999, 9'999'999'999, 99'999'999'999'999};
+  for (size_t i = 0; i < 3; ++i) {
+    Link("eth0", 2, counts[i], counts[i]);
+    Answer(h);
+    ASSERT_TRUE(ce::net::SaveLinuxBaseline(backend_, tags[i]));
+    struct stat now {};
+    ASSERT_EQ(stat(file.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, made.st_ino) << "save " << tags[i];
+  }
+  EXPECT_TRUE(Start("d")) << "the file with its room reads back";
 }

@@ -230,3 +230,51 @@ TEST_F(LinuxNetPeriods, ASaveKeepsWhatTheItemHoldsAndARestoredBaselineUntilTaken
   // 1,500 since.
   EXPECT_EQ(Poll().rx, 4'000u % 1024 + 1'500u);
 }
+
+TEST_F(LinuxNetPeriods, AHostTakingTheItemsLookReadsOnlyWhenTheItemHasNotLooked) {
+  // The host's line, painted right after the item's poll, answers from what
+  // that poll read (the listing, the state, the counters: no reading and no
+  // question to the host of its own); a look with no poll of the item since
+  // the last one reads afresh, as a plain observer does.
+  int asked = 0;
+  options_.connectTarget = [&asked] {
+    ++asked;
+    return std::u16string(u"eth0");
+  };
+  options_.connectTargetChanges = [] { return UINT64_MAX; };  // always asked
+  enum Who { kItem, kTaker, kObserver };
+  struct Case {
+    Who who;
+    const char* change;  // "up RX TX", "" (nothing)
+    Look expect;
+    int asks;  // questions to the host for the watched entry
+  };
+  const Case cases[] = {
+      {kTaker, "", Gone(), 1},                    // no look of the item yet: its own
+      {kItem, "up 600 100", Up(500, 0, 0), 1},    // the item's session starts
+      {kItem, "up 700 150", Up(600, 50, 0), 1},
+      {kTaker, "up 900 200", Up(600, 50, 0), 0},  // the item's reading, not the tree's
+      {kTaker, "", Up(800, 100, 0), 1},           // taken once: then its own
+      {kItem, "up 1000 250", Up(900, 150, 0), 1},
+      {kObserver, "up 1100 250", Up(1000, 150, 0), 1},  // a plain observer reads
+      {kTaker, "up 1200 300", Up(1000, 150, 0), 0},     // the last reading, none of its own
+      {kItem, "", Up(1100, 200, 0), 1},
+  };
+  SetLink("eth0", 2, false, 100, 100);
+  Start();
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    unsigned long long rx = 0, tx = 0;
+    if (std::sscanf(c.change, "up %llu %llu", &rx, &tx) == 2) SetLink("eth0", 2, true, rx, tx);
+    asked = 0;
+    Look look;
+    if (c.who == kItem) {
+      look = Poll();
+    } else {
+      ce::net::LinuxObserverScope observe(c.who == kTaker);
+      look = Poll();
+    }
+    EXPECT_EQ(look, c.expect) << "step " << i;
+    EXPECT_EQ(asked, c.asks) << "step " << i;
+  }
+}

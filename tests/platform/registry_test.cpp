@@ -2,6 +2,8 @@
 // sizes, damaged files, hand edits and failures of the save.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -473,5 +475,71 @@ TEST_F(Registry, ChangesCountMovesWithEveryChangeOfItsHive) {
     EXPECT_EQ(ce::device::RegistryChanges(HKEY_CURRENT_USER) != before, c.moves) << c.what;
   }
   EXPECT_EQ(ce::device::RegistryChanges(HKEY(0x1234)), 0u) << "no hive's root";
+  RegCloseKey(key);
+}
+
+// With the folder watched, a look for a hand edit costs no look at the file
+// until the kernel tells of a change in the folder: a host's idle tick makes
+// no system call for it, and an edit by hand is still seen at the next look.
+TEST_F(Registry, AWatchedFolderIsLookedAtOnlyAfterItChanged) {
+  HKEY key = Create(HKEY_CURRENT_USER, u"SOFTWARE\\Norvane");
+  ASSERT_EQ(SetDword(key, u"toch", 5), ERROR_SUCCESS);
+  const int fd = ce::device::WatchRegistryEdits();
+  if (fd < 0) {
+    RegCloseKey(key);
+    GTEST_SKIP() << "no inotify watch on the registry folder here: " << std::strerror(errno);
+  }
+  struct EndWatch {
+    ~EndWatch() { ce::device::EndRegistryWatch(); }
+  } endWatch;
+  // What the kernel has told so far, taken in as the host's watcher does.
+  auto takeTold = [fd] {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) ce::device::TakeRegistryEdits();
+  };
+  auto stats = [] { return ce::sim::FileOpCount(ce::sim::FileOp::Stat); };
+  struct Case {
+    const char* what;
+    void (*act)(HKEY key, SimDevice& device);
+    bool moves;
+    uint64_t looks;  // looks at the file (stat, or a read: 2) by the RegistryChanges after it
+  } kCases[] = {
+      {"nothing", [](HKEY, SimDevice&) {}, false, 0},
+      {"a read", [](HKEY k, SimDevice&) { DWORD v = 0; GetDword(k, u"toch", &v); }, false, 0},
+      {"a value set (kept in the open group)", [](HKEY k, SimDevice&) { SetDword(k, u"toch", 6); }, true, 0},
+      {"another hive written", [](HKEY, SimDevice&) {
+         HKEY machine = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Norvane");
+         SetDword(machine, u"x", 1);
+         RegCloseKey(machine);
+       }, false, 1},
+      {"nothing after it", [](HKEY, SimDevice&) {}, false, 0},
+      {"the file edited by hand", [](HKEY, SimDevice& d) {
+         WriteHostFile(d.Host(kUserHive), "Windows Registry Editor Version 5.00\n"
+                                          "[HKEY_CURRENT_USER\\SOFTWARE\\Norvane]\n\"y\"=dword:1e\n");
+       }, true, 2},
+      {"another file of the folder", [](HKEY, SimDevice& d) {
+         WriteHostFile(d.Host("registry/notes.txt"), "x\n");
+       }, false, 1},
+  };
+  uint64_t looked = stats();
+  uint64_t seen = ce::device::RegistryChanges(HKEY_CURRENT_USER);
+  EXPECT_EQ(stats() - looked, 1u) << "the watch's first look";
+  for (const Case& c : kCases) {
+    c.act(key, device);
+    takeTold();
+    looked = stats();
+    uint64_t now = ce::device::RegistryChanges(HKEY_CURRENT_USER);
+    EXPECT_EQ(now != seen, c.moves) << c.what;
+    EXPECT_EQ(stats() - looked, c.looks) << c.what;
+    seen = now;
+  }
+  DWORD value = 0;
+  EXPECT_EQ(GetDword(key, u"y", &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, 0x1eu) << "the hand edit is what the key holds";
+  // Without the watch every look looks at the file again.
+  ce::device::EndRegistryWatch();
+  looked = stats();
+  ce::device::RegistryChanges(HKEY_CURRENT_USER);
+  EXPECT_EQ(stats() - looked, 1u);
   RegCloseKey(key);
 }

@@ -56,6 +56,18 @@ std::string FileStamp(const std::u16string& phonePath);
 // at now): what a host reads from the hive needs reading again only when
 // this moved. 0 for a key that is no hive's root.
 uint64_t RegistryChanges(HKEY root);
+// Watches the registry folder through the kernel's file notifications, so a
+// read (and RegistryChanges) looks at a hive's file only after the folder
+// changed, and at least every 30 s: a host's idle tick costs no look. The
+// answer is the descriptor to wait on (readable: call TakeRegistryEdits);
+// -1 when there is no watch (every read looks, as without). Once the device
+// has booted and the folder exists.
+int WatchRegistryEdits();
+// Takes in what the watch told (any thread): the hives are looked at at
+// their next read. A folder that went away ends the watch's effect.
+void TakeRegistryEdits();
+// Ends the watch, once nothing waits on its descriptor any more.
+void EndRegistryWatch();
 
 }  // namespace ce::device
 

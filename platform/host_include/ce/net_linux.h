@@ -107,14 +107,26 @@ size_t RememberedLinuxInstances(const std::shared_ptr<Services>& backend);
 // While one lives, this thread's calls to the Linux backend only look: they
 // are not the item's, so they take no ended period's figures in and count
 // as no statistics answer (a host showing the session beside the item).
-void BeginLinuxObserving();
-void EndLinuxObserving();
+// With `itemsLook`, a listing and a link's statistics answer from what the
+// item's own last listing and counter reading saw, without reading the
+// kernel or asking the host, when the item has looked since the last such
+// answer; otherwise they read afresh (for a host painting beside the item
+// right after its poll: a paint costs no reading of its own).
+void BeginLinuxObserving(bool itemsLook = false);
+// Ends the innermost; `outerItemsLook` is the enclosing scope's choice.
+void EndLinuxObserving(bool outerItemsLook = false);
+bool LinuxObservingTakesItemsLook();
 class LinuxObserverScope {
  public:
-  LinuxObserverScope() { BeginLinuxObserving(); }
-  ~LinuxObserverScope() { EndLinuxObserving(); }
+  explicit LinuxObserverScope(bool itemsLook = false) : outer_(LinuxObservingTakesItemsLook()) {
+    BeginLinuxObserving(itemsLook);
+  }
+  ~LinuxObserverScope() { EndLinuxObserving(outer_); }
   LinuxObserverScope(const LinuxObserverScope&) = delete;
   LinuxObserverScope& operator=(const LinuxObserverScope&) = delete;
+
+ private:
+  bool outer_;
 };
 
 }  // namespace ce::net
