@@ -26,11 +26,26 @@ WriterState g_writer;
 // the next paint: no look at the file itself per paint.
 std::atomic<bool> g_countersReplaced{false};
 
+// Appends `v` in decimal, zero-padded to `width` digits, as "%0*u" prints it.
+void AppendPadded(unsigned v, int width, std::string* out) {
+  char digits[10];
+  int n = 0;
+  do digits[n++] = char('0' + v % 10), v /= 10;
+  while (v != 0);
+  for (; width > n; --width) out->push_back('0');
+  while (n > 0) out->push_back(digits[--n]);
+}
+
+// "YYYY-MM-DD hh:mm:ss", the text "%04u-%02u-%02u %02u:%02u:%02u" makes of
+// the fields, built without the C library's formatter (two a paint).
 void TimeText(const SYSTEMTIME& t, std::string* out) {
-  char text[48];
-  int n = std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                        t.wMinute, t.wSecond);
-  out->assign(text, n > 0 ? size_t(n) : 0);
+  out->clear();
+  AppendPadded(t.wYear, 4, out), out->push_back('-');
+  AppendPadded(t.wMonth, 2, out), out->push_back('-');
+  AppendPadded(t.wDay, 2, out), out->push_back(' ');
+  AppendPadded(t.wHour, 2, out), out->push_back(':');
+  AppendPadded(t.wMinute, 2, out), out->push_back(':');
+  AppendPadded(t.wSecond, 2, out);
 }
 
 void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {

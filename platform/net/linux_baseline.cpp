@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "ce/save_file.h"
@@ -69,14 +69,30 @@ bool AppendText(char* buffer, size_t room, size_t* used, std::string_view text) 
   return true;
 }
 
+// "link NAME IFINDEX RX TX RXCARRY TXCARRY HELDMS\n", the numbers in decimal,
+// built with to_chars (the C library's formatter cost most of a save).
 bool AppendLink(char* buffer, size_t room, size_t* used, const char* name, uint32_t ifindex, uint64_t rx,
                 uint64_t tx, uint64_t rxCarry, uint64_t txCarry, uint64_t heldMs) {
-  size_t left = room - *used;
-  int n = std::snprintf(buffer + *used, left,
-                        "link %s %" PRIu32 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", name,
-                        ifindex, rx, tx, rxCarry, txCarry, heldMs);
-  if (n < 0 || static_cast<size_t>(n) >= left) return false;
-  *used += static_cast<size_t>(n);
+  char* at = buffer + *used;
+  char* const end = buffer + room;
+  auto text = [&](std::string_view t) {
+    if (at == nullptr || t.size() > size_t(end - at)) return void(at = nullptr);
+    std::memcpy(at, t.data(), t.size());
+    at += t.size();
+  };
+  auto number = [&](uint64_t v) {
+    text(" ");
+    if (at == nullptr) return;
+    std::to_chars_result r = std::to_chars(at, end, v);
+    at = r.ec == std::errc() ? r.ptr : nullptr;
+  };
+  text("link ");
+  text(name);
+  number(ifindex), number(rx), number(tx), number(rxCarry), number(txCarry), number(heldMs);
+  text("\n");
+  // Room for a terminating NUL is kept, as the formatter needed it.
+  if (at == nullptr || at == end) return false;
+  *used = size_t(at - buffer);
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -23,6 +25,43 @@ namespace fs = std::filesystem;
 using namespace ce::linuxnet;
 
 namespace {
+
+// A link's line is the text "link %s %u %llu %llu %llu %llu %llu\n" makes,
+// refused where it and a terminating NUL do not fit in the room left.
+TEST(BaselineLinkLine, IsTheFormattersTextAndFitsOrIsRefused) {
+  struct Case {
+    const char* name;
+    uint32_t ifindex;
+    uint64_t rx, tx, rxCarry, txCarry, heldMs;
+  } cases[] = {
+      {"wwan0", 3, 0, 0, 0, 0, 0},
+      {"nv0", UINT32_MAX, UINT64_MAX, 1, 1023, 999, 1767225600000},
+      {"a-very-long-name0", 1, 18446744073709551615ULL, 9, 10, 100, 4294967296},
+  };
+  for (const Case& c : cases) {
+    char want[256];
+    int n = std::snprintf(want, sizeof want, "link %s %u %llu %llu %llu %llu %llu\n", c.name, c.ifindex,
+                          (unsigned long long)c.rx, (unsigned long long)c.tx, (unsigned long long)c.rxCarry,
+                          (unsigned long long)c.txCarry, (unsigned long long)c.heldMs);
+    ASSERT_GT(n, 0);
+    for (size_t before : {size_t(0), size_t(7)}) {
+      for (size_t room : {before + size_t(n) + 1, before + size_t(n), before + size_t(n) - 1, before + 4}) {
+        char buffer[300];
+        std::memset(buffer, '#', sizeof buffer);
+        size_t used = before;
+        bool fits = AppendLink(buffer, room, &used, c.name, c.ifindex, c.rx, c.tx, c.rxCarry, c.txCarry, c.heldMs);
+        EXPECT_EQ(fits, room > before + size_t(n)) << c.name << " room " << room;
+        if (fits) {
+          EXPECT_EQ(used, before + size_t(n));
+          EXPECT_EQ(std::string(buffer + before, size_t(n)), std::string(want, size_t(n)));
+        } else {
+          EXPECT_EQ(used, before) << c.name << " room " << room;
+        }
+        EXPECT_EQ(buffer[room], '#') << "written past its room";
+      }
+    }
+  }
+}
 
 class LinuxNetBaseline : public ::testing::Test {
  public:

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -65,6 +66,27 @@ TEST(SessionOfRecord, TakesTheFiguresTheItemShows) {
     // this program's.
     EXPECT_EQ(rec.Connected, 0);
     EXPECT_EQ(rec.SessionIn64, 0);
+  }
+}
+
+// The session's start as the C library's "%04u-%02u-%02u %02u:%02u:%02u"
+// prints it, for every width a field can take (a year past 9999, a field
+// of three digits or one).
+TEST(SessionOfRecord, StartIsPrintedAsTheCLibraryPrintsIt) {
+  SimDevice device;
+  const SYSTEMTIME starts[] = {
+      {2026, 3, 5, 20, 9, 30, 5, 0},  {1601, 1, 1, 1, 0, 0, 0, 0},       {9999, 12, 6, 31, 23, 59, 59, 999},
+      {10000, 1, 0, 1, 0, 0, 0, 0},   {65535, 65535, 0, 65535, 65535, 65535, 65535, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0},       {7, 100, 0, 9, 10, 99, 100, 0},
+  };
+  for (const SYSTEMTIME& t : starts) {
+    MeterStateRecord item;
+    Session(&item, 1000, 500, 0, 0);
+    item.SessionStart = t;
+    char want[64];
+    std::snprintf(want, sizeof want, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                  t.wSecond);
+    EXPECT_EQ(SessionOfRecord(*GetItemApi(), item).start, want);
   }
 }
 
