@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include <cstdint>
 #include <cstdio>
@@ -79,10 +80,15 @@ bool ReadText(const std::string& path, std::string* text) {
   return ok;
 }
 
+// "\"KEY\":VALUE," with the number in decimal (to_chars: no formatter a paint).
 void AppendField(const char* key, int64_t value, std::string* out) {
-  char text[48];
-  int n = std::snprintf(text, sizeof text, "\"%s\":%lld,", key, static_cast<long long>(value));
-  if (n > 0 && size_t(n) < sizeof text) out->append(text, size_t(n));
+  char number[24];
+  std::to_chars_result r = std::to_chars(number, number + sizeof number, value);
+  out->push_back('"');
+  out->append(key);
+  out->append("\":");
+  out->append(number, size_t(r.ptr - number));
+  out->push_back(',');
 }
 
 void AppendField(const char* key, const std::string& value, std::string* out) {

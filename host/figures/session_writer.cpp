@@ -26,26 +26,29 @@ WriterState g_writer;
 // the next paint: no look at the file itself per paint.
 std::atomic<bool> g_countersReplaced{false};
 
-// Appends `v` in decimal, zero-padded to `width` digits, as "%0*u" prints it.
-void AppendPadded(unsigned v, int width, std::string* out) {
+// Writes `v` in decimal at `at`, zero-padded to `width` digits, as "%0*u"
+// prints it; returns the end. `at` has room for 10 digits.
+char* PutPadded(char* at, unsigned v, int width) {
   char digits[10];
   int n = 0;
   do digits[n++] = char('0' + v % 10), v /= 10;
   while (v != 0);
-  for (; width > n; --width) out->push_back('0');
-  while (n > 0) out->push_back(digits[--n]);
+  for (; width > n; --width) *at++ = '0';
+  while (n > 0) *at++ = digits[--n];
+  return at;
 }
 
 // "YYYY-MM-DD hh:mm:ss", the text "%04u-%02u-%02u %02u:%02u:%02u" makes of
 // the fields, built without the C library's formatter (two a paint).
 void TimeText(const SYSTEMTIME& t, std::string* out) {
-  out->clear();
-  AppendPadded(t.wYear, 4, out), out->push_back('-');
-  AppendPadded(t.wMonth, 2, out), out->push_back('-');
-  AppendPadded(t.wDay, 2, out), out->push_back(' ');
-  AppendPadded(t.wHour, 2, out), out->push_back(':');
-  AppendPadded(t.wMinute, 2, out), out->push_back(':');
-  AppendPadded(t.wSecond, 2, out);
+  char text[6 * 11];
+  char* at = PutPadded(text, t.wYear, 4);
+  *at++ = '-', at = PutPadded(at, t.wMonth, 2);
+  *at++ = '-', at = PutPadded(at, t.wDay, 2);
+  *at++ = ' ', at = PutPadded(at, t.wHour, 2);
+  *at++ = ':', at = PutPadded(at, t.wMinute, 2);
+  *at++ = ':', at = PutPadded(at, t.wSecond, 2);
+  out->assign(text, size_t(at - text));
 }
 
 void CopySession(const MeterStateRecord& from, MeterStateRecord* to) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -20,12 +21,29 @@ std::string g_watchedRel;                                // guarded by g_watchMu
 std::function<void(const std::string&)> g_observer;      // guarded by g_watchMutex
 std::string g_stamp;                                     // reused: no allocation a save
 
+// "DEV:INO:SIZE:MTIME_S.MTIME_NS", as "%llu:%llu:%lld:%lld.%09ld" prints it,
+// built with to_chars: a stamp is taken at every counter save.
 void FormatStamp(const struct stat& st, std::string* out) {
+  const long ns = static_cast<long>(st.st_mtim.tv_nsec);
   char text[96];
-  int n = std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld", static_cast<unsigned long long>(st.st_dev),
-                        static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
-                        static_cast<long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
-  out->assign(text, n > 0 ? static_cast<size_t>(n) : 0);
+  if (ns < 0 || ns > 999999999) {  // never from the kernel: the formatter's text
+    int n = std::snprintf(text, sizeof text, "%llu:%llu:%lld:%lld.%09ld", static_cast<unsigned long long>(st.st_dev),
+                          static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                          static_cast<long long>(st.st_mtim.tv_sec), ns);
+    out->assign(text, n > 0 ? static_cast<size_t>(n) : 0);
+    return;
+  }
+  out->clear();
+  auto number = [out](auto v, char after) {
+    char digits[24];
+    out->append(digits, size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+    out->push_back(after);
+  };
+  number(static_cast<unsigned long long>(st.st_dev), ':');
+  number(static_cast<unsigned long long>(st.st_ino), ':');
+  number(static_cast<long long>(st.st_size), ':');
+  number(static_cast<long long>(st.st_mtim.tv_sec), '.');
+  for (long digit = 100000000; digit > 0; digit /= 10) out->push_back(char('0' + ns / digit % 10));
 }
 
 // Caller holds g_watchMutex.

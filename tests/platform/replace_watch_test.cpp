@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cwchar>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -35,6 +38,25 @@ class ReplaceWatch : public SimDeviceTest {
   void SetUp() override { CreateDirectoryW(u"\\windows", nullptr); }
   void TearDown() override { ce::device::WatchReplacement(u"\\windows\\nv.need", nullptr); }
 };
+
+// A stamp is the file's device, inode, size and change time as
+// "%llu:%llu:%lld:%lld.%09ld" prints them, for every width of nanoseconds.
+TEST_F(ReplaceWatch, AStampIsTheFilesIdentitySizeAndTimeInFull) {
+  const std::string host = device.Host("windows/nv.need");
+  WriteHostFile(host, "1 2 3");
+  const long nanoseconds[] = {0, 5, 123456789, 999999999};
+  for (long ns : nanoseconds) {
+    struct timespec times[2] = {{1767225600, ns}, {1767225600, ns}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    struct stat st{};
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    char want[96];
+    std::snprintf(want, sizeof want, "%llu:%llu:%lld:%lld.%09ld", (unsigned long long)st.st_dev,
+                  (unsigned long long)st.st_ino, (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                  (long)st.st_mtim.tv_nsec);
+    EXPECT_EQ(ce::device::FileStamp(u"\\windows\\nv.need"), want) << ns;
+  }
+}
 
 TEST_F(ReplaceWatch, EachVersionIsHeardOfBeforeItLandsWithTheStampItThenHas) {
   std::vector<std::string> heard;

@@ -131,6 +131,13 @@ TEST(SessionFileText, TheReusingFormIsTheLibrarysText) {
     SessionFileTextInto(s, &reused);
     EXPECT_EQ(reused, SessionFileText(s)) << name;
   }
+  // Numbers of every sign and width, the extremes too.
+  const int64_t numbers[] = {0, -1, 9, 10, INT32_MAX, int64_t(1) << 40, INT64_MAX, INT64_MIN};
+  for (int64_t n : numbers) {
+    SessionFile s{4242, "wwan0", "a", "b", n, n == INT64_MIN ? INT64_MAX : -n, n, n};
+    SessionFileTextInto(s, &reused);
+    EXPECT_EQ(reused, SessionFileText(s)) << n;
+  }
 }
 
 TEST(SessionFile, IsReplacedWholeAndRemovedOnlyByItsWriter) {
