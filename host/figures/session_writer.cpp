@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ce/device.h"
@@ -101,8 +102,22 @@ void SessionOfRecordInto(const ItemApi& api, const MeterStateRecord& item, Sessi
   CopySession(item, &own);
   own.Connected = 1;  // the sums of a running session: counts plus surplus so far
   s->pid = pid;
-  today::Utf8TextInto(today::FieldText(item.SessionName, kSessionNameChars), &s->name);
-  TimeText(item.SessionStart, &s->start);
+  // The name and the start change once a session: their texts are made again
+  // only then, not at every paint.
+  static WCHAR lastName[kSessionNameChars];
+  static SYSTEMTIME lastStart;
+  static std::string nameText, startText;
+  static bool made = false;
+  if (!made || std::memcmp(lastName, item.SessionName, sizeof lastName) != 0 ||
+      std::memcmp(&lastStart, &item.SessionStart, sizeof lastStart) != 0) {
+    std::memcpy(lastName, item.SessionName, sizeof lastName);
+    lastStart = item.SessionStart;
+    today::Utf8TextInto(today::FieldText(item.SessionName, kSessionNameChars), &nameText);
+    TimeText(item.SessionStart, &startText);
+    made = true;
+  }
+  s->name.assign(nameText);
+  s->start.assign(startText);
   SYSTEMTIME now{};
   GetLocalTime(&now);
   TimeText(now, &s->saved);

@@ -88,6 +88,12 @@ TEST(SessionOfRecord, StartIsPrintedAsTheCLibraryPrintsIt) {
                   t.wSecond);
     EXPECT_EQ(SessionOfRecord(*GetItemApi(), item).start, want);
   }
+  // A new session's name, with the start unchanged, shows as well.
+  MeterStateRecord item;
+  Session(&item, 1000, 500, 0, 0);
+  EXPECT_EQ(SessionOfRecord(*GetItemApi(), item).name, "wwan0");
+  item.SessionName[0] = u'l';
+  EXPECT_EQ(SessionOfRecord(*GetItemApi(), item).name, "lwan0");
 }
 
 TEST(SessionFileText, RoundTripsAndRefusesWhatIsNotWhole) {
