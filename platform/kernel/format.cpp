@@ -206,6 +206,17 @@ int _vsnwprintf(WCHAR* buffer, size_t count, LPCWSTR format, va_list args) {
       continue;
     }
     const WCHAR* start = p++;
+    if (*p == u'd') {  // a plain "%d", the most used: its digits straight out
+      int32_t v = int32_t(va_arg(ap, int));
+      uint32_t mag = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+      WCHAR text[11];
+      size_t at = sizeof text / sizeof text[0];
+      do text[--at] = WCHAR(u'0' + mag % 10);
+      while ((mag /= 10) != 0);
+      if (v < 0) text[--at] = u'-';
+      out.Put(std::u16string_view(text + at, sizeof text / sizeof text[0] - at));
+      continue;
+    }
     Directive directive;
     for (;; ++p) {
       if (*p == u'-') directive.left = true;
