@@ -156,11 +156,19 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   const bool truncate = create & O_TRUNC;
   create &= ~O_TRUNC;
   if (create & O_CREAT && !(create & O_EXCL)) {
-    // Tells an existing file (ERROR_ALREADY_EXISTS) from a new one.
-    fd = fio::OpenBeneath(root, rel.c_str(), base | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 && errno == EEXIST) {
-      existed = true;
+    // Tells an existing file (ERROR_ALREADY_EXISTS) from a new one. The file
+    // is most often there (a kept spare): opened first as it is, made only
+    // where it is missing, and opened again if another made it meanwhile.
+    fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
       fd = fio::OpenBeneath(root, rel.c_str(), base);
+      if (fd >= 0) {
+        existed = true;
+        break;
+      }
+      if (errno != ENOENT) break;
+      fd = fio::OpenBeneath(root, rel.c_str(), base | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 && errno != EEXIST) break;
     }
     created = fd >= 0 && !existed;
   } else {
@@ -178,7 +186,10 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
     fio::Close(fd);
     return Fail(error), INVALID_HANDLE_VALUE;
   }
-  if (write && (st.st_nlink > 1 || ((!created || RegistryFileName(name)) && IsRegistryFile(root, st)))) {
+  // A file written is reached by its last name without a symlink, and with
+  // one link that name is its only one: only a registry file's name can be
+  // a registry file (a symlinked folder on the way may still lead there).
+  if (write && (st.st_nlink > 1 || (RegistryFileName(name) && IsRegistryFile(root, st)))) {
     fio::Close(fd);
     return Fail(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
   }
@@ -187,7 +198,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
     fio::Close(fd);
     return Fail(Reported(save, fio::ErrorFromErrno(err, true))), INVALID_HANDLE_VALUE;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it has no effect on a regular file's reads and writes.
   auto object = MakeHandleObject<FileObject>(fd, read, write);
   object->save = save;
   HANDLE h = NewHandle(HandleKind::File, std::move(object));

@@ -147,6 +147,15 @@ TEST_F(LogPathsTest, DeviceDataFilesAreNoLog) {
   SetLogPath(u"\\My Documents\\hive.log");
   AppendLogRecord(rec, u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
   EXPECT_EQ(ReadHostFile(device.Host(hiveFile)), hiveBefore);
+  // Nor through a symlinked folder leading to the registry's, in any case.
+  fs::create_directory_symlink("../registry", device.Host("My Documents/regs"));
+  for (const char16_t* path : {u"\\My Documents\\regs\\HKEY_CURRENT_USER.reg",
+                               u"\\My Documents\\regs\\hkey_current_user.reg",
+                               u"\\My Documents\\regs\\HKEY_CURRENT_USER.reg.tmp"}) {
+    SetLogPath(path);
+    AppendLogRecord(rec, u"#03.02.2008 09:05=GPRS[in1 kB;out0 kB;dur1 sec.;cost0.00 USD]#");
+    EXPECT_EQ(ReadHostFile(device.Host(hiveFile)), hiveBefore);
+  }
   ASSERT_TRUE(device.Reboot());
   // Names that only look alike are ordinary logs.
   for (const char16_t* path : {u"\\windows\\nv.needs.log", u"\\My Documents\\registry.log"})
