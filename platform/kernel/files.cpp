@@ -59,8 +59,8 @@ using ce::device::internal::HostPath;
 // or the error to report. Costs no heap for a path of fewer than PATH_MAX
 // bytes. With `openDir`, the open folder `openFolder`: a path in that same
 // folder gets it as *dirfd, with no second open.
-DWORD OpenParent(LPCWSTR path, HostPath* rel, const char** name, int* dirfd, std::string_view openFolder = {},
-                 int openDir = -1) {
+// The resolving half of OpenParent: `rel` and *name, no folder opened.
+DWORD ResolveParent(LPCWSTR path, HostPath* rel, const char** name) {
   if (!path) return ERROR_INVALID_PARAMETER;
   int root = ce::device::internal::RootFd();
   if (root < 0 || !ce::device::internal::ResolvePhonePath(path, rel)) return ERROR_PATH_NOT_FOUND;
@@ -68,6 +68,15 @@ DWORD OpenParent(LPCWSTR path, HostPath* rel, const char** name, int* dirfd, std
   size_t folder = ce::device::internal::FolderOf(rel->view()).size();
   bool nested = folder < rel->size() && rel->c_str()[folder] == '/';
   *name = rel->c_str() + (nested ? folder + 1 : 0);
+  return ERROR_SUCCESS;
+}
+
+DWORD OpenParent(LPCWSTR path, HostPath* rel, const char** name, int* dirfd, std::string_view openFolder = {},
+                 int openDir = -1) {
+  if (DWORD resolved = ResolveParent(path, rel, name); resolved != ERROR_SUCCESS) return resolved;
+  int root = ce::device::internal::RootFd();
+  size_t folder = ce::device::internal::FolderOf(rel->view()).size();
+  bool nested = folder < rel->size() && rel->c_str()[folder] == '/';
   if (openDir >= 0 && ce::device::internal::FolderOf(rel->view()) == openFolder) {
     *dirfd = openDir;
   } else if (!nested) {
@@ -140,10 +149,18 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   HostPath rel;
   const char* name = nullptr;
   int dir = -1;
-  DWORD parent = OpenParent(lpFileName, &rel, &name, &dir);
+  // The folder is opened only to tell why a file could not be: a missing
+  // folder is ERROR_PATH_NOT_FOUND.
+  DWORD parent = ResolveParent(lpFileName, &rel, &name);
   const bool save = write && IsWatchedSaveTemp(rel.view());
   if (parent != ERROR_SUCCESS) return Fail(Reported(save, parent)), INVALID_HANDLE_VALUE;
-  fio::Close(dir);
+  auto folderFault = [&]() -> DWORD {
+    HostPath again;
+    const char* ignored = nullptr;
+    DWORD why = OpenParent(lpFileName, &again, &ignored, &dir);
+    if (why == ERROR_SUCCESS) fio::Close(dir);
+    return why;
+  };
   int root = ce::device::internal::RootFd();
   // O_NONBLOCK: opening a FIFO must not wait for its other end. A file
   // opened for writing is never reached through a symlink (a link inside the
@@ -177,6 +194,9 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, void*, DWOR
   }
   if (fd < 0) {
     int err = errno;
+    if (err != EEXIST) {  // the folder's fault first, as if it had been opened first
+      if (DWORD why = folderFault(); why != ERROR_SUCCESS) return Fail(Reported(save, why)), INVALID_HANDLE_VALUE;
+    }
     if (err == EEXIST) return Fail(Reported(save, ERROR_FILE_EXISTS)), INVALID_HANDLE_VALUE;
     return Fail(Reported(save, fio::ErrorFromErrno(err, write))), INVALID_HANDLE_VALUE;
   }
