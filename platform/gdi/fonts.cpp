@@ -364,11 +364,11 @@ bool SameResolved(const Resolved& a, const Resolved& b) {
          std::equal(std::begin(a.faceName), std::end(a.faceName), std::begin(b.faceName));
 }
 
-// Makes `entry` the most recently used sized face and returns it, active.
+// Makes `entry` the most recently used sized face and returns it (its
+// FreeType size is activated when a glyph is loaded).
 FaceEntry* UseSize(Cache::SizeEntry entry) {
   Cache& c = TheCache();
   c.sizes.splice(c.sizes.begin(), c.sizes, entry);
-  if (entry->second->size) FreeType()->activateSize(entry->second->size);
   return entry->second.get();
 }
 
@@ -432,7 +432,6 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
   c.sizes.emplace_front(sk, std::move(sized));
   Remember(key, c.sizes.begin());
   FaceEntry* face = c.sizes.front().second.get();
-  if (face->size) FreeType()->activateSize(face->size);
   // The average width is that of the lower-case x, as text layout expects.
   face->metrics.aveCharWidth = std::max(1, AdvanceOf(face, U'x'));
   // Text is mostly printable ASCII: rendering it while the face is new means
