@@ -24,7 +24,8 @@ bool Take(void* library, const char* name, F* out) {
 
 const FreeTypeCalls* Load() {
   static FreeTypeCalls calls;
-  void* library = dlopen(NORVANE_FREETYPE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  // Bound lazily: a run binds only the few calls its own calls make.
+  void* library = dlopen(NORVANE_FREETYPE_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
   if (!library) return nullptr;
   g_mapped = true;
   bool ok = Take(library, "FT_Init_FreeType", &calls.initFreeType) &&
