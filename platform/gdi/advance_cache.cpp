@@ -15,17 +15,20 @@ namespace ce::gdi::detail {
 
 namespace {
 
-constexpr char kMagic[8] = {'N', 'V', 'A', 'D', 'V', '0', '0', '1'};
+constexpr char kMagic[8] = {'N', 'V', 'A', 'D', 'V', '0', '0', '2'};
 // As many records as the font cache keeps sized faces.
 constexpr size_t kMaxRecords = 24;
 
 struct Record {
   AdvanceKey key;
+  FontMetrics metrics;
+  int64_t hasMetrics;  // 1 when `metrics` was stored
   int16_t advances[kAsciiCount];
   uint64_t sum;  // of the key and advances: a torn record is no record
 };
 
-static_assert(offsetof(Record, sum) == sizeof(AdvanceKey) + sizeof(int16_t) * kAsciiCount,
+static_assert(offsetof(Record, sum) ==
+                  sizeof(AdvanceKey) + sizeof(FontMetrics) + sizeof(int64_t) + sizeof(int16_t) * kAsciiCount,
               "a record's sum covers every byte before it");
 
 struct FileImage {
@@ -108,16 +111,17 @@ bool StampFontFile(const char* path, AdvanceKey* key) {
   return true;
 }
 
-bool LookupAdvances(const AdvanceKey& key, int16_t (&advances)[kAsciiCount]) {
+bool LookupAdvances(const AdvanceKey& key, int16_t (&advances)[kAsciiCount], FontMetrics* metrics) {
   State& s = TheState();
   if (s.path.empty()) return false;
   const Record* r = Find(s, key);
-  if (!r) return false;
+  if (!r || (metrics && r->hasMetrics != 1)) return false;
+  if (metrics) *metrics = r->metrics;
   std::copy(std::begin(r->advances), std::end(r->advances), std::begin(advances));
   return true;
 }
 
-void StoreAdvances(const AdvanceKey& key, const int16_t (&advances)[kAsciiCount]) {
+void StoreAdvances(const AdvanceKey& key, const int16_t (&advances)[kAsciiCount], const FontMetrics* metrics) {
   State& s = TheState();
   if (s.path.empty()) return;
   Record* r = Find(s, key);
@@ -129,9 +133,16 @@ void StoreAdvances(const AdvanceKey& key, const int16_t (&advances)[kAsciiCount]
     }
     r = &s.image.records[s.image.count++];
     r->key = key;
+    r->metrics = FontMetrics{};
+    r->hasMetrics = 0;
     std::fill(std::begin(r->advances), std::end(r->advances), int16_t{-1});
   }
   bool changed = false;
+  if (metrics && (r->hasMetrics != 1 || std::memcmp(&r->metrics, metrics, sizeof *metrics) != 0)) {
+    r->metrics = *metrics;
+    r->hasMetrics = 1;
+    changed = true;
+  }
   for (int i = 0; i < kAsciiCount; ++i) {
     if (advances[i] >= 0 && r->advances[i] != advances[i]) {
       r->advances[i] = advances[i];

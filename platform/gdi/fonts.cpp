@@ -3,14 +3,12 @@
 #include "gdi/fonts.h"
 #include "gdi/advance_cache.h"
 #include "gdi/fontconfig_calls.h"
+#include "gdi/freetype_calls.h"
 #include "gdi/surface.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +23,13 @@
 
 namespace ce::gdi::detail {
 
-// One font file opened by FreeType; never closed while the process runs
-// (a handful of DejaVu faces at most).
+// One font file, opened by FreeType when first needed; never closed while
+// the process runs (a handful of DejaVu faces at most).
 struct FontFile {
-  FT_Face face = nullptr;
+  std::string path;
+  int index = 0;
+  FT_Face face = nullptr;  // null until opened
+  bool failed = false;     // FreeType could not open it
   // Its advances' key less the height, when advances are kept in a file.
   bool stamped = false;
   AdvanceKey stamp;
@@ -37,7 +38,7 @@ struct FontFile {
 class FaceEntry : public SizedFace {
  public:
   FontFile* file = nullptr;
-  FT_Size size = nullptr;
+  FT_Size size = nullptr;  // null until a glyph is loaded
   FontMetrics metrics;
   std::unordered_map<char32_t, GlyphImage> glyphs;
   LONG height = 0;        // the logical height it was made for (clamped)
@@ -113,11 +114,18 @@ struct Cache {
   // At exit everything goes back, fontconfig's own tables included, so that
   // leak checkers see only real leaks.
   ~Cache() {
-    for (auto& entry : sizes) FT_Done_Size(entry.second->size);
+    if (library) {
+      const FreeTypeCalls* ft = FreeType();
+      for (auto& entry : sizes) {
+        if (entry.second->size) ft->doneSize(entry.second->size);
+      }
+      for (auto& entry : files) {
+        if (entry.second->face) ft->doneFace(entry.second->face);
+      }
+      ft->doneFreeType(library);
+    }
     sizes.clear();
-    for (auto& entry : files) FT_Done_Face(entry.second->face);
     files.clear();
-    if (library) FT_Done_FreeType(library);
     if (fontconfigReady) Fontconfig()->fini();
   }
 };
@@ -127,9 +135,9 @@ Cache& TheCache() {
   return cache;
 }
 
-// The font library's version, the glyph load flags and its settings from
-// the environment, which can change hinted advances.
-uint64_t LibraryStamp(FT_Library library);
+// The font library file's stamp, the glyph load flags and its settings
+// from the environment, which can change hinted advances.
+uint64_t LibraryStamp();
 
 std::string Utf8FaceName(const LOGFONTW& lf) {
   std::string out;
@@ -211,26 +219,45 @@ bool MatchFile(const MatchKey& key, FileKey* out) {
   return true;
 }
 
+// Opens a font file in FreeType (loading it first) unless it is open;
+// false when it cannot be loaded or the file is no scalable face.
+bool LoadFace(FontFile* file) {
+  if (file->face) return true;
+  if (file->failed) return false;
+  file->failed = true;
+  Cache& c = TheCache();
+  const FreeTypeCalls* ft = FreeType();
+  if (!ft) return false;
+  if (!c.library && !c.libraryFailed) c.libraryFailed = ft->initFreeType(&c.library) != 0;
+  if (!c.library) return false;
+  FT_Face face = nullptr;
+  if (ft->newFace(c.library, file->path.c_str(), file->index, &face) != 0) return false;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || face->ascender - face->descender <= 0) {
+    ft->doneFace(face);
+    return false;
+  }
+  ++c.fontWork;
+  file->face = face;
+  file->failed = false;
+  return true;
+}
+
+// A font file's entry. Measured only with advances kept, FreeType opens it
+// when a face of it is not kept or a glyph is needed; otherwise now.
 FontFile* OpenFile(const FileKey& key) {
   Cache& c = TheCache();
   auto it = c.files.find(key);
   if (it != c.files.end()) return it->second.get();
-  if (!c.library && !c.libraryFailed) c.libraryFailed = FT_Init_FreeType(&c.library) != 0;
-  if (!c.library || c.files.size() >= kMaxFiles) return nullptr;
-  FT_Face face = nullptr;
-  if (FT_New_Face(c.library, key.path.c_str(), key.index, &face) != 0) return nullptr;
-  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || face->ascender - face->descender <= 0) {
-    FT_Done_Face(face);
-    return nullptr;
-  }
-  ++c.fontWork;
+  if (c.files.size() >= kMaxFiles) return nullptr;
   auto file = std::make_unique<FontFile>();
-  file->face = face;
+  file->path = key.path;
+  file->index = key.index;
   if (AdvanceCacheEnabled() && StampFontFile(key.path.c_str(), &file->stamp)) {
     file->stamped = true;
     file->stamp.faceIndex = key.index;
-    file->stamp.library = LibraryStamp(c.library);
+    file->stamp.library = LibraryStamp();
   }
+  if (!(file->stamped && !Rasterising()) && !LoadFace(file.get())) return nullptr;
   FontFile* raw = file.get();
   c.files.emplace(key, std::move(file));
   return raw;
@@ -238,24 +265,46 @@ FontFile* OpenFile(const FileKey& key) {
 
 int RoundPixels(double v) { return static_cast<int>(std::lround(v)); }
 
-// Makes the FreeType size for a logical height and the GDI metrics of it:
-// height > 0 is the cell (ascent + descent), < 0 the character (em) height.
-std::unique_ptr<FaceEntry> MakeSize(FontFile* file, LONG height) {
-  FT_Face face = file->face;
+// The em height in pixels of a logical height: height > 0 is the cell
+// (ascent + descent), < 0 the character (em) height.
+double EmOf(FT_Face face, LONG height) {
+  double asc = face->ascender;
+  double desc = -static_cast<double>(face->descender);
+  return height > 0 ? height * face->units_per_EM / (asc + desc) : -static_cast<double>(height);
+}
+
+// Makes the FreeType size of a sized face (opening its file first) unless
+// it is made, and activates it; false when it cannot be made.
+bool LoadSize(FaceEntry* sized) {
+  if (!LoadFace(sized->file)) return false;
+  const FreeTypeCalls* ft = FreeType();
+  if (sized->size) {
+    ft->activateSize(sized->size);
+    return true;
+  }
+  FT_Face face = sized->file->face;
+  if (ft->newSize(face, &sized->size) != 0) {
+    sized->size = nullptr;
+    return false;
+  }
+  ft->activateSize(sized->size);
+  FT_F26Dot6 em26 = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(EmOf(face, sized->height) * 64)));
+  if (ft->setCharSize(face, 0, em26, 72, 72) != 0) {
+    ft->doneSize(sized->size);
+    sized->size = nullptr;
+    return false;
+  }
+  return true;
+}
+
+// The GDI metrics of a sized face whose FreeType size is made.
+void MeasureSize(FaceEntry* sized) {
+  FT_Face face = sized->file->face;
+  LONG height = sized->height;
   double upem = face->units_per_EM;
   double asc = face->ascender;
   double desc = -static_cast<double>(face->descender);
-  double em = height > 0 ? height * upem / (asc + desc) : -static_cast<double>(height);
-  auto sized = std::make_unique<FaceEntry>();
-  sized->file = file;
-  sized->height = height;
-  if (FT_New_Size(face, &sized->size) != 0) return nullptr;
-  FT_Activate_Size(sized->size);
-  FT_F26Dot6 em26 = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::lround(em * 64)));
-  if (FT_Set_Char_Size(face, 0, em26, 72, 72) != 0) {
-    FT_Done_Size(sized->size);
-    return nullptr;
-  }
+  double em = EmOf(face, height);
   FontMetrics& m = sized->metrics;
   double scale = em / upem;
   if (height > 0) {
@@ -274,7 +323,6 @@ std::unique_ptr<FaceEntry> MakeSize(FontFile* file, LONG height) {
                                       m.underlineThickness / 2);
   // Keep the underline inside the cell.
   m.underlineOffset = std::min(m.underlineOffset, std::max(0, m.descent - m.underlineThickness));
-  return sized;
 }
 
 }  // namespace
@@ -290,7 +338,7 @@ AdvanceKey KeyOf(const FaceEntry* face) {
 // Hands a face's newly learnt advances to the advance file.
 void KeepAdvances(FaceEntry* face) {
   if (!face->unsaved || !face->file->stamped) return;
-  StoreAdvances(KeyOf(face), face->asciiAdvance);
+  StoreAdvances(KeyOf(face), face->asciiAdvance, &face->metrics);
   face->unsaved = false;
 }
 
@@ -316,11 +364,11 @@ bool SameResolved(const Resolved& a, const Resolved& b) {
          std::equal(std::begin(a.faceName), std::end(a.faceName), std::begin(b.faceName));
 }
 
-// Makes `entry` the most recently used sized face and returns it, active.
+// Makes `entry` the most recently used sized face and returns it (its
+// FreeType size is activated when a glyph is loaded).
 FaceEntry* UseSize(Cache::SizeEntry entry) {
   Cache& c = TheCache();
   c.sizes.splice(c.sizes.begin(), c.sizes, entry);
-  FT_Activate_Size(entry->second->size);
   return entry->second.get();
 }
 
@@ -364,20 +412,26 @@ SizedFace* ResolveFace(const LOGFONTW& lf) {
       return UseSize(it);
     }
   }
-  std::unique_ptr<FaceEntry> sized = MakeSize(file, height);
-  if (!sized) return nullptr;
+  auto sized = std::make_unique<FaceEntry>();
+  sized->file = file;
+  sized->height = height;
+  // Measured only, a face kept from an earlier run needs no FreeType size
+  // (nor FreeType) until a glyph it does not know is asked.
+  bool kept = !Rasterising() && file->stamped &&
+              LookupAdvances(KeyOf(sized.get()), sized->asciiAdvance, &sized->metrics);
+  if (!kept) {
+    if (!LoadSize(sized.get())) return nullptr;
+    MeasureSize(sized.get());
+  }
   if (c.sizes.size() >= kMaxSizes) {
     KeepAdvances(c.sizes.back().second.get());
     Forget(std::prev(c.sizes.end()));
-    FT_Done_Size(c.sizes.back().second->size);
+    if (c.sizes.back().second->size) FreeType()->doneSize(c.sizes.back().second->size);
     c.sizes.pop_back();
   }
   c.sizes.emplace_front(sk, std::move(sized));
   Remember(key, c.sizes.begin());
   FaceEntry* face = c.sizes.front().second.get();
-  FT_Activate_Size(face->size);
-  // Measured only, advances kept from an earlier run need no glyph loaded.
-  bool kept = !Rasterising() && file->stamped && LookupAdvances(KeyOf(face), face->asciiAdvance);
   // The average width is that of the lower-case x, as text layout expects.
   face->metrics.aveCharWidth = std::max(1, AdvanceOf(face, U'x'));
   // Text is mostly printable ASCII: rendering it while the face is new means
@@ -397,20 +451,18 @@ const FontMetrics& MetricsOf(const SizedFace* face) { return static_cast<const F
 
 uint64_t GlyphLoadCount() { return TheCache().glyphLoads; }
 
+bool FontLibraryLoaded() { return FreeTypeMapped(); }
+
 namespace {
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
 bool IsAsciiPrintable(char32_t c) { return c >= 0x20 && c < 0x80; }
 
-uint64_t LibraryStamp(FT_Library library) {
-  FT_Int major = 0, minor = 0, patch = 0;
-  FT_Library_Version(library, &major, &minor, &patch);
+uint64_t LibraryStamp() {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  mix(static_cast<uint64_t>(major));
-  mix(static_cast<uint64_t>(minor));
-  mix(static_cast<uint64_t>(patch));
+  mix(FreeTypeFileStamp());
   mix(static_cast<uint64_t>(kLoadFlags));
   if (const char* properties = std::getenv("FREETYPE_PROPERTIES")) {
     for (const char* p = properties; *p; ++p) mix(static_cast<unsigned char>(*p));
@@ -422,12 +474,13 @@ uint64_t LibraryStamp(FT_Library library) {
 // Loads the glyph of a code point into the face's slot; its advance in
 // whole pixels, or -1 when it cannot be loaded.
 int LoadGlyph(FaceEntry* face, char32_t codePoint) {
+  if (!LoadSize(face)) return -1;  // made and active
   ++TheCache().fontWork;
   ++TheCache().glyphLoads;
+  const FreeTypeCalls* calls = FreeType();
   FT_Face ft = face->file->face;
-  FT_Activate_Size(face->size);
-  FT_UInt index = FT_Get_Char_Index(ft, codePoint);
-  if (FT_Load_Glyph(ft, index, kLoadFlags) != 0) return -1;
+  FT_UInt index = calls->getCharIndex(ft, codePoint);
+  if (calls->loadGlyph(ft, index, kLoadFlags) != 0) return -1;
   return static_cast<int>((ft->glyph->advance.x + 32) >> 6);
 }
 
@@ -455,15 +508,15 @@ const GlyphImage& GlyphOf(SizedFace* sized, char32_t codePoint) {
   if (it != face->glyphs.end()) return it->second;
   if (face->glyphs.size() >= kMaxGlyphsPerSize) face->glyphs.clear();
   GlyphImage& g = face->glyphs[codePoint];
-  FT_Face ft = face->file->face;
   int advance = LoadGlyph(face, codePoint);
   if (advance < 0) return g;
+  FT_Face ft = face->file->face;
   g.advance = advance;
   if (IsAsciiPrintable(codePoint)) {
     face->asciiAdvance[codePoint - kAsciiFirst] = static_cast<int16_t>(std::min(advance, int{INT16_MAX}));
     face->unsaved = true;
   }
-  if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
+  if (FreeType()->renderGlyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
   const FT_Bitmap& bm = ft->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return g;
   g.left = ft->glyph->bitmap_left;
@@ -514,6 +567,7 @@ void ReleaseFontMemory() {
   // the font library read them into).
   long page = sysconf(_SC_PAGESIZE);
   for (auto& entry : c.files) {
+    if (!entry.second->face) continue;  // never opened
     FT_Stream stream = entry.second->face->stream;
     if (!stream || !stream->base || stream->size == 0 || page <= 0) continue;
     uintptr_t start = reinterpret_cast<uintptr_t>(stream->base);

@@ -1,5 +1,7 @@
 // Font faces and glyphs: a LOGFONTW resolved through fontconfig to a DejaVu
 // face at a pixel size, rendered by FreeType into anti-aliased coverage.
+// Measured only, a face whose metrics and advances are kept (the advance
+// file) is answered without FreeType until a glyph it lacks is asked.
 // Faces, sizes and glyphs are cached (bounded) so a paint loads nothing
 // twice; the cache is not made of drawing objects and is not counted.
 // Internal to platform/gdi; callers hold the drawing lock.
@@ -12,19 +14,9 @@
 #include <vector>
 
 #include "ce/gdi.h"
+#include "gdi/advance_cache.h"
 
 namespace ce::gdi::detail {
-
-struct FontMetrics {
-  int height = 0;        // cell height: ascent + descent
-  int ascent = 0;        // baseline below the cell's top
-  int descent = 0;
-  int internalLeading = 0;
-  int aveCharWidth = 0;
-  int maxCharWidth = 0;
-  int underlineOffset = 0;     // top of the underline below the baseline
-  int underlineThickness = 1;
-};
 
 struct GlyphImage {
   int left = 0;      // from the pen position to the bitmap's left edge
@@ -72,5 +64,7 @@ int AdvanceOf(SizedFace* face, char32_t codePoint);
 
 // How many glyphs the font library has loaded (hinted) in this process.
 uint64_t GlyphLoadCount();
+// Whether the font library has been loaded in this process.
+bool FontLibraryLoaded();
 
 }  // namespace ce::gdi::detail

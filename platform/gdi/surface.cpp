@@ -2,9 +2,8 @@
 // writing a surface as a PNG snapshot.
 #include "gdi/surface.h"
 
-#include <png.h>
-
 #include "ce/save_file.h"
+#include "gdi/png_calls.h"
 
 #include <algorithm>
 #include <atomic>
@@ -103,6 +102,8 @@ bool WritePng(const Surface& surface, const std::string& path, std::string* erro
     rgba[i * 4 + 2] = static_cast<uint8_t>(p);
     rgba[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
   }
+  const detail::PngCalls* png = detail::Png();
+  if (!png) return fail("cannot write " + path + ": libpng cannot be loaded");
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(surface.width);
@@ -111,15 +112,15 @@ bool WritePng(const Surface& surface, const std::string& path, std::string* erro
   // Encoded in memory, then saved whole: a failed write never leaves half a
   // file, and nothing is written through a link at the temporary's name.
   png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) {
+  if (!png->writeToMemory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
     std::string why = std::string("cannot write ") + path + ": " + image.message;
-    png_image_free(&image);
+    png->imageFree(&image);
     return fail(why);
   }
   std::vector<char> bytes(size);
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) {
+  if (!png->writeToMemory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr)) {
     std::string why = std::string("cannot write ") + path + ": " + image.message;
-    png_image_free(&image);
+    png->imageFree(&image);
     return fail(why);
   }
   if (int err = ce::save::ReplaceWholeAt(path.c_str(), {bytes.data(), size}, false); err != 0)

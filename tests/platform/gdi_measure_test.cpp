@@ -95,28 +95,31 @@ std::string Answers(bool asciiOnly = false) {
 }
 
 // How a child answers: rasterising or not, the advance file it keeps
-// ("" for none), only the calls with ASCII text or all.
+// ("" for none), only the calls with ASCII text or all, and the font
+// library's settings in its environment (null for none).
 struct ChildRun {
   bool rasterising;
   std::string advanceFile;
   bool asciiOnly;
+  const char* fontProperties = nullptr;
 };
 
 // The answers in a child process that starts from this process's font
 // caches, run as asked: so no run reuses what another learnt about a glyph
 // but through the advance file. The child's answers are followed by the
-// number of glyphs it loaded.
+// number of glyphs it loaded, and "F" when it loaded the font library.
 std::string AnswersInChild(const ChildRun& run) {
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    if (run.fontProperties) setenv("FREETYPE_PROPERTIES", run.fontProperties, 1);
     SetRasterising(run.rasterising);
     KeepFontAdvances(run.advanceFile);
     std::string text = Answers(run.asciiOnly);
     ReleaseFontMemory();  // writes the advance file
-    text += "|" + std::to_string(detail::GlyphLoadCount());
+    text += "|" + std::to_string(detail::GlyphLoadCount()) + (detail::FontLibraryLoaded() ? "F" : "");
     size_t done = 0;
     while (done < text.size()) {
       ssize_t n = write(fds[1], text.data() + done, text.size() - done);
@@ -139,6 +142,24 @@ std::string AnswersInChild(const ChildRun& run) {
 
 std::string WithoutLoads(const std::string& answers) { return answers.substr(0, answers.rfind('|')); }
 uint64_t LoadsOf(const std::string& answers) { return std::stoull(answers.substr(answers.rfind('|') + 1)); }
+bool LoadedFontLibrary(const std::string& answers) { return !answers.empty() && answers.back() == 'F'; }
+
+std::string ReadWhole(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+void WriteWhole(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
 
 TEST(GdiMeasure, EveryCallAnswersAsOnScreen) {
   std::string onScreen = AnswersInChild({true, "", false});
@@ -176,9 +197,44 @@ TEST(GdiMeasure, KeptAdvancesAnswerAsOnScreen) {
     EXPECT_EQ(WithoutLoads(answers), WithoutLoads(c.run.asciiOnly ? asciiOnScreen : onScreen)) << c.what;
     if (c.noGlyphLoaded) EXPECT_EQ(LoadsOf(answers), 0u) << c.what;
     else EXPECT_GT(LoadsOf(answers), 0u) << c.what;
+    EXPECT_EQ(LoadedFontLibrary(answers), !c.noGlyphLoaded) << c.what << ": the font library loaded only for glyphs";
   }
   EXPECT_LT(LoadsOf(AnswersInChild({false, file, false})), LoadsOf(AnswersInChild({false, "", false})))
       << "kept advances spare the glyphs of ASCII text";
+}
+
+// A kept file that no longer fits (torn, a record damaged, made under other
+// font library settings, lacking characters) answers as the font library
+// does, which it then loads.
+TEST(GdiMeasure, StaleOrDamagedKeptFacesAnswerAsOnScreen) {
+  std::string good = gdi_test::OutputPath("stale-good.advances");
+  std::string file = gdi_test::OutputPath("stale.advances");
+  std::remove(good.c_str());
+  std::string asciiOnScreen = AnswersInChild({true, "", true});
+  std::string onScreen = AnswersInChild({true, "", false});
+  ASSERT_EQ(WithoutLoads(AnswersInChild({false, good, true})), WithoutLoads(asciiOnScreen));
+  const std::string kept = ReadWhole(good);
+  ASSERT_GT(kept.size(), 64u);
+  struct Case {
+    const char* what;
+    std::string (*change)(std::string);
+    bool asciiOnly;
+    const char* fontProperties;
+  } kCases[] = {
+      {"torn", [](std::string t) { return t.substr(0, t.size() - 5); }, true, nullptr},
+      {"the last record damaged", [](std::string t) { t[t.size() - 40] ^= 0x55; return t; }, true, nullptr},
+      {"the first record damaged", [](std::string t) { t[40] ^= 0x55; return t; }, true, nullptr},
+      {"made under other library settings", [](std::string t) { return t; }, true,
+       "truetype:interpreter-version=40"},
+      {"lacking the characters past ASCII", [](std::string t) { return t; }, false, nullptr},
+  };
+  for (const Case& c : kCases) {
+    WriteWhole(file, c.change(kept));
+    std::string answers = AnswersInChild({false, file, c.asciiOnly, c.fontProperties});
+    EXPECT_EQ(WithoutLoads(answers), WithoutLoads(c.asciiOnly ? asciiOnScreen : onScreen)) << c.what;
+    EXPECT_TRUE(LoadedFontLibrary(answers)) << c.what;
+    EXPECT_GT(LoadsOf(answers), 0u) << c.what;
+  }
 }
 
 TEST(GdiMeasure, HoldsNoPixelsAndWritesNone) {
