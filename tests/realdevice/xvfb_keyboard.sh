@@ -50,7 +50,12 @@ if [ "$group" = startup_box ]; then  # a watched interface that does not exist: 
     >>"$root/registry/HKEY_CURRENT_USER.reg"
 fi
 {
-  for ((k = 0; k <= last; ++k)); do echo "$((k * 1000 + 500)) snapshot $work/k$k.png"; done
+  for ((k = 0; k <= last; ++k)); do
+    echo "$((k * 1000 + 500)) snapshot $work/k$k.png"
+    # The box at start, just before the key that closes it: a loaded machine
+    # may show it later than the first snapshot, never later than that key.
+    [ "$group" = startup_box ] && [ "$k" = 0 ] && echo "950 snapshot $work/kbox.png"
+  done
   echo "$((last * 1000 + 600)) close"
 } >"$work/kbd.replay"
 
@@ -136,7 +141,7 @@ for w in $want; do
 done
 if [ "$group" = startup_box ]; then  # the box was there to be closed: (240, 320) is its middle
   grep -q "does not exist" "$work/err" || fail "no notice of the missing interface"
-  box="$(python3 "$here/png_pixel.py" "$work/k0.png" 240,320)"
+  box="$(python3 "$here/png_pixel.py" "$work/kbox.png" 240,320)"
   [ "$box" = FFFFFF ] || fail "no box at start (pixel $box)"
 fi
 echo "PASS"
