@@ -10,17 +10,13 @@
 #error "NORVANE_FREETYPE_LIBRARY names the FreeType library file to load"
 #endif
 
+#include "gdi/library_calls.h"
+
 namespace ce::gdi::detail {
 
 namespace {
 
 std::atomic<bool> g_mapped{false};
-
-template <typename F>
-bool Take(void* library, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
-  return *out != nullptr;
-}
 
 const FreeTypeCalls* Load() {
   static FreeTypeCalls calls;
@@ -28,15 +24,15 @@ const FreeTypeCalls* Load() {
   void* library = dlopen(NORVANE_FREETYPE_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
   if (!library) return nullptr;
   g_mapped = true;
-  bool ok = Take(library, "FT_Init_FreeType", &calls.initFreeType) &&
-            Take(library, "FT_Done_FreeType", &calls.doneFreeType) &&
-            Take(library, "FT_New_Face", &calls.newFace) && Take(library, "FT_Done_Face", &calls.doneFace) &&
-            Take(library, "FT_New_Size", &calls.newSize) && Take(library, "FT_Done_Size", &calls.doneSize) &&
-            Take(library, "FT_Activate_Size", &calls.activateSize) &&
-            Take(library, "FT_Set_Char_Size", &calls.setCharSize) &&
-            Take(library, "FT_Get_Char_Index", &calls.getCharIndex) &&
-            Take(library, "FT_Load_Glyph", &calls.loadGlyph) &&
-            Take(library, "FT_Render_Glyph", &calls.renderGlyph);
+  bool ok = TakeCall(library, "FT_Init_FreeType", &calls.initFreeType) &&
+            TakeCall(library, "FT_Done_FreeType", &calls.doneFreeType) &&
+            TakeCall(library, "FT_New_Face", &calls.newFace) && TakeCall(library, "FT_Done_Face", &calls.doneFace) &&
+            TakeCall(library, "FT_New_Size", &calls.newSize) && TakeCall(library, "FT_Done_Size", &calls.doneSize) &&
+            TakeCall(library, "FT_Activate_Size", &calls.activateSize) &&
+            TakeCall(library, "FT_Set_Char_Size", &calls.setCharSize) &&
+            TakeCall(library, "FT_Get_Char_Index", &calls.getCharIndex) &&
+            TakeCall(library, "FT_Load_Glyph", &calls.loadGlyph) &&
+            TakeCall(library, "FT_Render_Glyph", &calls.renderGlyph);
   return ok ? &calls : nullptr;  // the library stays loaded either way
 }
 

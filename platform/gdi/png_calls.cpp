@@ -3,22 +3,18 @@
 
 #include <dlfcn.h>
 
+#include "gdi/library_calls.h"
+
 namespace ce::gdi::detail {
 
 namespace {
-
-template <typename F>
-bool Take(void* library, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(library, name));
-  return *out != nullptr;
-}
 
 const PngCalls* Load() {
   static PngCalls calls;
   void* library = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
-  bool ok = Take(library, "png_image_write_to_memory", &calls.writeToMemory) &&
-            Take(library, "png_image_free", &calls.imageFree);
+  bool ok = TakeCall(library, "png_image_write_to_memory", &calls.writeToMemory) &&
+            TakeCall(library, "png_image_free", &calls.imageFree);
   return ok ? &calls : nullptr;  // the library stays loaded either way
 }
 
